@@ -1,0 +1,16 @@
+# pulso_add_version_block(target FILE_DESCRIPTION .. INTERNAL_NAME .. ORIGINAL_FILENAME ..)
+# Compiles a version block (fixed version + Brazilian-Portuguese string table) into the
+# executable; the running program reads it back from its own file.
+function(pulso_add_version_block target)
+  cmake_parse_arguments(V "" "FILE_DESCRIPTION;INTERNAL_NAME;ORIGINAL_FILENAME" "" ${ARGN})
+  set(PULSO_VB_FILE_DESCRIPTION "${V_FILE_DESCRIPTION}")
+  set(PULSO_VB_INTERNAL_NAME "${V_INTERNAL_NAME}")
+  set(PULSO_VB_ORIGINAL_FILENAME "${V_ORIGINAL_FILENAME}")
+  set(PULSO_VB_MAJOR ${PROJECT_VERSION_MAJOR})
+  set(PULSO_VB_MINOR ${PROJECT_VERSION_MINOR})
+  set(PULSO_VB_RELEASE ${PROJECT_VERSION_PATCH})
+  set(PULSO_VB_BUILD ${PROJECT_VERSION_TWEAK})
+  set(out ${CMAKE_CURRENT_BINARY_DIR}/${target}_version_block.cpp)
+  configure_file(${PROJECT_SOURCE_DIR}/cmake/version_block.cpp.in ${out} @ONLY)
+  target_sources(${target} PRIVATE ${out})
+endfunction()

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+#include <memory>
+
+#include "db/backend.h"
+
+namespace pulso::db {
+
+struct OdbcSettings {
+  // A full ODBC connection string without the credentials, e.g.
+  // "DRIVER={FreeTDS};SERVER=host;PORT=1433;DATABASE=db;TDS_Version=7.4;".
+  QString connectionString;
+  QString user;
+  QString password;
+  int loginTimeoutSeconds = 10;  // a silent listener would otherwise hang open()
+  bool readCommitted = true;
+};
+
+// A session through Qt's QODBC driver (SQL Server and Oracle).
+std::unique_ptr<Backend> makeOdbcBackend(const OdbcSettings& settings);
+
+}  // namespace pulso::db

@@ -1,0 +1,8 @@
+#include <QCoreApplication>
+#include <cstdio>
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  std::puts("pulso-admin: not built yet");
+  return 0;
+}
