@@ -1,0 +1,200 @@
+#include "app/instance_registry.h"
+
+#include "common/application_exit.h"
+#include "common/message_boxes.h"
+#include "common/operator_ui.h"
+#include "common/system.h"
+#include "db/connection.h"
+#include "db/db_error.h"
+#include "db/erp_data_module.h"
+#include "db/pos_data_module.h"
+#include "db/query.h"
+#include "log/recorder.h"
+
+namespace pulso::app {
+
+namespace {
+
+const QString kSelect = QStringLiteral(
+    "SELECT tab_instancia_online.cod_loja, tab_instancia_online.des_maquina, tab_instancia_online.hra_ult_verificacao, "
+    "tab_instancia_online.dta_cadastro, tab_instancia_online.des_path_aplicacao, tab_instancia_online.num_ip, "
+    "tab_instancia_online.des_usuario_so, tab_instancia_online.num_tipo_frente FROM tab_instancia_online WHERE "
+    "tab_instancia_online.cod_loja = :COD_LOJA AND tab_instancia_online.num_tipo_frente = :NUM_TIPO_FRENTE");
+const QString kDelete = QStringLiteral(
+    "DELETE FROM TAB_INSTANCIA_ONLINE WHERE TAB_INSTANCIA_ONLINE.cod_loja = :COD_LOJA AND "
+    "TAB_INSTANCIA_ONLINE.NUM_TIPO_FRENTE = :NUM_TIPO_FRENTE");
+
+// A take-over deletes the row and registers again; a row that keeps coming back (another
+// copy racing for the store) must not recurse forever.
+constexpr int kMaxRegistrationRounds = 5;
+
+QString errorText(const std::exception& e) {
+  if (const auto* dbError = dynamic_cast<const db::DbError*>(&e)) return dbError->message();
+  return QString::fromLocal8Bit(e.what());
+}
+
+}  // namespace
+
+InstanceRegistry::InstanceRegistry(db::ErpDataModule& erp, db::PosDataModule& pos, log::Recorder& recorder,
+                                   OperatorUi& ui)
+    : erp_(erp), pos_(pos), recorder_(recorder), ui_(ui) {}
+
+void InstanceRegistry::verificaInstanciaAberta(int pOpcao, int pLoja) {
+  try {
+    if (pOpcao == 0) {
+      registra(pLoja, 0);
+      return;
+    }
+    if (pOpcao != 1) return;
+    db::Query qry(&erp_.SQLConnGST, QStringLiteral("QryInstancia"));
+    qry.setSql(kSelect);
+    qry.setParam(QStringLiteral("COD_LOJA"), pLoja);
+    qry.setParam(QStringLiteral("NUM_TIPO_FRENTE"), instanceFrontKind);
+    qry.open();
+    if (qry.isEmpty()) return;
+    const bool outraMaquina = qry.field(QStringLiteral("NUM_IP")).asString() != common::IPLocal() &&
+                              qry.field(QStringLiteral("DES_USUARIO_SO")).asString() != common::UsuarioSO();
+    if (!outraMaquina) return;
+    recorder_.registraLogOnline(pLoja, 0, 0, 0, QString(),
+                                QStringLiteral("Fechamento da aplicação após perda de conexão e abertura de outra instancia"),
+                                QDate::currentDate());
+    if (switchOffline) switchOffline();
+    throw common::ApplicationExit(QStringLiteral("Loja assumida por outra instância após perda de conexão"));
+  } catch (const common::ApplicationExit&) {
+    throw;
+  } catch (const std::exception& e) {
+    recorder_.HandleError(pLoja, QDateTime::currentDateTime(), 0, 0, QStringLiteral("verificaInstanciaAberta"),
+                          QStringLiteral("Erro na procedure verificaInstanciaAberta"),
+                          QStringLiteral("Erro : ") + errorText(e), QString(), log::kErroPulso, true);
+  }
+}
+
+void InstanceRegistry::registra(int pLoja, int depth) {
+  db::Query qry(&erp_.SQLConnGST, QStringLiteral("QryInstancia"));
+  qry.setSql(kSelect);
+  qry.setParam(QStringLiteral("COD_LOJA"), pLoja);
+  qry.setParam(QStringLiteral("NUM_TIPO_FRENTE"), instanceFrontKind);
+  qry.open();
+  const QDateTime agora = now();
+  if (qry.isEmpty()) {
+    db::Query ins(&erp_.SQLConnGST, QStringLiteral("QryInstancia"));
+    ins.setSql(QStringLiteral(
+        "INSERT INTO TAB_INSTANCIA_ONLINE (COD_LOJA, DES_MAQUINA, HRA_ULT_VERIFICACAO, DTA_CADASTRO, "
+        "DES_PATH_APLICACAO, NUM_IP, DES_USUARIO_SO, NUM_TIPO_FRENTE) VALUES (:COD_LOJA, :DES_MAQUINA, "
+        ":HRA_ULT_VERIFICACAO, :DTA_CADASTRO, :DES_PATH_APLICACAO, :NUM_IP, :DES_USUARIO_SO, :NUM_TIPO_FRENTE)"));
+    ins.setParam(QStringLiteral("COD_LOJA"), pLoja);
+    ins.setParam(QStringLiteral("DES_MAQUINA"), common::NomeComputador());
+    ins.setParam(QStringLiteral("HRA_ULT_VERIFICACAO"), agora);
+    ins.setParam(QStringLiteral("DTA_CADASTRO"), agora.date());
+    ins.setParam(QStringLiteral("DES_PATH_APLICACAO"), common::configDir());
+    ins.setParam(QStringLiteral("NUM_IP"), common::IPLocal());
+    ins.setParam(QStringLiteral("DES_USUARIO_SO"), common::UsuarioSO());
+    ins.setParam(QStringLiteral("NUM_TIPO_FRENTE"), instanceFrontKind);
+    db::WriteScope scope(erp_.SQLConnGST);
+    ins.execSql();
+    scope.commit();
+    recorder_.registraLogOnline(pLoja, 0, 0, 0, QStringLiteral("-"), QStringLiteral("Abertura do PULSO."),
+                                QDate::currentDate());
+    return;
+  }
+
+  const QDateTime heartbeat = qry.field(QStringLiteral("HRA_ULT_VERIFICACAO")).asDateTime();
+  const QDateTime limite = heartbeat.addSecs(instanceIdleMinutes * 60);
+  const bool viva = agora <= limite;
+  const bool mesmaMaquina = qry.field(QStringLiteral("NUM_IP")).asString() == common::IPLocal() &&
+                            qry.field(QStringLiteral("DES_USUARIO_SO")).asString() == common::UsuarioSO();
+  QString mensagem;
+  if (viva && mesmaMaquina) {
+    mensagem = QStringLiteral("Instancia encerrada por inatividade a menos de ") + QString::number(instanceIdleMinutes) +
+               QStringLiteral(" minutos.");
+  } else if (agora >= limite) {
+    mensagem = QStringLiteral("Instancia encerrada por inatividade a mais de ") + QString::number(instanceIdleMinutes) +
+               QStringLiteral(" minutos.");
+  } else {
+    const QString texto = QStringLiteral("Já existe um PULSO aberto para esta loja.\r\rNome da máquina: ") +
+                          QLatin1Char('"') + qry.field(QStringLiteral("DES_MAQUINA")).asString() + QLatin1Char('"') +
+                          QStringLiteral("\r") + QStringLiteral("Usuário do SO: ") +
+                          qry.field(QStringLiteral("DES_USUARIO_SO")).asString() + QStringLiteral("\r") +
+                          QStringLiteral("IP: ") + qry.field(QStringLiteral("NUM_IP")).asString();
+    common::Alerta(ui_, texto);
+    throw common::ApplicationExit(QStringLiteral("Já existe um PULSO aberto para esta loja."));
+  }
+  if (depth >= kMaxRegistrationRounds) {
+    throw db::DbError(QStringLiteral("O registro da instância da loja ") + QString::number(pLoja) +
+                      QStringLiteral(" voltou a aparecer após ser removido."));
+  }
+  recorder_.registraLogOnline(pLoja, 0, 0, 0, QStringLiteral("Pulso"), mensagem, QDate::currentDate());
+  db::Query del(&erp_.SQLConnGST, QStringLiteral("QryInstancia"));
+  del.setSql(kDelete);
+  del.setParam(QStringLiteral("COD_LOJA"), pLoja);
+  del.setParam(QStringLiteral("NUM_TIPO_FRENTE"), instanceFrontKind);
+  {
+    db::WriteScope scope(erp_.SQLConnGST);
+    del.execSql();
+    scope.commit();
+  }
+  registra(pLoja, depth + 1);
+}
+
+void InstanceRegistry::paraCadaLoja(const std::function<void(int)>& body) {
+  db::RecordSet& lojas = pos_.CliVerifCGC();
+  for (lojas.first(); !lojas.eof(); lojas.next()) {
+    body(erp_.CliVerifCGCNortica().field(QStringLiteral("COD_LOJA")).asInteger());
+  }
+}
+
+void InstanceRegistry::verificaTodasLojas(int pOpcao) {
+  paraCadaLoja([&](int codLoja) { verificaInstanciaAberta(pOpcao, codLoja); });
+}
+
+void InstanceRegistry::atualizaVerificacao() {
+  int lojaAtual = 0;
+  try {
+    paraCadaLoja([&](int codLoja) {
+      lojaAtual = codLoja;
+      db::Query qry(&erp_.SQLConnGST, QStringLiteral("QryInstancia"));
+      qry.setSql(QStringLiteral(
+          "UPDATE TAB_INSTANCIA_ONLINE SET TAB_INSTANCIA_ONLINE.hra_ult_verificacao = :DTA_ULT_VERIFICACAO WHERE "
+          "TAB_INSTANCIA_ONLINE.cod_loja = :COD_LOJA AND TAB_INSTANCIA_ONLINE.NUM_TIPO_FRENTE = :NUM_TIPO_FRENTE"));
+      qry.setParam(QStringLiteral("DTA_ULT_VERIFICACAO"), now());
+      qry.setParam(QStringLiteral("COD_LOJA"), codLoja);
+      qry.setParam(QStringLiteral("NUM_TIPO_FRENTE"), instanceFrontKind);
+      db::WriteScope scope(erp_.SQLConnGST);
+      qry.execSql();
+      scope.commit();
+    });
+  } catch (const common::ApplicationExit&) {
+    throw;
+  } catch (const std::exception& e) {
+    recorder_.HandleError(lojaAtual, QDateTime::currentDateTime(), 0, 0,
+                          QStringLiteral("Atualizando verificação de funcionamento."),
+                          QStringLiteral("Falha na atualização de verificação de funcionamento"),
+                          QStringLiteral("Erro : ") + errorText(e), QString(), log::kErroPulso, true);
+  }
+}
+
+void InstanceRegistry::fechamentoPulso(bool vFechamentoAutomatico) {
+  if (GravaIni) GravaIni();
+  try {
+    paraCadaLoja([&](int codLoja) {
+      if (vFechamentoAutomatico) {
+        recorder_.registraLogOnline(codLoja, 0, 0, 0, QStringLiteral("Fechamento Automatico"),
+                                    QStringLiteral("Fechamento do PULSO por programação."), QDate::currentDate());
+      } else {
+        recorder_.registraLogOnline(codLoja, 0, 0, 0, QStringLiteral("ONLINE"), QStringLiteral("Fechamento do PULSO."),
+                                    QDate::currentDate());
+      }
+      db::Query del(&erp_.SQLConnGST, QStringLiteral("QryInstancia"));
+      del.setSql(kDelete);
+      del.setParam(QStringLiteral("COD_LOJA"), codLoja);
+      del.setParam(QStringLiteral("NUM_TIPO_FRENTE"), instanceFrontKind);
+      db::WriteScope scope(erp_.SQLConnGST);
+      del.execSql();
+      scope.commit();
+    });
+  } catch (const std::exception& e) {
+    throw common::ApplicationExit(QStringLiteral("Falha no fechamento do PULSO: ") + errorText(e));
+  }
+}
+
+}  // namespace pulso::app

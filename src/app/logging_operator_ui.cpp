@@ -1,0 +1,76 @@
+#include "app/logging_operator_ui.h"
+
+#include <QDateTime>
+#include <QMutexLocker>
+#include <cstdio>
+
+#include "common/dates.h"
+
+namespace pulso::app {
+
+namespace {
+
+// Boxes carry Windows-style line breaks ("\r"); a log line keeps them readable.
+QString oneLine(QString text) {
+  text.replace(QStringLiteral("\r\n"), QStringLiteral(" | "));
+  text.replace(QLatin1Char('\r'), QStringLiteral(" | "));
+  text.replace(QLatin1Char('\n'), QStringLiteral(" | "));
+  return text;
+}
+
+QString iconName(OperatorUi::Icon icon) {
+  switch (icon) {
+    case OperatorUi::Icon::Information:
+      return QStringLiteral("informação");
+    case OperatorUi::Icon::Warning:
+      return QStringLiteral("aviso");
+    case OperatorUi::Icon::Error:
+      return QStringLiteral("erro");
+    case OperatorUi::Icon::None:
+      break;
+  }
+  return QStringLiteral("mensagem");
+}
+
+}  // namespace
+
+LoggingOperatorUi::LoggingOperatorUi(const QString& logFilePath) {
+  if (!logFilePath.isEmpty()) {
+    file_.setFileName(logFilePath);
+    if (!file_.open(QIODevice::Append | QIODevice::Text)) {
+      std::fprintf(stderr, "nrt_pulso: cannot write %s\n", qPrintable(logFilePath));
+    }
+  }
+}
+
+void LoggingOperatorUi::write(const QString& line) {
+  QMutexLocker lock(&mutex_);
+  const QString stamped = common::formatShortDateTime(QDateTime::currentDateTime()) + QLatin1Char(' ') + line;
+  const QByteArray bytes = stamped.toUtf8();
+  std::fprintf(stderr, "%s\n", bytes.constData());
+  std::fflush(stderr);
+  if (file_.isOpen()) {
+    file_.write(bytes);
+    file_.write("\n");
+    file_.flush();
+  }
+}
+
+void LoggingOperatorUi::messageBox(const QString& title, const QString& text, Icon icon) {
+  write(QStringLiteral("[") + iconName(icon) + QStringLiteral("] ") +
+        (title.isEmpty() ? QString() : title + QStringLiteral(": ")) + oneLine(text));
+}
+
+void LoggingOperatorUi::setStatusLine(const QString& text) {
+  if (text == lastStatus_) return;
+  lastStatus_ = text;
+  if (!text.isEmpty()) write(QStringLiteral("[status] ") + oneLine(text));
+}
+
+void LoggingOperatorUi::setProgress(int, int) {}
+
+void LoggingOperatorUi::debugOutput(const QString& line) { write(QStringLiteral("[depuração] ") + oneLine(line)); }
+
+void LoggingOperatorUi::info(const QString& text) { write(text); }
+
+}  // namespace pulso::app

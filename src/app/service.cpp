@@ -1,0 +1,221 @@
+#include "app/service.h"
+
+#include <typeinfo>
+
+#include "common/application_exit.h"
+#include "common/file_version.h"
+#include "common/message_boxes.h"
+#include "common/operator_ui.h"
+#include "common/text.h"
+#include "db/db_error.h"
+#include "db/query.h"
+
+namespace pulso::app {
+
+namespace {
+
+QString errorText(const std::exception& e) {
+  if (const auto* dbError = dynamic_cast<const db::DbError*>(&e)) return dbError->message();
+  return QString::fromLocal8Bit(e.what());
+}
+
+QString className(const std::exception& e) {
+  if (dynamic_cast<const db::DbError*>(&e)) return QStringLiteral("EDatabaseError");
+  return QString::fromLatin1(typeid(e).name());
+}
+
+// Splits a version text into numbers; a part that is not a number is an error unless
+// `lenient`, where it counts as 0.
+QList<int> versionNumbers(const QString& text, bool lenient) {
+  QList<int> numbers;
+  for (const QString& part : common::SeparaTexto(text, QLatin1Char('.'))) {
+    bool ok = false;
+    const int n = part.toInt(&ok);
+    if (!ok && !lenient) {
+      throw std::runtime_error(QStringLiteral("'%1' is not a valid integer value").arg(part).toStdString());
+    }
+    numbers.append(ok ? n : 0);
+  }
+  return numbers;
+}
+
+}  // namespace
+
+Service::Service(QString configDir, quint16 configKey, OperatorUi& operatorUi)
+    : ui(operatorUi),
+      erp(configDir, configKey, operatorUi),
+      pos(configDir, configKey, operatorUi),
+      debug(operatorUi),
+      recorder(erp, debug, operatorUi),
+      guard(erp, pos, operatorUi),
+      registry(erp, pos, recorder, operatorUi) {
+  recorder.setConnectionGuard(&guard);
+  guard.setRecorder(&recorder);
+  guard.afterReconnect = [this] { registry.verificaTodasLojas(1); };
+  // Walking the POS store list looks up the ERP store with the same CNPJ, so that every
+  // loop over the stores finds the ERP code beside the POS row.
+  pos.CliVerifCGC().setAfterScroll([this] { lookupErpStore(); });
+}
+
+Service::~Service() = default;
+
+void Service::lookupErpStore() {
+  try {
+    const db::RecordSet& lojas = pos.CliVerifCGC();
+    const QString cnpj = lojas.isEmpty() ? QString() : lojas.field(QStringLiteral("NUM_CGC")).asString();
+    erp.BuscaLojaNortica(common::SomenteNumeros(cnpj));
+  } catch (const common::ApplicationExit&) {
+    throw;
+  } catch (const std::exception& e) {
+    recorder.HandleError(0, QDateTime::currentDateTime(), 0, 0, QStringLiteral("CliVerifCGCAfterScroll"),
+                         QStringLiteral("Erro na function CliVerifCGCAfterScroll"),
+                         QStringLiteral("Erro: ") + errorText(e), QString(), log::kErroPulso, true);
+  }
+}
+
+void Service::registraExcecaoNaoTratada(const std::exception& e) {
+  recorder.HandleError(0, QDateTime::currentDateTime(), 0, 0, QStringLiteral("Exceção não tratada"),
+                       QStringLiteral("Registro de exceção fora de bloco protegido"),
+                       className(e) + QStringLiteral(" Mensagem: ") + errorText(e), QString(), log::kErroPulso, true);
+}
+
+bool Service::start() {
+  VersaoNORTICA = common::FN_BuscaVersaoExe();
+  recorder.occurrenceCount = 0;
+  vListaPDVSemCadastro.clear();
+  vDataProc = QDateTime::currentDateTime().addDays(-1);
+  vFechamentoAutomatico = false;
+  vThreadExec = false;
+  guard.reconnecting = false;
+  vExecFechamento = false;
+
+  if (!erp.ConectaBD(0)) {
+    ui.messageBox(QStringLiteral("Erro de conexão"), QStringLiteral("Falha na conexão com o banco de dados do Nortica"),
+                  OperatorUi::Icon::Error);
+    ui.messageBox(QString(), QStringLiteral("Erro Nortica :") + erp.vErro, OperatorUi::Icon::None);
+    throw common::ApplicationExit(QStringLiteral("Erro Nortica :") + erp.vErro);
+  }
+  if (!pos.ConectaBD()) {
+    ui.messageBox(QStringLiteral("Erro de conexão"), QStringLiteral("Falha na conexão com o banco de dados do Zanthus"),
+                  OperatorUi::Icon::Error);
+    ui.messageBox(QString(), QStringLiteral("Erro Frente :") + pos.vErroFrente, OperatorUi::Icon::None);
+    throw common::ApplicationExit(QStringLiteral("Erro Frente :") + pos.vErroFrente);
+  }
+
+  try {
+    ui.occurrencesChanged();  // the log date becomes today and its list is read
+    erp.CarregaCaches();
+    pos.BD_KWConnected = false;
+
+    erp.AbreCliCliAvista(erp.RetornaCliAVista());
+    if (erp.CliCliAvista().isEmpty()) {
+      ui.setStatusLine(QStringLiteral("Atenção: Cliente A Vista não cadastrado na regra de empresa!"));
+    }
+
+    VerificaVersao();
+
+    erp.AbreCliLoja();
+    if (!pos.BD_KWConnected) pos.ConectaBD();  // a failure here leaves the POS disconnected
+
+    pos.AbreCliVerifCGC();
+    caption = QStringLiteral("Pulso (Multi-Loja)");
+    storeFilter = 0;
+    registry.verificaTodasLojas(0);
+
+    pos.AbreCliMonoLoja();
+    if (SetSQL) SetSQL();
+    if (LeIni) LeIni();
+    ui.processEvents();
+    caption = QStringLiteral("Pulso Zanthus");
+    couponBatchSize = QStringLiteral("100");
+    return true;
+  } catch (const common::ApplicationExit&) {
+    throw;
+  } catch (const common::SilentAbort&) {
+    return false;
+  } catch (const std::exception& e) {
+    registraExcecaoNaoTratada(e);
+    return false;
+  }
+}
+
+void Service::VerificaVersao() {
+  QString bd;
+  QString exe;
+  try {
+    db::Query qry(&erp.SQLConnGST, QStringLiteral("QryVersao"));
+    qry.setSql(QStringLiteral("SELECT tab_loja.NUM_VER_BD_R, tab_loja.num_ver_exe_r FROM TAB_LOJA"));
+    qry.open();
+    bd = qry.field(QStringLiteral("NUM_VER_BD_R")).asString();
+    exe = qry.field(QStringLiteral("NUM_VER_EXE_R")).asString();
+  } catch (const std::exception&) {
+    ui.messageBox(QString(), QStringLiteral("Erro ao tentar acessar TAB_VERSAO no banco de dados!"),
+                  OperatorUi::Icon::Error);
+    throw;
+  }
+  const QList<int> versaoExe = versionNumbers(VersaoNORTICA, false);
+  const QList<int> versaoBd = versionNumbers(bd, false);
+  if (versaoExe.size() < 4 || versaoBd.size() < 3) {
+    throw std::runtime_error("Versão incompleta: " + (versaoExe.size() < 4 ? VersaoNORTICA : bd).toStdString());
+  }
+  if (!exe.isEmpty()) versionNumbers(exe, true);  // read like the others, but it decides nothing
+
+  const int e = versaoExe.at(2);
+  const int b = versaoBd.at(2);
+  if (e == 0 || e == b) return;
+  const QString detalhe = b < e ? QStringLiteral("Verifique se o SCRIPT NR") + VersaoNORTICA.left(bd.length()) +
+                                      QStringLiteral(".SQL foi executado!!")
+                                : QStringLiteral("Versão Antiga do Executável incompatível com Banco de Dados Atual!");
+  const QString texto = QStringLiteral("Divergência de Versão do Banco de Dados\rVersão BD  : ") + bd +
+                        QStringLiteral("\r") + QStringLiteral("Versão Exe: ") + VersaoNORTICA.left(exe.length()) +
+                        QStringLiteral("\r") + QStringLiteral("\r") + detalhe;
+  ui.messageBox(QStringLiteral("Alerta"), texto, OperatorUi::Icon::Warning);
+  throw common::ApplicationExit(texto);
+}
+
+void Service::close() {
+  vExecFechamento = true;
+  registry.fechamentoPulso(vFechamentoAutomatico);
+}
+
+StartupSummary Service::summary() {
+  StartupSummary s;
+  s.exeVersion = VersaoNORTICA;
+  s.taxCodes = erp.taxCodeCache.recordCount();
+  s.banks = erp.bankCache.recordCount();
+  s.entities = erp.entityCache.recordCount();
+  try {
+    db::Query qry(&erp.SQLConnGST, QStringLiteral("QryVersao"));
+    qry.setSql(QStringLiteral("SELECT NUM_VER_BD_R FROM TAB_LOJA"));
+    qry.open();
+    s.erpVersion = qry.field(QStringLiteral("NUM_VER_BD_R")).asString();
+  } catch (const std::exception&) {
+  }
+  try {
+    db::Query qry(&pos.ZConnectFrtRtg, QStringLiteral("QryVersaoZanthus"));
+    qry.setSql(QStringLiteral("select num_versao_atual from   tab_controle_versao"));
+    qry.open();
+    s.posVersion = qry.field(QStringLiteral("NUM_VERSAO_ATUAL")).asString();
+  } catch (const std::exception&) {
+  }
+  db::RecordSet& lojas = pos.CliVerifCGC();
+  for (lojas.first(); !lojas.eof(); lojas.next()) {
+    StartupSummary::Store store;
+    store.codLojaPos = lojas.field(QStringLiteral("COD_LOJA")).asInteger();
+    store.descricao = lojas.field(QStringLiteral("DESCRICAO")).asString();
+    store.codLojaErp = erp.CliVerifCGCNortica().field(QStringLiteral("COD_LOJA")).asInteger();
+    try {
+      db::Query qry(&erp.SQLConnGST, QStringLiteral("QryPdv"));
+      qry.setSql(QStringLiteral("SELECT COUNT(*) AS QTD FROM TAB_PDV WHERE COD_LOJA = :COD_LOJA"));
+      qry.setParam(QStringLiteral("COD_LOJA"), store.codLojaErp);
+      qry.open();
+      store.registers = qry.field(QStringLiteral("QTD")).asInteger();
+    } catch (const std::exception&) {
+    }
+    s.stores.append(store);
+  }
+  lojas.first();
+  return s;
+}
+
+}  // namespace pulso::app

@@ -1,0 +1,90 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+#include <atomic>
+#include <functional>
+
+#include "app/instance_registry.h"
+#include "db/erp_data_module.h"
+#include "db/pos_data_module.h"
+#include "log/connection_guard.h"
+#include "log/debug_trace.h"
+#include "log/recorder.h"
+
+namespace pulso {
+class OperatorUi;
+}
+
+namespace pulso::app {
+
+// What start-up loaded, for the operator (headless runs print it).
+struct StartupSummary {
+  struct Store {
+    int codLojaPos = 0;
+    int codLojaErp = 0;
+    QString descricao;
+    int registers = 0;
+  };
+  QList<Store> stores;
+  int taxCodes = 0;
+  int banks = 0;
+  int entities = 0;
+  QString erpVersion;  // NUM_VER_BD_R
+  QString posVersion;  // tab_controle_versao.num_versao_atual
+  QString exeVersion;
+};
+
+// All service state and its lifecycle: the data modules, the recorders, the instance
+// registry and the fields the window shows and edits. One Service per process, owned by the
+// entry point and passed to whoever needs it.
+class Service {
+ public:
+  Service(QString configDir, quint16 configKey, OperatorUi& ui);
+  ~Service();
+
+  // Start-up without the window. Throws common::ApplicationExit when start-up ends the
+  // application (connections, version mismatch, a store served elsewhere). Any other failure
+  // is recorded as an unhandled error and skips the remaining steps; the result tells whether
+  // every step ran.
+  bool start();
+  // The version check against the ERP database.
+  void VerificaVersao();
+  // Closing: settings saved, closing line per store, registry rows deleted.
+  void close();
+
+  StartupSummary summary();
+
+  // Records an error that escaped every handler.
+  void registraExcecaoNaoTratada(const std::exception& e);
+
+  OperatorUi& ui;
+  db::ErpDataModule erp;
+  db::PosDataModule pos;
+  log::DebugTrace debug;
+  log::Recorder recorder;
+  log::ConnectionGuard guard;
+  InstanceRegistry registry;
+
+  // Window-level state.
+  QString VersaoNORTICA;
+  QStringList vListaPDVSemCadastro;
+  std::atomic<bool> vFechamentoAutomatico{false};
+  std::atomic<bool> vThreadExec{false};
+  std::atomic<bool> vExecFechamento{false};
+  std::atomic<bool> passRunning{false};
+  QDateTime vDataProc;
+  int storeFilter = 0;
+  QString couponBatchSize = QStringLiteral("100");
+  QString caption = QStringLiteral("Pulso Zanthus");
+
+  // Steps that later parts of the service plug in (the POS statements, the local settings).
+  std::function<void()> SetSQL;
+  std::function<void()> LeIni;
+
+ private:
+  void lookupErpStore();
+};
+
+}  // namespace pulso::app

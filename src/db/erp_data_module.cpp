@@ -1,0 +1,275 @@
+#include "db/erp_data_module.h"
+
+#include "common/application_exit.h"
+#include "common/message_boxes.h"
+#include "common/operator_ui.h"
+#include "db/db_error.h"
+#include "db/store_description.h"
+
+namespace pulso::db {
+
+namespace {
+
+const QString kNConfMissing = QStringLiteral("NCONF.XML não encontrado");
+const QString kNConfUnreadable = QStringLiteral(
+    "Não foi possível abrir arquivo NCONF.XML.\rFavor, contacte o seu Administrador de Sistemas\r"
+    "(Versão compatível com NCONF 3.x)");
+const QString kWithdrawnLibrary = QStringLiteral(
+    "Parâmetro LIBNAME_GST refere-se a dbexpint.dll que está em desuso a partir desta versão.\r"
+    "Favor, contactar o administrador do sistema.");
+
+// Closes the configuration on every exit of a connection attempt.
+struct ConfigCloser {
+  NConfStore& conf;
+  ~ConfigCloser() { conf.close(); }
+};
+
+ClientKind erpClientFor(int kind) {
+  switch (kind) {
+    case 0:
+    case 1:
+      return ClientKind::Firebird;
+    case 2:
+      return ClientKind::SqlServer;
+    case 3:
+      return ClientKind::Oracle;
+    default:
+      return ClientKind::None;
+  }
+}
+
+}  // namespace
+
+ErpDataModule::ErpDataModule(QString configDir, quint16 configKey, OperatorUi& ui)
+    : configDir_(std::move(configDir)), configKey_(configKey), ui_(ui) {}
+
+ConnectionParams ErpDataModule::settingsForKind(int kind, const NConfStore& conf) {
+  const QString host = conf.read(QStringLiteral("CAMPO_01"));
+  const QString database = conf.read(QStringLiteral("CAMPO_05"));
+  ConnectionParams p;
+  switch (kind) {
+    case 0:
+    case 1:
+      p[QStringLiteral("SQLDialect")] = QStringLiteral("3");
+      // Only the exact text "localhost" marks a local database: any other host, also
+      // "LOCALHOST", goes in front of the path.
+      p[QStringLiteral("DataBase")] = host == QLatin1String("localhost") ? database : host + QLatin1Char(':') + database;
+      p[QStringLiteral("BlobSize")] = QStringLiteral("-1");
+      p[QStringLiteral("ErrorResourceFile")] = QString();
+      p[QStringLiteral("LocaleCode")] = QStringLiteral("0000");
+      p[QStringLiteral("IsolationLevel")] = QStringLiteral("ReadCommited");
+      p[QStringLiteral("WaitOnLocks")] = QStringLiteral("True");
+      p[QStringLiteral("Charset")] = QString();
+      p[QStringLiteral("CharLength")] = QStringLiteral("1");
+      p[QStringLiteral("EnableBCD")] = QStringLiteral("True");
+      p[QStringLiteral("OptimizedNumerics")] = QStringLiteral("True");
+      p[QStringLiteral("LongStrings")] = QStringLiteral("True");
+      p[QStringLiteral("UseQuoteChar")] = QStringLiteral("True");
+      p[QStringLiteral("FetchAll")] = QStringLiteral("False");
+      break;
+    case 2:
+      p[QStringLiteral("HostName")] = host;
+      p[QStringLiteral("DataBase")] = database;
+      p[QStringLiteral("BlobSize")] = QStringLiteral("-1");
+      p[QStringLiteral("ErrorResourceFile")] = QString();
+      p[QStringLiteral("IsolationLevel")] = QStringLiteral("ReadCommited");
+      break;
+    case 3:
+      p[QStringLiteral("DataBase")] = database;
+      p[QStringLiteral("BlobSize")] = QStringLiteral("-1");
+      p[QStringLiteral("ErrorResourceFile")] = QString();
+      p[QStringLiteral("LocaleCode")] = QStringLiteral("0000");
+      p[QStringLiteral("IsolationLevel")] = QStringLiteral("ReadCommited");
+      p[QStringLiteral("CharLength")] = QStringLiteral("0");
+      p[QStringLiteral("LongStrings")] = QStringLiteral("True");
+      p[QStringLiteral("UseQuoteChar")] = QStringLiteral("True");
+      p[QStringLiteral("FetchAll")] = QStringLiteral("False");
+      p[QStringLiteral("RoleName")] = QStringLiteral("Normal");
+      p[QStringLiteral("OracleVendorLib")] = QStringLiteral("oci.dll");
+      p[QStringLiteral("BCDPrecision")] = QStringLiteral("0");
+      p[QStringLiteral("FloatPrecision")] = QStringLiteral("38");
+      p[QStringLiteral("IntegerPrecision")] = QStringLiteral("38");
+      p[QStringLiteral("UseUnicode")] = QStringLiteral("False");
+      break;
+    default:
+      break;  // an unknown kind configures nothing; opening then fails
+  }
+  return p;
+}
+
+bool ErpDataModule::ConectaBD(int Tipo) {
+  (void)Tipo;  // the service has a single ERP connection; every caller passes 0
+  NConfStore conf(configDir_, configKey_);
+  switch (conf.open()) {
+    case NConfStore::OpenResult::Missing:
+      common::Alerta(ui_, kNConfMissing);
+      throw common::ApplicationExit(kNConfMissing);
+    case NConfStore::OpenResult::Unreadable:
+      common::Alerta(ui_, kNConfUnreadable);
+      throw common::ApplicationExit(kNConfUnreadable);
+    case NConfStore::OpenResult::Ok:
+      break;
+  }
+  ConfigCloser closer{conf};
+
+  defaults.CodTrocaNconf = conf.read(QStringLiteral("CAMPO_49"));
+  defaults.StatusCli = static_cast<qint16>(nconfInteger(conf.read(QStringLiteral("CAMPO_19")), 1));
+  defaults.CodStPdv = nconfInteger(conf.read(QStringLiteral("CAMPO_21")), 1);
+  defaults.CrPadrao = nconfDecimal(conf.read(QStringLiteral("CAMPO_20")), 300.0);
+  conf.read(QStringLiteral("CAMPO_01"));
+
+  const int kind = nconfInteger(conf.read(QStringLiteral("CAMPO_03")), 0);
+  erpDbKind = kind;
+  SQLConnGST.close();
+  SQLConnGST.setConnectionName(QStringLiteral("NRT_GST"));
+  ConnectionParams params = settingsForKind(kind, conf);
+
+  const QString driverLibrary = conf.read(QStringLiteral("CAMPO_06"));
+  if (driverLibrary.toLower().contains(QLatin1String("dbexpint.dll"))) {
+    common::Alerta(ui_, kWithdrawnLibrary);
+    throw common::SilentAbort();
+  }
+  params[QStringLiteral("LibraryName")] = driverLibrary;
+
+  try {
+    params[QStringLiteral("VendorLib")] = conf.read(QStringLiteral("CAMPO_07"));
+    const QString oracleUser = conf.read(QStringLiteral("CAMPO_08"));
+    const QString oraclePassword = conf.read(QStringLiteral("CAMPO_09"));
+    erpUserName = conf.read(QStringLiteral("CAMPO_13"));
+    erpPassword = conf.read(QStringLiteral("CAMPO_14"));
+    if (kind == 3) {
+      params[QStringLiteral("User_Name")] = oracleUser;
+      params[QStringLiteral("Password")] = oraclePassword;
+    } else if (erpClientFor(kind) != ClientKind::None) {
+      params[QStringLiteral("User_Name")] = erpUserName;
+      params[QStringLiteral("Password")] = erpPassword;
+    }
+    SQLConnGST.configure(erpClientFor(kind), params);
+    SQLConnGST.open();
+    if (kind == 3) {
+      // Tags the session so the ERP's triggers know the on-line service wrote the rows.
+      SQLConnGST.execute(QStringLiteral("begin SET_USUARIO.set_value_in_context('ONLINE'); end;"));
+    }
+  } catch (const DbError& e) {
+    vErro = e.message();
+  } catch (const std::exception& e) {
+    vErro = QString::fromLocal8Bit(e.what());
+  }
+  return SQLConnGST.connected();
+}
+
+void ErpDataModule::CarregaCaches() {
+  {
+    Query qryTribut(&SQLConnGST, QStringLiteral("qryTribut"));
+    qryTribut.setSql(QStringLiteral(
+        "SELECT COD_TRIBUTACAO, COD_TRIBUTACAO_PDV, TIPO_TRIBUTACAO, VAL_ICMS, COD_BC_MR FROM TAB_TRIBUTACAO "
+        "WHERE COD_TRIBUTACAO_PDV IS NOT NULL"));
+    qryTribut.open();
+    taxCodeCache = RecordSet(QStringList{QStringLiteral("COD_TRIBUTACAO"), QStringLiteral("COD_TRIBUTACAO_PDV"),
+                                         QStringLiteral("TIPO_TRIBUTACAO"), QStringLiteral("COD_BC_MR"),
+                                         QStringLiteral("VAL_ICMS")},
+                             {});
+    for (qryTribut.first(); !qryTribut.eof(); qryTribut.next()) {
+      bool ok = false;
+      const int pdvCode = qryTribut.field(QStringLiteral("COD_TRIBUTACAO_PDV")).asString().trimmed().toInt(&ok);
+      taxCodeCache.appendRow({qryTribut.field(QStringLiteral("COD_TRIBUTACAO")).asInteger(),
+                              static_cast<qint16>(ok ? pdvCode : 0),
+                              static_cast<qint16>(qryTribut.field(QStringLiteral("TIPO_TRIBUTACAO")).asInteger()),
+                              static_cast<qint16>(qryTribut.field(QStringLiteral("COD_BC_MR")).asInteger()),
+                              qryTribut.field(QStringLiteral("VAL_ICMS")).asFloat()});
+    }
+    taxCodeCache.first();
+  }
+  {
+    Query qryBanco(&SQLConnGST, QStringLiteral("QryBanco"));
+    qryBanco.setSql(QStringLiteral("SELECT COD_BANCO FROM TAB_BANCO"));
+    qryBanco.open();
+    bankCache = RecordSet(QStringList{QStringLiteral("COD_BANCO")}, {});
+    for (qryBanco.first(); !qryBanco.eof(); qryBanco.next()) {
+      bankCache.appendRow({qryBanco.field(QStringLiteral("COD_BANCO")).asInteger()});
+    }
+    bankCache.first();
+  }
+  {
+    Query qryEntid(&SQLConnGST, QStringLiteral("QryEntid"));
+    qryEntid.setSql(QStringLiteral(
+        "SELECT TAB_ENTIDADE.COD_ENTIDADE, TAB_ENTIDADE_LOJA.NUM_CONDICAO, TAB_ENTIDADE_LOJA.COD_CONDICAO, "
+        "TAB_ENTIDADE_LOJA.DES_TECLA, TAB_ENTIDADE.COD_CATEGORIA, TAB_ENTIDADE.COD_SUBCATEGORIA, "
+        "TAB_ENTIDADE.COD_CATEGORIA_RECEB, TAB_ENTIDADE.COD_SUBCATEGORIA_RECEB, TAB_ENTIDADE.COD_CONTA, "
+        "TAB_ENTIDADE.NUM_TIPO, TAB_ENTIDADE_LOJA.NUM_DIA_BASE FROM TAB_ENTIDADE INNER JOIN TAB_ENTIDADE_LOJA ON "
+        "TAB_ENTIDADE.COD_ENTIDADE = TAB_ENTIDADE_LOJA.COD_ENTIDADE ORDER BY COD_ENTIDADE"));
+    qryEntid.open();
+    const QStringList columns{QStringLiteral("COD_ENTIDADE"),    QStringLiteral("NUM_CONDICAO"),
+                              QStringLiteral("COD_CONDICAO"),    QStringLiteral("DES_TECLA"),
+                              QStringLiteral("COD_CATEGORIA"),   QStringLiteral("COD_SUBCATEGORIA"),
+                              QStringLiteral("COD_CONTA"),       QStringLiteral("NUM_TIPO")};
+    entityCache = RecordSet(columns, {});
+    for (qryEntid.first(); !qryEntid.eof(); qryEntid.next()) {
+      QVariantList row;
+      for (const QString& column : columns) {
+        if (column == QLatin1String("DES_TECLA")) {
+          row.append(qryEntid.field(column).asString().left(25));
+        } else {
+          row.append(qryEntid.field(column).value());
+        }
+      }
+      entityCache.appendRow(row);
+    }
+    entityCache.first();
+  }
+}
+
+void ErpDataModule::AbreCliLoja() {
+  QryLoja.close();
+  QryLoja.setSql(QStringLiteral(
+      "SELECT TAB_LOJA.COD_LOJA, TAB_LOJA.DES_LOJA, TAB_LOJA.NUM_CGC, TAB_LOJA.COD_CIDADE, TAB_LOJA.DES_SIGLA, "
+      "TAB_PARAMETRO_LOJA.FLG_ONLINE, TAB_PARAMETRO_LOJA.QTD_PDV, TAB_LOJA.TIPO_LOJA, TAB_LOJA.NUM_VER_BD_R, "
+      "TAB_PARAMETRO_LOJA.NUM_DIA_VM, TAB_PARAMETRO_LOJA.TIPO_REDE_ONLINE, TAB_PARAMETRO_LOJA.TRUNCA_VAL_DEB_ICMS "
+      "FROM TAB_LOJA LEFT JOIN TAB_PARAMETRO_LOJA ON TAB_PARAMETRO_LOJA.COD_LOJA = TAB_LOJA.COD_LOJA "
+      "WHERE TAB_LOJA.FLG_DESATIVADA = 'N' ORDER BY TAB_LOJA.COD_LOJA"));
+  QryLoja.open();
+  RecordSet& lojas = QryLoja.records();
+  // Filling the computed column walks the rows; the list's own after-scroll work (the ERP
+  // store lookup) belongs to the operator's and the pass's moves, not to this walk.
+  const std::function<void()> hook = lojas.afterScroll();
+  lojas.setAfterScroll({});
+  lojas.addColumn(QStringLiteral("DESCRICAO"));
+  for (lojas.first(); !lojas.eof(); lojas.next()) {
+    lojas.setValue(QStringLiteral("DESCRICAO"),
+                   descricaoLoja(lojas.field(QStringLiteral("COD_LOJA")).value(),
+                                 lojas.field(QStringLiteral("DES_LOJA")).asString(), QStringLiteral("  -  ")));
+  }
+  lojas.setAfterScroll(hook);
+  lojas.first();
+}
+
+void ErpDataModule::BuscaLojaNortica(const QString& cnpjDigits) {
+  QryVerifCGCNortica.close();
+  QryVerifCGCNortica.setSql(QStringLiteral(
+      "SELECT TAB_LOJA.COD_LOJA, TAB_LOJA.NUM_CGC, TAB_LOJA.DES_LOJA, TAB_LOJA.DES_FANTASIA, TAB_LOJA.NUM_VER_BD_R "
+      "FROM TAB_LOJA WHERE NUM_CGC = :NUM_CGC ORDER BY COD_LOJA"));
+  QryVerifCGCNortica.setParam(QStringLiteral("NUM_CGC"), cnpjDigits);
+  QryVerifCGCNortica.open();
+}
+
+int ErpDataModule::RetornaCliAVista() {
+  try {
+    Query qry(&SQLConnGST, QStringLiteral("QryParametroEmpresa"));
+    qry.setSql(QStringLiteral("SELECT COD_PARCEIRO FROM TAB_PARAMETRO_EMPRESA"));
+    qry.open();
+    return qry.isEmpty() ? 0 : qry.field(QStringLiteral("COD_PARCEIRO")).asInteger();
+  } catch (const std::exception&) {
+    return 0;
+  }
+}
+
+void ErpDataModule::AbreCliCliAvista(int codCliente) {
+  QryCliAvista.close();
+  QryCliAvista.setSql(QStringLiteral(
+      "SELECT TAB_CLIENTE.COD_CLIENTE AS COD_PARCEIRO, TAB_CLIENTE.DES_CLIENTE AS DES_PARCEIRO, "
+      "TAB_CLIENTE.NUM_CGC AS NUM_CGC_CPF FROM TAB_CLIENTE WHERE COD_CLIENTE = :COD_CLIENTE"));
+  QryCliAvista.setParam(QStringLiteral("COD_CLIENTE"), codCliente);
+  QryCliAvista.open();
+}
+
+}  // namespace pulso::db

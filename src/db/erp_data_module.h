@@ -1,0 +1,77 @@
+#pragma once
+
+#include <QString>
+#include <atomic>
+
+#include "db/connection.h"
+#include "db/nconf.h"
+#include "db/query.h"
+#include "db/record_set.h"
+
+namespace pulso {
+class OperatorUi;
+}
+
+namespace pulso::db {
+
+// Business defaults that the ERP connection reads from NCONF.XML on every attempt.
+struct BusinessDefaults {
+  QString CodTrocaNconf;  // stock-adjustment code of customer exchanges; empty = returns not posted
+  qint16 StatusCli = 1;
+  double CrPadrao = 300.0;
+  int CodStPdv = 1;
+};
+
+// The ERP data module: the single ERP connection with its settings, the start-up caches and
+// the ERP-side store lists.
+class ErpDataModule {
+ public:
+  ErpDataModule(QString configDir, quint16 configKey, OperatorUi& ui);
+
+  // Connects the ERP database; the service always passes 0. Shows the configuration
+  // file's boxes and throws common::ApplicationExit when the file is missing or unreadable,
+  // common::SilentAbort after the withdrawn-library warning. Returns whether the connection
+  // is up; on failure vErro holds the message.
+  bool ConectaBD(int Tipo);
+
+  // The name/value settings the configuration gives each kind (exposed for tests).
+  static ConnectionParams settingsForKind(int kind, const NConfStore& conf);
+
+  Connection SQLConnGST{QStringLiteral("NRT_GST")};
+  QString vErro;
+  BusinessDefaults defaults;
+  std::atomic<int> erpDbKind{0};
+  QString erpUserName;
+  QString erpPassword;
+
+  // Start-up caches (MTabTribut, MTabBanco, MTabEntid).
+  RecordSet taxCodeCache;
+  RecordSet bankCache;
+  RecordSet entityCache;
+  void CarregaCaches();
+
+  // Store lists kept open for the whole run.
+  Query QryLoja{&SQLConnGST, QStringLiteral("QryLoja")};  // CliLoja
+  Query QryVerifCGCNortica{&SQLConnGST, QStringLiteral("QryVerifCGCNortica")};  // CliVerifCGCNortica
+  Query QryCliAvista{&SQLConnGST, QStringLiteral("QryCliAvista")};  // CliCliAvista
+  RecordSet& CliLoja() { return QryLoja.records(); }
+  RecordSet& CliVerifCGCNortica() { return QryVerifCGCNortica.records(); }
+  RecordSet& CliCliAvista() { return QryCliAvista.records(); }
+
+  void AbreCliLoja();
+  // Looks up the ERP store with the given CNPJ (non-digits removed by the caller).
+  void BuscaLojaNortica(const QString& cnpjDigits);
+  void AbreCliCliAvista(int codCliente);
+  // COD_PARCEIRO of the company parameters: the cash-sale customer; 0 when none.
+  int RetornaCliAVista();
+
+  const QString& configDir() const { return configDir_; }
+  quint16 configKey() const { return configKey_; }
+
+ private:
+  QString configDir_;
+  quint16 configKey_;
+  OperatorUi& ui_;
+};
+
+}  // namespace pulso::db

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QString>
+#include <atomic>
+
+#include "db/connection.h"
+#include "db/nconf.h"
+#include "db/query.h"
+
+namespace pulso {
+class OperatorUi;
+}
+
+namespace pulso::db {
+
+// The POS data module: the POS connection and the POS-side store lists.
+class PosDataModule {
+ public:
+  PosDataModule(QString configDir, quint16 configKey, OperatorUi& ui);
+
+  // Connects the POS database. Shows the configuration file's boxes and throws
+  // common::ApplicationExit when the file is missing or unreadable. On failure vErroFrente
+  // holds the message.
+  bool ConectaBD();
+
+  static ConnectionParams settingsForKind(int kind, const NConfStore& conf);
+
+  Connection ZConnectFrtRtg{QStringLiteral("ZConnectFrtRtg")};
+  QString vErroFrente;
+  std::atomic<bool> BD_KWConnected{false};
+  std::atomic<int> posDbKind{0};
+
+  // CliVerifCGC: active POS stores; CliMonoLoja: every POS store. Both carry the computed
+  // column DESCRICAO.
+  Query QryVerifCGC{&ZConnectFrtRtg, QStringLiteral("QryVerifCGC")};
+  Query QryMonoLoja{&ZConnectFrtRtg, QStringLiteral("QryMonoLoja")};
+  RecordSet& CliVerifCGC() { return QryVerifCGC.records(); }
+  RecordSet& CliMonoLoja() { return QryMonoLoja.records(); }
+  void AbreCliVerifCGC();
+  void AbreCliMonoLoja();
+
+ private:
+  QString configDir_;
+  quint16 configKey_;
+  OperatorUi& ui_;
+};
+
+}  // namespace pulso::db

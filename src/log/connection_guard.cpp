@@ -1,0 +1,88 @@
+#include "log/connection_guard.h"
+
+#include <QDateTime>
+#include <QThread>
+
+#include "common/operator_ui.h"
+#include "db/erp_data_module.h"
+#include "db/pos_data_module.h"
+#include "log/recorder.h"
+
+namespace pulso::log {
+
+namespace {
+
+// Keeps the on-line switch disabled for the whole reconnection, on every exit.
+class OnlineSwitchLock {
+ public:
+  explicit OnlineSwitchLock(OperatorUi& ui) : ui_(ui) { ui_.setOnlineSwitchEnabled(false); }
+  ~OnlineSwitchLock() { ui_.setOnlineSwitchEnabled(true); }
+
+ private:
+  OperatorUi& ui_;
+};
+
+}  // namespace
+
+ConnectionGuard::ConnectionGuard(db::ErpDataModule& erp, db::PosDataModule& pos, OperatorUi& ui)
+    : erp_(erp), pos_(pos), ui_(ui) {}
+
+bool ConnectionGuard::verificaConexaoBD(int pTipo) {
+  db::Connection& connection = pTipo == 0 ? erp_.SQLConnGST : pos_.ZConnectFrtRtg;
+  try {
+    connection.close();
+    connection.open();
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+void ConnectionGuard::tentativaReconexaoBD(int pTipo) {
+  OnlineSwitchLock lock(ui_);
+  reconnecting = true;
+  if (pTipo == 0) {
+    erp_.SQLConnGST.close();
+    ReconectarBase(1);
+  } else if (pTipo == 1) {
+    pos_.ZConnectFrtRtg.close();
+    ReconectarBase(2);
+  }
+}
+
+void ConnectionGuard::ReconectarBase(int PBD) {
+  if (setHeartbeatTimerEnabled) setHeartbeatTimerEnabled(false);
+  const bool erp = PBD == 1;
+  if (!erp && PBD != 2) return;
+  db::Connection& connection = erp ? erp_.SQLConnGST : pos_.ZConnectFrtRtg;
+  const QString nome = erp ? QStringLiteral("Nortica") : QStringLiteral("Zanthus");
+  int tentativa = 0;
+  while (!connection.connected()) {
+    QThread::msleep(static_cast<unsigned long>(retryInterval.count()));
+    ++tentativa;
+    if (!connection.connected()) {
+      const bool ok = erp ? erp_.ConectaBD(0) : pos_.ConectaBD();
+      if (ok) {
+        if (recorder_) {
+          if (erp) {
+            recorder_->HandleError(0, QDateTime::currentDateTime(), 0, 0, QStringLiteral("Conexão Banco de Dados Nortica."),
+                                   QStringLiteral("Sucesso ao Conectar no Banco de Dados nortica após perda de conexão."),
+                                   QString(), QString(), kAvisoPulso, false);
+          } else {
+            recorder_->HandleError(0, QDateTime::currentDateTime(), 0, 0, QStringLiteral("Conexão Banco de Dados Zanthus."),
+                                   QStringLiteral("Sucesso ao Conectar no Banco de Dados Zanthus."), QString(), QString(),
+                                   kAvisoPulso, false);
+          }
+        }
+        ui_.setStatusLine(QString());
+      } else {
+        ui_.setStatusLine(QStringLiteral("Tentando reconectar-se ao banco de dados do ") + nome + QStringLiteral(" (") +
+                          QString::number(tentativa) + QStringLiteral(")."));
+      }
+    }
+    ui_.processEvents();
+  }
+  if (afterReconnect) afterReconnect();
+}
+
+}  // namespace pulso::log

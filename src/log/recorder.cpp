@@ -1,0 +1,127 @@
+#include "log/recorder.h"
+
+#include "common/application_exit.h"
+#include "common/operator_ui.h"
+#include "common/system.h"
+#include "db/connection.h"
+#include "db/db_error.h"
+#include "db/erp_data_module.h"
+#include "db/query.h"
+#include "log/connection_guard.h"
+#include "log/debug_trace.h"
+
+namespace pulso::log {
+
+namespace {
+
+QString errorText(const std::exception& e) {
+  if (const auto* dbError = dynamic_cast<const db::DbError*>(&e)) return dbError->message();
+  return QString::fromLocal8Bit(e.what());
+}
+
+}  // namespace
+
+QString foldLineBreaks(const QString& text) {
+  QString folded = text;
+  folded.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+  return folded;
+}
+
+Recorder::Recorder(db::ErpDataModule& erp, DebugTrace& debug, OperatorUi& ui) : erp_(erp), debug_(debug), ui_(ui) {}
+
+void Recorder::refreshOccurrences() {
+  if (suppressRefresh_ == 0) ui_.occurrencesChanged();
+}
+
+int Recorder::HandleError(int LojaErro, const QDateTime& DataProc, int NumPDV, int NumCupom,
+                          const QString& AStmtTitulo, const QString& AStmtText, const QString& AErrMessage,
+                          const QString& InstrucaoSQL, int numTipo, bool verifConexao) {
+  ++occurrenceCount;
+  ui_.processEvents();
+  try {
+    if (verifConexao && guard_) {
+      if (!guard_->verificaConexaoBD(0)) guard_->tentativaReconexaoBD(0);
+      if (!guard_->verificaConexaoBD(1)) guard_->tentativaReconexaoBD(1);
+    }
+    db::Query qry(&erp_.SQLConnGST, QStringLiteral("QryInsOcorrenciaOnline"));
+    qry.setSql(QStringLiteral(
+        "INSERT INTO TAB_OCORRENCIA_ONLINE (COD_LOJA, DTA_OCORRENCIA, DTA_CUPOM, NUM_PDV, NUM_CUPOM_FISCAL, "
+        "DES_TITULO, DES_EXCECAO, DES_TEXTO, DES_SQL, NUM_TIPO) VALUES (:COD_LOJA, :DTA_OCORRENCIA, :DTA_CUPOM, "
+        ":NUM_PDV, :NUM_CUPOM_FISCAL, :DES_TITULO, :DES_EXCECAO, :DES_TEXTO, :DES_SQL, :NUM_TIPO)"));
+    qry.setParam(QStringLiteral("COD_LOJA"), LojaErro);
+    qry.setParam(QStringLiteral("DTA_OCORRENCIA"), QDateTime::currentDateTime());
+    qry.setParam(QStringLiteral("DTA_CUPOM"), DataProc.date());
+    qry.setParam(QStringLiteral("NUM_PDV"), NumPDV);
+    qry.setParam(QStringLiteral("NUM_CUPOM_FISCAL"), NumCupom);
+    qry.setParam(QStringLiteral("DES_TITULO"), AStmtTitulo);
+    qry.setParam(QStringLiteral("DES_EXCECAO"), foldLineBreaks(AErrMessage));
+    qry.setParam(QStringLiteral("DES_TEXTO"), foldLineBreaks(AStmtText));
+    qry.setParam(QStringLiteral("DES_SQL"), QStringLiteral("Ultimo ponto depuração: ") + debug_.ultModoDepuracao() +
+                                                QStringLiteral(" - ") + InstrucaoSQL);
+    qry.setParam(QStringLiteral("NUM_TIPO"), numTipo);
+    db::WriteScope scope(erp_.SQLConnGST);
+    qry.execSql();
+    scope.commit();
+    refreshOccurrences();
+  } catch (const common::ApplicationExit&) {
+    throw;  // a reconnection found the stores taken over: the application ends
+  } catch (const std::exception& e) {
+    ui_.debugOutput(QStringLiteral("Erro no registro de LOG.") + errorText(e));
+  }
+  return 0;
+}
+
+void Recorder::registraLogOnline(int pLoja, int pIndice, int pTipoLog, int pPDV, const QString& pUsuario,
+                                 const QString& pMensagem, const QDate& pDataMR) {
+  try {
+    db::WriteScope scope(erp_.SQLConnGST);
+    int codLoja = 0;
+    QString maquina;
+    QString path;
+    QString ip;
+    if (pIndice == 0) {
+      db::Query instancia(&erp_.SQLConnGST, QStringLiteral("QryInstancia"));
+      instancia.setSql(QStringLiteral(
+          "SELECT COD_LOJA, DES_MAQUINA, DES_PATH_APLICACAO, NUM_IP FROM TAB_INSTANCIA_ONLINE "
+          "WHERE cod_loja = :COD_LOJA AND num_tipo_frente = :NUM_TIPO_FRENTE"));
+      instancia.setParam(QStringLiteral("COD_LOJA"), pLoja);
+      instancia.setParam(QStringLiteral("NUM_TIPO_FRENTE"), 0);
+      instancia.open();
+      if (!instancia.isEmpty()) {
+        codLoja = instancia.field(QStringLiteral("COD_LOJA")).asInteger();
+        maquina = instancia.field(QStringLiteral("DES_MAQUINA")).asString();
+        path = instancia.field(QStringLiteral("DES_PATH_APLICACAO")).asString();
+        ip = instancia.field(QStringLiteral("NUM_IP")).asString();
+      }
+    } else if (pIndice == 1) {
+      codLoja = pLoja;
+      maquina = common::NomeComputador();
+      path = common::configDir();
+      ip = common::IPLocal();
+    } else {
+      return;  // nothing describes the line: it is not written
+    }
+    db::Query qry(&erp_.SQLConnGST, QStringLiteral("QryLogOnline"));
+    qry.setSql(QStringLiteral(
+        "INSERT INTO TAB_LOG_ONLINE (DTA_LOG, COD_LOJA, DES_USUARIO, DES_MAQUINA, DES_PATH_APLICACAO, NUM_IP, "
+        "DES_LOG, NUM_TIPO_LOG, NUM_PDV, DTA_MR) VALUES (:DTA_LOG, :COD_LOJA, :DES_USUARIO, :DES_MAQUINA, "
+        ":DES_PATH_APLICACAO, :NUM_IP, :DES_LOG, :NUM_TIPO_LOG, :NUM_PDV, :DTA_MR)"));
+    qry.setParam(QStringLiteral("DTA_LOG"), QDateTime::currentDateTime());
+    qry.setParam(QStringLiteral("COD_LOJA"), codLoja);
+    qry.setParam(QStringLiteral("DES_USUARIO"), pUsuario);
+    qry.setParam(QStringLiteral("DES_MAQUINA"), maquina);
+    qry.setParam(QStringLiteral("DES_PATH_APLICACAO"), path);
+    qry.setParam(QStringLiteral("NUM_IP"), ip);
+    qry.setParam(QStringLiteral("DES_LOG"), pMensagem);
+    qry.setParam(QStringLiteral("NUM_TIPO_LOG"), pTipoLog);
+    qry.setParam(QStringLiteral("NUM_PDV"), pPDV);
+    qry.setParam(QStringLiteral("DTA_MR"), pDataMR);
+    qry.execSql();
+    scope.commit();
+    refreshOccurrences();
+  } catch (const std::exception& e) {
+    ui_.messageBox(QString(), errorText(e), OperatorUi::Icon::None);
+  }
+}
+
+}  // namespace pulso::log

@@ -1,0 +1,73 @@
+#pragma once
+
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+#include <atomic>
+
+namespace pulso {
+class OperatorUi;
+}
+namespace pulso::db {
+class ErpDataModule;
+}
+
+namespace pulso::log {
+
+class ConnectionGuard;
+class DebugTrace;
+
+// Occurrence kinds (NUM_TIPO of TAB_OCORRENCIA_ONLINE).
+enum OccurrenceKind : int {
+  kSemClassificacao = 0,
+  kAvisoPulso = 1,
+  kErroPulso = 2,
+  kAvisoFrente = 3,
+  kErroFrente = 4,
+};
+
+// The two recorders of the ERP database: occurrences (HandleError) and operational log lines
+// (registraLogOnline). Neither passes a failure on to its caller.
+class Recorder {
+ public:
+  Recorder(db::ErpDataModule& erp, DebugTrace& debug, OperatorUi& ui);
+
+  void setConnectionGuard(ConnectionGuard* guard) { guard_ = guard; }
+
+  int HandleError(int LojaErro, const QDateTime& DataProc, int NumPDV, int NumCupom, const QString& AStmtTitulo,
+                  const QString& AStmtText, const QString& AErrMessage, const QString& InstrucaoSQL, int numTipo,
+                  bool verifConexao);
+
+  void registraLogOnline(int pLoja, int pIndice, int pTipoLog, int pPDV, const QString& pUsuario,
+                         const QString& pMensagem, const QDate& pDataMR);
+
+  std::atomic<int> occurrenceCount{0};
+
+  // While one of these lives, recording does not ask for the occurrence list to be read
+  // again. The list's own refresh records its failures under it, so a refresh that keeps
+  // failing cannot set off another refresh.
+  class RefreshSuppressor {
+   public:
+    explicit RefreshSuppressor(Recorder& recorder) : recorder_(recorder) { ++recorder_.suppressRefresh_; }
+    ~RefreshSuppressor() { --recorder_.suppressRefresh_; }
+    RefreshSuppressor(const RefreshSuppressor&) = delete;
+    RefreshSuppressor& operator=(const RefreshSuppressor&) = delete;
+
+   private:
+    Recorder& recorder_;
+  };
+
+ private:
+  void refreshOccurrences();
+
+  db::ErpDataModule& erp_;
+  DebugTrace& debug_;
+  OperatorUi& ui_;
+  ConnectionGuard* guard_ = nullptr;
+  std::atomic<int> suppressRefresh_{0};
+};
+
+// CR LF pairs become one blank; lone CR or LF characters stay.
+QString foldLineBreaks(const QString& text);
+
+}  // namespace pulso::log
