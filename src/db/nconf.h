@@ -5,6 +5,8 @@
 #include <QStringList>
 #include <optional>
 
+#include "common/scramble_keys_defaults.h"
+
 namespace pulso::db {
 
 // The one-byte XOR text scrambler of NCONF.XML values and of the ERP's day-opening and
@@ -15,8 +17,8 @@ QString ScrambleText(const QString& text, quint16 key);
 // The two keys. The ERP's configuration tool and the ERP itself must use the same values,
 // so they are settings (section [Chaves] of NRT_PULSO_ZANTHUS.ini) with built-in defaults.
 struct ScrambleKeys {
-  static constexpr quint16 kDefaultConfigKey = 0xA500;
-  static constexpr quint16 kDefaultDateKey = 0x9600;
+  static constexpr quint16 kDefaultConfigKey = common::kDefaultConfigScrambleKey;
+  static constexpr quint16 kDefaultDateKey = common::kDefaultDateScrambleKey;
   quint16 config = kDefaultConfigKey;
   quint16 date = kDefaultDateKey;
 };

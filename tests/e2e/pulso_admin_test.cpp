@@ -1,0 +1,376 @@
+// pulso-admin run as the operator runs it: a separate process, real database files.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include "common/file_version.h"
+#include "db/connection.h"
+#include "db/nconf.h"
+#include "db/query.h"
+
+using pulso::db::NConfStore;
+using pulso::db::ScrambleKeys;
+using pulso::db::ScrambleText;
+
+namespace {
+
+struct AdminRun {
+  int exitCode = -1;
+  QString out;
+  QString err;
+};
+
+QString adminPath() { return QStringLiteral(PULSO_BIN_DIR "/pulso-admin"); }
+
+AdminRun runAdmin(const QStringList& args, const QByteArray& input = {}) {
+  QProcess process;
+  process.start(adminPath(), args);
+  if (!process.waitForStarted()) return {};
+  if (!input.isEmpty()) process.write(input);
+  process.closeWriteChannel();
+  process.waitForFinished(180000);
+  return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+          QString::fromUtf8(process.readAllStandardOutput()),
+          QString::fromUtf8(process.readAllStandardError())};
+}
+
+std::unique_ptr<pulso::db::Connection> openDatabase(const QString& file) {
+  auto connection = std::make_unique<pulso::db::Connection>(QStringLiteral("test"));
+  connection->configure(
+      pulso::db::ClientKind::Firebird,
+      {{QStringLiteral("DataBase"), file}, {QStringLiteral("User_Name"), QStringLiteral("SYSDBA")}});
+  connection->open();
+  return connection;
+}
+
+// Every row of a statement, the first column as text.
+QStringList column(pulso::db::Connection& connection, const QString& sql) {
+  pulso::db::Query query(&connection);
+  query.setSql(sql);
+  query.open();
+  QStringList values;
+  for (; !query.eof(); query.next())
+    values.append(query.records().value(query.records().recNo(), 0).toString());
+  return values;
+}
+
+int count(pulso::db::Connection& connection, const QString& table, const QString& where = {}) {
+  const QString sql = QStringLiteral("SELECT COUNT(*) FROM %1 %2").arg(table, where);
+  return column(connection, sql).value(0).toInt();
+}
+
+class PulsoAdminTest : public ::testing::Test {
+ protected:
+  QString path(const QString& name) const { return QDir(dir_.path()).filePath(name); }
+  QString writeIni(const QByteArray& content) {
+    QFile file(path(QStringLiteral("NRT_PULSO_ZANTHUS.ini")));
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(content);
+    return file.fileName();
+  }
+  QTemporaryDir dir_;
+};
+
+TEST_F(PulsoAdminTest, WrongUseIsExitTwoAndHelpIsExitZero) {
+  const struct {
+    QStringList args;
+    int exitCode;
+  } cases[] = {
+      {{}, 2},
+      {{"bogus"}, 2},
+      {{"scramble", "--key", "config"}, 2},
+      {{"scramble", "--key", "other", "x"}, 2},
+      {{"scramble", "--key", "config", "x", "--unknown"}, 2},
+      {{"write-nconf", "d", "--campo", "81=x"}, 2},
+      {{"write-nconf", "d", "--erp-host", "a", "--campo", "1=b"}, 2},
+      {{"open-day", "erp.fdb", "1", "31/02/2024 10:00:00"}, 2},
+      {{"open-day", "erp.fdb", "x", "10/02/2024 10:00:00"}, 2},
+      {{"create-erp"}, 2},
+      {{"--help"}, 0},
+  };
+  for (const auto& c : cases) {
+    const AdminRun run = runAdmin(c.args);
+    EXPECT_EQ(run.exitCode, c.exitCode) << c.args.join(QLatin1Char(' ')).toStdString();
+    if (c.exitCode == 2) {
+      EXPECT_TRUE(run.err.contains(QLatin1String("Usage"))) << run.err.toStdString();
+    }
+  }
+  for (const char* command :
+       {"create-erp", "create-pos", "write-nconf", "scramble", "open-day", "close-stock", "demo"}) {
+    const AdminRun run = runAdmin({QLatin1String(command), QStringLiteral("--help")});
+    EXPECT_EQ(run.exitCode, 0) << command;
+    EXPECT_TRUE(run.out.contains(QLatin1String("Usage: pulso-admin ") + QLatin1String(command))) << command;
+  }
+}
+
+TEST_F(PulsoAdminTest, CreateErpRefusesAnExistingFile) {
+  const QString file = path(QStringLiteral("erp.fdb"));
+  ASSERT_EQ(runAdmin({QStringLiteral("create-erp"), file}).exitCode, 0);
+  ASSERT_TRUE(QFileInfo(file).isFile());
+  const QDateTime modified = QFileInfo(file).lastModified();
+
+  const AdminRun again = runAdmin({QStringLiteral("create-erp"), file});
+  EXPECT_EQ(again.exitCode, 1);
+  EXPECT_TRUE(again.err.contains(QLatin1String("already exists"))) << again.err.toStdString();
+  EXPECT_EQ(QFileInfo(file).lastModified(), modified);
+
+  auto erp = openDatabase(file);
+  EXPECT_EQ(count(*erp, QStringLiteral("TAB_LOJA")), 0) << "a fresh schema is there";
+}
+
+TEST_F(PulsoAdminTest, WriteNConfStoresEveryColumnTheServiceReads) {
+  const QString target = path(QStringLiteral("conf"));
+  const QStringList args = {
+      QStringLiteral("write-nconf"),
+      target,
+      QStringLiteral("--erp-kind"),
+      QStringLiteral("2"),
+      QStringLiteral("--erp-host"),
+      QStringLiteral("srv-erp"),
+      QStringLiteral("--erp-db"),
+      QStringLiteral("NORTICA"),
+      QStringLiteral("--erp-driver"),
+      QStringLiteral("dbxmss.dll"),
+      QStringLiteral("--erp-vendor-lib"),
+      QStringLiteral("sqlncli10.dll"),
+      QStringLiteral("--erp-oracle-user"),
+      QStringLiteral("ORAUSER"),
+      QStringLiteral("--erp-oracle-password"),
+      QStringLiteral("ora-secret"),
+      QStringLiteral("--erp-user"),
+      QStringLiteral("sa"),
+      QStringLiteral("--erp-password"),
+      QStringLiteral("-"),
+      QStringLiteral("--status-cli"),
+      QStringLiteral("0"),
+      QStringLiteral("--credit-limit"),
+      QStringLiteral("450,75"),
+      QStringLiteral("--cod-st-pdv"),
+      QStringLiteral("3"),
+      QStringLiteral("--pos-kind"),
+      QStringLiteral("3"),
+      QStringLiteral("--pos-host"),
+      QStringLiteral("srv-pos"),
+      QStringLiteral("--pos-db"),
+      QStringLiteral("ZANTHUS"),
+      QStringLiteral("--pos-user"),
+      QStringLiteral("zan"),
+      QStringLiteral("--pos-password"),
+      QStringLiteral("pos-secret"),
+      QStringLiteral("--troca-code"),
+      QStringLiteral("17"),
+      QStringLiteral("--campo"),
+      QStringLiteral("30=extra value"),
+  };
+  const AdminRun run = runAdmin(args, "sa-secret\n");
+  ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+  for (const char* secret : {"sa-secret", "ora-secret", "pos-secret"}) {
+    EXPECT_FALSE(run.out.contains(QLatin1String(secret)) || run.err.contains(QLatin1String(secret)))
+        << secret;
+  }
+
+  NConfStore store(target, ScrambleKeys::kDefaultConfigKey);
+  ASSERT_EQ(store.open(), NConfStore::OpenResult::Ok);
+  const std::pair<const char*, const char*> expected[] = {
+      {"CAMPO_01", "srv-erp"},
+      {"CAMPO_03", "2"},
+      {"CAMPO_05", "NORTICA"},
+      {"CAMPO_06", "dbxmss.dll"},
+      {"CAMPO_07", "sqlncli10.dll"},
+      {"CAMPO_08", "ORAUSER"},
+      {"CAMPO_09", "ora-secret"},
+      {"CAMPO_13", "sa"},
+      {"CAMPO_14", "sa-secret"},
+      {"CAMPO_19", "0"},
+      {"CAMPO_20", "450,75"},
+      {"CAMPO_21", "3"},
+      {"CAMPO_44", "srv-pos"},
+      {"CAMPO_45", "ZANTHUS"},
+      {"CAMPO_46", "3"},
+      {"CAMPO_47", "zan"},
+      {"CAMPO_48", "pos-secret"},
+      {"CAMPO_49", "17"},
+      {"CAMPO_30", "extra value"},
+      {"CAMPO_02", ""},
+  };
+  for (const auto& [columnName, value] : expected) {
+    EXPECT_EQ(store.read(QLatin1String(columnName)), QString::fromUtf8(value)) << columnName;
+  }
+}
+
+TEST_F(PulsoAdminTest, WriteNConfUsesTheGivenKeyAndRefusesBadNumbers) {
+  const QString target = path(QStringLiteral("conf"));
+  ASSERT_EQ(runAdmin({QStringLiteral("write-nconf"), target, QStringLiteral("--erp-user"),
+                      QStringLiteral("SYSDBA"), QStringLiteral("--key-config"), QStringLiteral("3C00")})
+                .exitCode,
+            0);
+  NConfStore store(target, 0x3C00);
+  ASSERT_EQ(store.open(), NConfStore::OpenResult::Ok);
+  EXPECT_EQ(store.read(QStringLiteral("CAMPO_13")), QStringLiteral("SYSDBA"));
+
+  const AdminRun bad = runAdmin({QStringLiteral("write-nconf"), path(QStringLiteral("bad")),
+                                 QStringLiteral("--credit-limit"), QStringLiteral("300.5")});
+  EXPECT_EQ(bad.exitCode, 1) << "the machine's separator is ','";
+  EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("bad/NCONF.XML"))));
+}
+
+TEST_F(PulsoAdminTest, ScrambleUsesTheChosenKey) {
+  const QString text = QStringLiteral("10/12/2024 07:30:00");
+  const QString ini = writeIni("[Chaves]\nData=0x4100\n");
+  const struct {
+    QStringList options;
+    quint16 key;
+  } cases[] = {
+      {{"--key", "config"}, ScrambleKeys::kDefaultConfigKey},
+      {{"--key", "date"}, ScrambleKeys::kDefaultDateKey},
+      {{"--key", "date", "--ini", ini}, 0x4100},
+      {{"--key", "config", "--ini", ini}, ScrambleKeys::kDefaultConfigKey},
+  };
+  for (const auto& c : cases) {
+    const AdminRun run = runAdmin(QStringList{QStringLiteral("scramble")} + c.options + QStringList{text});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    const QString scrambled = run.out.chopped(1);  // the line break
+    EXPECT_EQ(scrambled, ScrambleText(text, c.key)) << c.options.join(QLatin1Char(' ')).toStdString();
+    EXPECT_EQ(
+        runAdmin(QStringList{QStringLiteral("scramble")} + c.options + QStringList{scrambled}).out.chopped(1),
+        text);
+  }
+}
+
+TEST_F(PulsoAdminTest, StoreDatesAreStoredScrambledInTheMachineFormat) {
+  const QString file = path(QStringLiteral("erp.fdb"));
+  ASSERT_EQ(runAdmin({QStringLiteral("create-erp"), file}).exitCode, 0);
+  {
+    auto erp = openDatabase(file);
+    pulso::db::Query insert(erp.get());
+    insert.setSql(
+        QStringLiteral("INSERT INTO TAB_LOJA (COD_LOJA, NUM_CGC) VALUES (:COD_LOJA, '11222333000181')"));
+    for (int store : {1, 2}) {
+      insert.setParam(QStringLiteral("COD_LOJA"), store);
+      insert.execSql();
+    }
+  }
+  const QString ini = writeIni("[Formatos]\nDataCurta=yyyy-MM-dd\n[Chaves]\nData=0x5A00\n");
+  const struct {
+    QStringList args;
+    QString column;
+    int store;
+    quint16 key;
+    QString stored;
+  } cases[] = {
+      {{"open-day", file, "1", "10/12/2024 07:30:00"},
+       "DTA_ABRE_DIA",
+       1,
+       ScrambleKeys::kDefaultDateKey,
+       "10/12/2024 07:30:00"},
+      {{"close-stock", file, "1", "30/11/2024 18:00:00"},
+       "DTA_FECH_EST",
+       1,
+       ScrambleKeys::kDefaultDateKey,
+       "30/11/2024 18:00:00"},
+      {{"open-day", file, "2", "01/12/2024", "--ini", ini}, "DTA_ABRE_DIA", 2, 0x5A00, "2024-12-01 00:00:00"},
+  };
+  for (const auto& c : cases) {
+    const AdminRun run = runAdmin(c.args);
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    auto erp = openDatabase(file);
+    const QString raw =
+        column(*erp, QStringLiteral("SELECT %1 FROM TAB_LOJA WHERE COD_LOJA = %2").arg(c.column).arg(c.store))
+            .value(0);
+    EXPECT_NE(raw, c.stored) << "stored scrambled";
+    EXPECT_EQ(ScrambleText(raw, c.key), c.stored) << c.args.join(QLatin1Char(' ')).toStdString();
+  }
+
+  const AdminRun unknown = runAdmin(
+      {QStringLiteral("open-day"), file, QStringLiteral("9"), QStringLiteral("10/12/2024 07:30:00")});
+  EXPECT_EQ(unknown.exitCode, 1);
+  EXPECT_TRUE(unknown.err.contains(QLatin1String("store 9"))) << unknown.err.toStdString();
+  const AdminRun missing = runAdmin({QStringLiteral("open-day"), path(QStringLiteral("none.fdb")),
+                                     QStringLiteral("1"), QStringLiteral("10/12/2024 07:30:00")});
+  EXPECT_EQ(missing.exitCode, 1);
+}
+
+TEST_F(PulsoAdminTest, DemoBuildsBothDatabasesAndTheConfiguration) {
+  const QString demo = path(QStringLiteral("demo"));
+  const AdminRun run =
+      runAdmin({QStringLiteral("demo"), demo, QStringLiteral("--date"), QStringLiteral("10/12/2024")});
+  ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+  const QString erpFile = QDir(demo).absoluteFilePath(QStringLiteral("erp.fdb"));
+  const QString posFile = QDir(demo).absoluteFilePath(QStringLiteral("pos.fdb"));
+
+  NConfStore store(demo, ScrambleKeys::kDefaultConfigKey);
+  ASSERT_EQ(store.open(), NConfStore::OpenResult::Ok);
+  EXPECT_EQ(store.read(QStringLiteral("CAMPO_01")), QStringLiteral("localhost"));
+  EXPECT_EQ(store.read(QStringLiteral("CAMPO_03")), QStringLiteral("0"));
+  EXPECT_EQ(store.read(QStringLiteral("CAMPO_05")), erpFile);
+  EXPECT_EQ(store.read(QStringLiteral("CAMPO_13")), QStringLiteral("SYSDBA"));
+  EXPECT_EQ(store.read(QStringLiteral("CAMPO_44")), QStringLiteral("localhost"));
+  EXPECT_EQ(store.read(QStringLiteral("CAMPO_45")), posFile);
+  EXPECT_EQ(store.read(QStringLiteral("CAMPO_46")), QStringLiteral("1"));
+  EXPECT_EQ(store.read(QStringLiteral("CAMPO_47")), QStringLiteral("SYSDBA"));
+
+  QString cnpj;
+  {
+    auto erp = openDatabase(erpFile);
+    const struct {
+      const char* table;
+      int rows;
+    } erpCounts[] = {{"TAB_LOJA", 1},          {"TAB_PARAMETRO_LOJA", 1}, {"TAB_PDV", 2},
+                     {"TAB_TRIBUTACAO", 4},    {"TAB_BANCO", 6},          {"TAB_ENTIDADE", 4},
+                     {"TAB_ENTIDADE_LOJA", 4}, {"TAB_CODIGO_BARRA", 6}};
+    for (const auto& c : erpCounts) EXPECT_EQ(count(*erp, QLatin1String(c.table)), c.rows) << c.table;
+
+    const auto version = pulso::common::readVersionBlock(adminPath());
+    ASSERT_TRUE(version.has_value());
+    const QStringList numbers = version->fixedFileVersion().split(QLatin1Char('.'));
+    EXPECT_EQ(column(*erp, QStringLiteral("SELECT NUM_VER_BD_R FROM TAB_LOJA")).value(0),
+              numbers.mid(0, 3).join(QLatin1Char('.')));
+    EXPECT_EQ(column(*erp, QStringLiteral("SELECT FLG_DESATIVADA FROM TAB_LOJA")).value(0),
+              QStringLiteral("N"));
+    EXPECT_EQ(count(*erp, QStringLiteral("TAB_CLIENTE"),
+                    QStringLiteral("WHERE COD_CLIENTE = (SELECT COD_PARCEIRO FROM TAB_PARAMETRO_EMPRESA)")),
+              1)
+        << "the cash-sale customer exists";
+    EXPECT_EQ(count(*erp, QStringLiteral("TAB_ENTIDADE"), QStringLiteral("WHERE NUM_TIPO IN (0, 1, 2, 3)")),
+              4);
+    const QString opened = column(*erp, QStringLiteral("SELECT DTA_ABRE_DIA FROM TAB_LOJA")).value(0);
+    EXPECT_EQ(ScrambleText(opened, ScrambleKeys::kDefaultDateKey), QStringLiteral("10/12/2024 06:00:00"));
+    cnpj = column(*erp, QStringLiteral("SELECT NUM_CGC FROM TAB_LOJA")).value(0);
+  }
+
+  auto pos = openDatabase(posFile);
+  EXPECT_EQ(count(*pos, QStringLiteral("TAB_LOJA"), QStringLiteral("WHERE FLG_ATIVO = 'S'")), 1);
+  EXPECT_EQ(column(*pos, QStringLiteral("SELECT NUM_CGC FROM TAB_LOJA"))
+                .value(0)
+                .remove(QRegularExpression(QStringLiteral("\\D"))),
+            cnpj);
+  EXPECT_EQ(count(*pos, QStringLiteral("TAB_PDV")), 2);
+  EXPECT_EQ(count(*pos, QStringLiteral("TAB_CONTROLE_VERSAO")), 1);
+  EXPECT_EQ(count(*pos, QStringLiteral("ZAN_M00"), QStringLiteral("WHERE LV = 0")), 7);
+  EXPECT_EQ(count(*pos, QStringLiteral("ZAN_M00")), 7);
+  EXPECT_EQ(count(*pos, QStringLiteral("ZAN_M03")), 14);
+  EXPECT_EQ(count(*pos, QStringLiteral("ZAN_M02")), 8);
+  // An item whose tax code the POS does not list is never read.
+  EXPECT_EQ(count(*pos, QStringLiteral("ZAN_M03"),
+                  QStringLiteral(
+                      "WHERE NOT EXISTS (SELECT 1 FROM TAB_TRIBUTACAO_PDV T WHERE T.COD_LOJA = ZAN_M03.M00ZA "
+                      "AND T.COD_TRIBUTACAO_PDV = ZAN_M03.M03AJ)")),
+            0);
+  // Every coupon is paid exactly: items against tenders net of change.
+  EXPECT_EQ(
+      count(*pos, QStringLiteral("ZAN_M00"),
+            QStringLiteral("WHERE (SELECT SUM(M03AP) FROM ZAN_M03 I WHERE I.M00AD = ZAN_M00.M00AD AND "
+                           "I.M00AC = ZAN_M00.M00AC) <> (SELECT SUM(M02AK - M02AL) FROM ZAN_M02 F WHERE "
+                           "F.M00AD = ZAN_M00.M00AD AND F.M00AC = ZAN_M00.M00AC)")),
+      0);
+
+  const AdminRun again = runAdmin({QStringLiteral("demo"), demo});
+  EXPECT_EQ(again.exitCode, 1) << "existing databases are never overwritten";
+}
+
+}  // namespace
