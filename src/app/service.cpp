@@ -48,7 +48,8 @@ Service::Service(QString configDir, quint16 configKey, OperatorUi& operatorUi)
       debug(operatorUi),
       recorder(erp, debug, operatorUi),
       guard(erp, pos, operatorUi),
-      registry(erp, pos, recorder, operatorUi) {
+      registry(erp, pos, recorder, operatorUi),
+      versaoExe([] { return common::FN_BuscaVersaoExe(); }) {
   recorder.setConnectionGuard(&guard);
   guard.setRecorder(&recorder);
   guard.afterReconnect = [this] { registry.verificaTodasLojas(1); };
@@ -80,7 +81,7 @@ void Service::registraExcecaoNaoTratada(const std::exception& e) {
 }
 
 bool Service::start() {
-  VersaoNORTICA = common::FN_BuscaVersaoExe();
+  VersaoNORTICA = versaoExe ? versaoExe() : QString();
   recorder.occurrenceCount = 0;
   vListaPDVSemCadastro.clear();
   vDataProc = QDateTime::currentDateTime().addDays(-1);
@@ -153,15 +154,15 @@ void Service::VerificaVersao() {
                   OperatorUi::Icon::Error);
     throw;
   }
-  const QList<int> versaoExe = versionNumbers(VersaoNORTICA, false);
-  const QList<int> versaoBd = versionNumbers(bd, false);
-  if (versaoExe.size() < 4 || versaoBd.size() < 3) {
-    throw std::runtime_error("Versão incompleta: " + (versaoExe.size() < 4 ? VersaoNORTICA : bd).toStdString());
+  const QList<int> numerosExe = versionNumbers(VersaoNORTICA, false);
+  const QList<int> numerosBd = versionNumbers(bd, false);
+  if (numerosExe.size() < 4 || numerosBd.size() < 3) {
+    throw std::runtime_error("Versão incompleta: " + (numerosExe.size() < 4 ? VersaoNORTICA : bd).toStdString());
   }
   if (!exe.isEmpty()) versionNumbers(exe, true);  // read like the others, but it decides nothing
 
-  const int e = versaoExe.at(2);
-  const int b = versaoBd.at(2);
+  const int e = numerosExe.at(2);
+  const int b = numerosBd.at(2);
   if (e == 0 || e == b) return;
   const QString detalhe = b < e ? QStringLiteral("Verifique se o SCRIPT NR") + VersaoNORTICA.left(bd.length()) +
                                       QStringLiteral(".SQL foi executado!!")

@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "app/instance_registry.h"
+#include "app/local_settings.h"
 #include "db/erp_data_module.h"
 #include "db/pos_data_module.h"
 #include "log/connection_guard.h"
@@ -79,9 +80,25 @@ class Service {
   QString couponBatchSize = QStringLiteral("100");
   QString caption = QStringLiteral("Pulso Zanthus");
 
+  // Where the executable's version comes from (tests run inside binaries without one).
+  std::function<QString()> versaoExe;
+
   // Steps that later parts of the service plug in (the POS statements, the local settings).
   std::function<void()> SetSQL;
   std::function<void()> LeIni;
+
+  // The on-line switch (tsOnline): set by the operator's side, read by the worker between
+  // coupons.
+  std::atomic<bool> online{false};
+  // The preferences of the "Parâmetros" tab (NRT_PULSO_ZANTHUS.ini); service thread only.
+  Preferences preferences;
+
+  // Steps of a worker run that later parts plug in. Without runPass a run is an empty pass
+  // that completes, so it ends with the heartbeat like every complete pass.
+  std::function<void()> runPass;                                   // ExecutaFrenteRetaguarda
+  std::function<void(const QDate& dia)> reprocessamentoAutomatico;  // types 90 and 500, openings
+  std::function<bool()> ValidaIniciodeDia;  // is today's day opening done? (true when absent)
+  std::function<void()> fechaCliCupom;      // closes CliCupom and CliItens when going on-line
 
  private:
   void lookupErpStore();

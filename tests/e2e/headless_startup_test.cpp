@@ -1,0 +1,143 @@
+// nrt_pulso --headless against databases made by pulso-admin, as an operator runs it.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include "db/backend.h"
+#include "db/firebird_backend.h"
+
+namespace pulso {
+namespace {
+
+const QString kBin = QStringLiteral(PULSO_BIN_DIR);
+
+struct ProcessResult {
+  int exitCode = -1;
+  QString output;
+};
+
+ProcessResult runProgram(const QString& program, const QStringList& args, int timeoutMs = 120000) {
+  QProcess p;
+  p.setProcessChannelMode(QProcess::MergedChannels);
+  p.start(kBin + QLatin1Char('/') + program, args);
+  p.waitForFinished(timeoutMs);
+  return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAll())};
+}
+
+std::unique_ptr<db::Backend> openErp(const QString& dir) {
+  db::FirebirdSettings settings;
+  settings.database = dir + QStringLiteral("/erp.fdb");
+  settings.user = QStringLiteral("SYSDBA");
+  settings.password = QStringLiteral("x");
+  auto backend = db::makeFirebirdBackend(settings);
+  backend->open();
+  return backend;
+}
+
+QStringList logLines(const QString& dir) {
+  auto erp = openErp(dir);
+  const db::ResultData rows =
+      erp->execute(QStringLiteral("SELECT DES_LOG FROM TAB_LOG_ONLINE ORDER BY DTA_LOG, DES_LOG"), {});
+  QStringList lines;
+  for (const QVariantList& row : rows.rows) lines.append(row.at(0).toString());
+  return lines;
+}
+
+class HeadlessStartup : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(tmp.isValid());
+    demo = tmp.path() + QStringLiteral("/demo");
+    const ProcessResult made = runProgram(QStringLiteral("pulso-admin"), {QStringLiteral("demo"), demo});
+    ASSERT_EQ(made.exitCode, 0) << made.output.toStdString();
+  }
+  QTemporaryDir tmp;
+  QString demo;
+};
+
+TEST_F(HeadlessStartup, OnceStartsReportsAndClosesCleanly) {
+  const ProcessResult r = runProgram(QStringLiteral("nrt_pulso"),
+                    {QStringLiteral("--config-dir"), demo, QStringLiteral("--headless"), QStringLiteral("--once")});
+  ASSERT_EQ(r.exitCode, 0) << r.output.toStdString();
+  EXPECT_TRUE(r.output.contains(QStringLiteral("Versão do banco Nortica: "))) << r.output.toStdString();
+  EXPECT_TRUE(r.output.contains(QStringLiteral("Lojas: "))) << r.output.toStdString();
+  EXPECT_TRUE(r.output.contains(QStringLiteral("Tributações: "))) << r.output.toStdString();
+
+  const QStringList lines = logLines(demo);
+  EXPECT_TRUE(lines.contains(QStringLiteral("Abertura do PULSO."))) << lines.join(QLatin1Char('|')).toStdString();
+  EXPECT_TRUE(lines.contains(QStringLiteral("Fechamento do PULSO."))) << lines.join(QLatin1Char('|')).toStdString();
+  auto erp = openErp(demo);
+  EXPECT_TRUE(erp->execute(QStringLiteral("SELECT * FROM TAB_INSTANCIA_ONLINE"), {}).rows.isEmpty());
+}
+
+TEST_F(HeadlessStartup, StartupFailuresEndWithAMessageAndNonZeroCode) {
+  struct Case {
+    const char* name;
+    std::function<void()> breakIt;
+    QString expected;
+  };
+  const Case cases[] = {
+      {"missing NCONF.XML", [&] { QFile::remove(demo + QStringLiteral("/NCONF.XML")); },
+       QStringLiteral("NCONF.XML não encontrado")},
+      {"not a data packet",
+       [&] {
+         QFile f(demo + QStringLiteral("/NCONF.XML"));
+         ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+         f.write("<xml");
+       },
+       QStringLiteral("Não foi possível abrir arquivo NCONF.XML.")},
+      {"unreachable ERP database", [&] { QFile::rename(demo + QStringLiteral("/erp.fdb"), demo + QStringLiteral("/x.fdb")); },
+       QStringLiteral("Falha na conexão com o banco de dados do Nortica")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QTemporaryDir copy;
+    // Each case breaks its own copy of the demo folder.
+    for (const QString& f : QDir(demo).entryList(QDir::Files)) {
+      QFile::copy(demo + QLatin1Char('/') + f, copy.path() + QLatin1Char('/') + f);
+    }
+    const QString saved = demo;
+    demo = copy.path();
+    c.breakIt();
+    const ProcessResult r = runProgram(QStringLiteral("nrt_pulso"),
+                      {QStringLiteral("--config-dir"), demo, QStringLiteral("--headless"), QStringLiteral("--once")});
+    EXPECT_EQ(r.exitCode, 1) << r.output.toStdString();
+    EXPECT_TRUE(r.output.contains(c.expected)) << r.output.toStdString();
+    demo = saved;
+  }
+}
+
+TEST_F(HeadlessStartup, SecondCopyOfTheSameExecutableIsRefusedAndSigtermCloses) {
+  QProcess first;
+  first.setProcessChannelMode(QProcess::MergedChannels);
+  first.start(kBin + QStringLiteral("/nrt_pulso"), {QStringLiteral("--config-dir"), demo, QStringLiteral("--headless")});
+  ASSERT_TRUE(first.waitForStarted());
+  QString firstOutput;
+  // Wait until the first copy has finished starting up.
+  for (int i = 0; i < 600 && !firstOutput.contains(QStringLiteral("SIGTERM")); ++i) {
+    first.waitForReadyRead(100);
+    firstOutput += QString::fromUtf8(first.readAll());
+  }
+  ASSERT_TRUE(firstOutput.contains(QStringLiteral("SIGTERM"))) << firstOutput.toStdString();
+
+  const ProcessResult second = runProgram(QStringLiteral("nrt_pulso"), {QStringLiteral("--config-dir"), demo, QStringLiteral("--headless"),
+                                                       QStringLiteral("--once")});
+  EXPECT_EQ(second.exitCode, 3);
+  EXPECT_TRUE(second.output.contains(QStringLiteral("Pulso já está em execução, Verifique no gerenciador de tarefas!")));
+
+  first.terminate();  // SIGTERM
+  ASSERT_TRUE(first.waitForFinished(60000));
+  EXPECT_EQ(first.exitCode(), 0) << (firstOutput + QString::fromUtf8(first.readAll())).toStdString();
+  EXPECT_TRUE(logLines(demo).contains(QStringLiteral("Fechamento do PULSO.")));
+}
+
+TEST(HeadlessVersion, PrintsTheFileVersion) {
+  const ProcessResult r = runProgram(QStringLiteral("nrt_pulso"), {QStringLiteral("--version")});
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.output.trimmed(), QStringLiteral("3.1.20.5"));
+}
+
+}  // namespace
+}  // namespace pulso

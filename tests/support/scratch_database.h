@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QString>
+#include <memory>
+
+#include "db/backend.h"
+#include "db/firebird_admin.h"
+#include "db/firebird_backend.h"
+#include "db/sql_script.h"
+#include "temp_dir.h"
+#include "test_databases.h"
+
+namespace pulso::test {
+
+// An empty embedded database of the test's own (no reference schema), for tests of the
+// database layer itself: create it, run a small script, open sessions on it.
+class ScratchDatabase {
+ public:
+  explicit ScratchDatabase(const QString& name = QStringLiteral("scratch.fdb")) : path_(dir_.file(name)) {
+    pulso::db::createFirebirdDatabase(settings());
+    pulso::db::setFirebirdForcedWrites(settings(), false);  // thrown away after the test
+  }
+
+  const QString& path() const { return path_; }
+  const TempDir& dir() const { return dir_; }
+  pulso::db::FirebirdSettings settings() const { return embeddedSettings(path_); }
+
+  std::unique_ptr<pulso::db::Backend> open(int lockTimeoutSeconds = -1) const {
+    auto s = settings();
+    s.lockTimeoutSeconds = lockTimeoutSeconds;
+    auto backend = pulso::db::makeFirebirdBackend(s);
+    backend->open();
+    return backend;
+  }
+
+  // Runs a DDL/DML script on a session of its own.
+  void run(const QString& script) const {
+    auto backend = open();
+    pulso::db::runSqlScript(*backend, script);
+  }
+
+ private:
+  TempDir dir_;
+  QString path_;
+};
+
+}  // namespace pulso::test
