@@ -21,8 +21,8 @@ using ConnectionParams = QMap<QString, QString>;
 
 // Builds the backend for a client kind and its settings. Replaceable so that tests can put a
 // recording fake where no SQL Server or Oracle exists.
-using BackendFactory =
-    std::function<std::unique_ptr<Backend>(ClientKind, const ConnectionParams&, const std::function<void(const QString&)>& log)>;
+using BackendFactory = std::function<std::unique_ptr<Backend>(
+    ClientKind, const ConnectionParams&, const std::function<void(const QString&)>& log)>;
 
 // One database connection (SQLConnGST, ZConnectFrtRtg): a backend session plus its kind,
 // settings and transaction state.
@@ -66,6 +66,8 @@ class Connection {
   Backend* backend() const { return backend_.get(); }
 
  private:
+  void requireBackend() const;
+
   QString name_;
   ClientKind client_ = ClientKind::None;
   ConnectionParams params_;

@@ -20,4 +20,8 @@ struct OdbcSettings {
 // A session through Qt's QODBC driver (SQL Server and Oracle).
 std::unique_ptr<Backend> makeOdbcBackend(const OdbcSettings& settings);
 
+// Whether an ODBC error text (native code, driver and database texts) says that the session
+// to the server is gone.
+bool isOdbcConnectionLoss(const QString& errorText);
+
 }  // namespace pulso::db

@@ -40,6 +40,14 @@ class RecordSet {
   RecordSet(QStringList columns, QList<QVariantList> rows);
   explicit RecordSet(const ResultData& data) : RecordSet(data.columns, data.rows) {}
 
+  // Loads a new result in place, keeping the filter and the after-scroll hook; the cursor
+  // goes to the first row and the hook runs (also for an empty result).
+  void assign(QStringList columns, QList<QVariantList> rows);
+  void assign(const ResultData& data) { assign(data.columns, data.rows); }
+  // A copy of columns, rows and cursor without filter function or hook, safe to hand to
+  // another thread.
+  RecordSet snapshot() const;
+
   const QStringList& columns() const { return columns_; }
   int columnIndex(const QString& name) const;  // -1 when absent
   bool hasColumn(const QString& name) const { return columnIndex(name) >= 0; }
@@ -65,13 +73,14 @@ class RecordSet {
   void setValue(const QString& name, const QVariant& value);  // current row, in memory
   void appendRow(const QVariantList& values);                 // becomes the current row
   void deleteCurrent();
-  void addColumn(const QString& name);                        // NULL in every row
-  void clear();                                               // no columns, no rows
+  void addColumn(const QString& name);  // NULL in every row
+  void clear();                         // no columns, no rows
 
   void setFilter(std::function<bool(const RecordSet&)> accept);  // evaluated per row as current
   void clearFilter();
 
   void setAfterScroll(std::function<void()> hook) { afterScroll_ = std::move(hook); }
+  const std::function<void()>& afterScroll() const { return afterScroll_; }
 
   // Every row, ignoring the filter, as stored.
   const QList<QVariantList>& allRows() const { return rows_; }
@@ -79,11 +88,14 @@ class RecordSet {
  private:
   void rebuildVisible();
   void moved();
+  bool accepts(int rawRow);
+  int currentRow() const;  // index into rows_, -1 when none
 
   QStringList columns_;
   QList<QVariantList> rows_;
   QList<int> visible_;  // indices into rows_
   int pos_ = -1;        // index into visible_
+  int evalRow_ = -1;    // row the filter is looking at, as if it were current
   bool eof_ = true;
   bool bof_ = true;
   std::function<bool(const RecordSet&)> filter_;

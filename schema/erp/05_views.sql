@@ -1,0 +1,8 @@
+/*
+  Reference ERP database: views.
+*/
+
+-- Payment conditions of a customer, one row per financial entity.
+CREATE VIEW VW_CONDICAO_CLIENTE (COD_CLIENTE, COD_ENTIDADE, NUM_CONDICAO, COD_CONDICAO) AS
+  SELECT COD_CLIENTE, COD_ENTIDADE, NUM_CONDICAO, COD_CONDICAO
+    FROM TAB_CLIENTE_CONDICAO;

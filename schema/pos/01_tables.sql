@@ -1,0 +1,339 @@
+/*
+  Reference POS database (Zanthus stand-in, Firebird form): tables.
+
+  Column names as the Zanthus database has them. LV is the read flag the
+  integration service owns (0 unread, 1 read; 2 on returned items whose
+  voucher was cancelled). Every column the service does not write is
+  nullable or has a default.
+
+  The coupon key of every ZAN_M table: M00ZA store, M00AC register, M00AD
+  coupon number (COO), M00AF movement date-time.
+*/
+
+/* Coupon headers. */
+CREATE TABLE ZAN_M00 (
+  M00ZA          SMALLINT NOT NULL,
+  M00AC          SMALLINT NOT NULL,
+  M00AD          INTEGER NOT NULL,
+  M00AF          TIMESTAMP NOT NULL,
+  M00AE          SMALLINT,
+  M00_CRO        INTEGER DEFAULT 0,
+  M00_TRN        INTEGER DEFAULT 0,
+  DATA_CADASTRO  TIMESTAMP DEFAULT CURRENT_TIMESTAMP,
+  LV             SMALLINT DEFAULT 0
+);
+
+/* Customer data of a coupon. */
+CREATE TABLE ZAN_M01 (
+  M00ZA          SMALLINT NOT NULL,
+  M00AC          SMALLINT NOT NULL,
+  M00AD          INTEGER NOT NULL,
+  M00AF          TIMESTAMP NOT NULL,
+  M01BV          VARCHAR(20),
+  M01AZ          BIGINT
+);
+
+/* Fiscal tender lines of a coupon. */
+CREATE TABLE ZAN_M02 (
+  M00ZA          SMALLINT NOT NULL,
+  M00AC          SMALLINT NOT NULL,
+  M00AD          INTEGER NOT NULL,
+  M00AF          TIMESTAMP NOT NULL,
+  M02AB          INTEGER,
+  M02AE          INTEGER,
+  M02AH          INTEGER,
+  M02AI          INTEGER,
+  M02AK          NUMERIC(15,2) DEFAULT 0,
+  M02AL          NUMERIC(15,2) DEFAULT 0,
+  M02AM          VARCHAR(19),
+  M02AO          VARCHAR(20),
+  M02AP          VARCHAR(20),
+  M02AR          INTEGER,
+  M02AS          TIMESTAMP,
+  M02AT          VARCHAR(20),
+  M02AU          VARCHAR(20),
+  M02AW          INTEGER,
+  M02AZB         VARCHAR(30),
+  M02BA          VARCHAR(30),
+  M02BBA         INTEGER DEFAULT 0,
+  M02BBC         INTEGER,
+  M02BD          INTEGER,
+  M02BI          BIGINT,
+  M02BJ          SMALLINT DEFAULT 0,
+  M02BK          INTEGER,
+  M02BL          BIGINT,
+  M02BM          VARCHAR(30),
+  M02BN          VARCHAR(30),
+  M02BO          VARCHAR(50),
+  M02BP          VARCHAR(30),
+  M02BR          VARCHAR(30),
+  M02BX          INTEGER,
+  M02BZ          BIGINT,
+  M02CE          INTEGER,
+  M02ZC          INTEGER
+);
+
+/* Coupon items, old layout. */
+CREATE TABLE ZAN_M03 (
+  M00ZA          SMALLINT NOT NULL,
+  M00AC          SMALLINT NOT NULL,
+  M00AD          INTEGER NOT NULL,
+  M00AF          TIMESTAMP NOT NULL,
+  M03CD          SMALLINT,
+  M03AS          VARCHAR(8),
+  M03AJ          SMALLINT,
+  M03AM          INTEGER DEFAULT 0,
+  M03BE          INTEGER,
+  M03AP          NUMERIC(15,2) DEFAULT 0,
+  M03DQ          NUMERIC(15,4) DEFAULT 0,
+  M03AO          NUMERIC(15,3) DEFAULT 0,
+  M03AH          BIGINT,
+  M03AY          NUMERIC(9,2) DEFAULT 0,
+  M03AQ          NUMERIC(15,2) DEFAULT 0,
+  M03DJ          NUMERIC(15,2) DEFAULT 0
+);
+
+/* Non-fiscal tender lines and other detail records of a coupon. */
+CREATE TABLE ZAN_M04 (
+  M00ZA          SMALLINT NOT NULL,
+  M00AC          SMALLINT NOT NULL,
+  M00AD          INTEGER NOT NULL,
+  M00AF          TIMESTAMP NOT NULL,
+  M00_CRO        INTEGER DEFAULT 0,
+  M00_TRN        INTEGER DEFAULT 0,
+  M04AB          INTEGER,
+  M04AE          INTEGER,
+  M04AG          INTEGER,
+  M04AH          INTEGER,
+  M04AI          INTEGER,
+  M04AJ          INTEGER DEFAULT 0,
+  M04AK          NUMERIC(15,2) DEFAULT 0,
+  M04AL          VARCHAR(19),
+  M04AM          INTEGER,
+  M04AO          VARCHAR(20),
+  M04AP          VARCHAR(20),
+  M04AQ          INTEGER,
+  M04AR          TIMESTAMP,
+  M04AT          VARCHAR(20),
+  M04AV          INTEGER,
+  M04AW          NUMERIC(15,2) DEFAULT 0,
+  M04AZB         VARCHAR(30),
+  M04BA          VARCHAR(30),
+  M04BBA         INTEGER DEFAULT 0,
+  M04BBC         INTEGER,
+  M04BD          INTEGER,
+  M04BI          BIGINT,
+  M04BJ          SMALLINT DEFAULT 0,
+  M04BK          INTEGER,
+  M04BL          BIGINT,
+  M04BM          VARCHAR(30),
+  M04BN          VARCHAR(30),
+  M04BO          VARCHAR(50),
+  M04BP          VARCHAR(30),
+  M04BR          VARCHAR(30),
+  M04BX          INTEGER,
+  M04BZ          BIGINT,
+  M04CE          INTEGER,
+  M04CH          INTEGER,
+  M04ZC          INTEGER,
+  LV             SMALLINT DEFAULT 0
+);
+
+/* Daily closing (reduction Z) of a register; ZAN_M051 has the same layout. */
+CREATE TABLE ZAN_M05 (
+  M00ZA          SMALLINT NOT NULL,
+  M00AC          SMALLINT NOT NULL,
+  M00AD          INTEGER,
+  M00AF          TIMESTAMP NOT NULL,
+  M05AJ          INTEGER,
+  M05AK          INTEGER DEFAULT 0,
+  M05AM          NUMERIC(18,2) DEFAULT 0,
+  M05AN          NUMERIC(18,2) DEFAULT 0,
+  M05AO          NUMERIC(15,2) DEFAULT 0,
+  M05AP          NUMERIC(15,2) DEFAULT 0,
+  M05AS          NUMERIC(15,2) DEFAULT 0,
+  M05AT          NUMERIC(15,2) DEFAULT 0,
+  M05AU          NUMERIC(15,2) DEFAULT 0,
+  M05BE          INTEGER DEFAULT 0,
+  LV             SMALLINT DEFAULT 0
+);
+
+CREATE TABLE ZAN_M051 (
+  M00ZA          SMALLINT NOT NULL,
+  M00AC          SMALLINT NOT NULL,
+  M00AD          INTEGER,
+  M00AF          TIMESTAMP NOT NULL,
+  M05AJ          INTEGER,
+  M05AK          INTEGER DEFAULT 0,
+  M05AM          NUMERIC(18,2) DEFAULT 0,
+  M05AN          NUMERIC(18,2) DEFAULT 0,
+  M05AO          NUMERIC(15,2) DEFAULT 0,
+  M05AP          NUMERIC(15,2) DEFAULT 0,
+  M05AS          NUMERIC(15,2) DEFAULT 0,
+  M05AT          NUMERIC(15,2) DEFAULT 0,
+  M05AU          NUMERIC(15,2) DEFAULT 0,
+  M05BE          INTEGER DEFAULT 0,
+  LV             SMALLINT DEFAULT 0
+);
+
+/* Taxable base per ICMS rate of a daily closing: ten slots of rate and
+   base. ZAN_M061 has the same layout. */
+CREATE TABLE ZAN_M06 (
+  M00ZA          SMALLINT NOT NULL,
+  M00AC          SMALLINT NOT NULL,
+  M00AF          TIMESTAMP NOT NULL,
+  M06AJ NUMERIC(9,2) DEFAULT 0, M06AK NUMERIC(15,2) DEFAULT 0,
+  M06AL NUMERIC(9,2) DEFAULT 0, M06AM NUMERIC(15,2) DEFAULT 0,
+  M06AN NUMERIC(9,2) DEFAULT 0, M06AO NUMERIC(15,2) DEFAULT 0,
+  M06AP NUMERIC(9,2) DEFAULT 0, M06AQ NUMERIC(15,2) DEFAULT 0,
+  M06AR NUMERIC(9,2) DEFAULT 0, M06AS NUMERIC(15,2) DEFAULT 0,
+  M06AT NUMERIC(9,2) DEFAULT 0, M06AU NUMERIC(15,2) DEFAULT 0,
+  M06AV NUMERIC(9,2) DEFAULT 0, M06AW NUMERIC(15,2) DEFAULT 0,
+  M06AX NUMERIC(9,2) DEFAULT 0, M06AY NUMERIC(15,2) DEFAULT 0,
+  M06AZ NUMERIC(9,2) DEFAULT 0, M06BA NUMERIC(15,2) DEFAULT 0,
+  M06BB NUMERIC(9,2) DEFAULT 0, M06BC NUMERIC(15,2) DEFAULT 0
+);
+
+CREATE TABLE ZAN_M061 (
+  M00ZA          SMALLINT NOT NULL,
+  M00AC          SMALLINT NOT NULL,
+  M00AF          TIMESTAMP NOT NULL,
+  M06AJ NUMERIC(9,2) DEFAULT 0, M06AK NUMERIC(15,2) DEFAULT 0,
+  M06AL NUMERIC(9,2) DEFAULT 0, M06AM NUMERIC(15,2) DEFAULT 0,
+  M06AN NUMERIC(9,2) DEFAULT 0, M06AO NUMERIC(15,2) DEFAULT 0,
+  M06AP NUMERIC(9,2) DEFAULT 0, M06AQ NUMERIC(15,2) DEFAULT 0,
+  M06AR NUMERIC(9,2) DEFAULT 0, M06AS NUMERIC(15,2) DEFAULT 0,
+  M06AT NUMERIC(9,2) DEFAULT 0, M06AU NUMERIC(15,2) DEFAULT 0,
+  M06AV NUMERIC(9,2) DEFAULT 0, M06AW NUMERIC(15,2) DEFAULT 0,
+  M06AX NUMERIC(9,2) DEFAULT 0, M06AY NUMERIC(15,2) DEFAULT 0,
+  M06AZ NUMERIC(9,2) DEFAULT 0, M06BA NUMERIC(15,2) DEFAULT 0,
+  M06BB NUMERIC(9,2) DEFAULT 0, M06BC NUMERIC(15,2) DEFAULT 0
+);
+
+/* Banking-correspondent cancellations. */
+CREATE TABLE ZAN_M42 (
+  M00ZA          SMALLINT NOT NULL,
+  M00AC          SMALLINT NOT NULL,
+  M00AD          INTEGER NOT NULL,
+  M00AF          TIMESTAMP NOT NULL,
+  M42AE          INTEGER,
+  M42AJ          INTEGER,
+  M42AK          INTEGER,
+  M42AN          NUMERIC(15,2) DEFAULT 0,
+  LV             SMALLINT DEFAULT 0
+);
+
+/* Coupon items, new layout (SAT/NFC-e). */
+CREATE TABLE ZAN_M43 (
+  M00ZA          SMALLINT NOT NULL,
+  M00AC          SMALLINT NOT NULL,
+  M00AD          INTEGER NOT NULL,
+  M00AF          TIMESTAMP NOT NULL,
+  M43CD          SMALLINT,
+  M43AS          VARCHAR(8),
+  M43AJ          SMALLINT,
+  M43AM          INTEGER DEFAULT 0,
+  M43BE          INTEGER,
+  M43AP          NUMERIC(15,2) DEFAULT 0,
+  M43DQ          NUMERIC(15,4) DEFAULT 0,
+  M43AO          NUMERIC(15,3) DEFAULT 0,
+  M43AH          BIGINT,
+  M43AQ          NUMERIC(15,2) DEFAULT 0,
+  M43DJ          NUMERIC(15,2) DEFAULT 0
+);
+
+/* SAT / NFC-e fiscal document of a coupon. */
+CREATE TABLE ZAN_M45 (
+  M00ZA          SMALLINT NOT NULL,
+  M00AC          SMALLINT NOT NULL,
+  M00AD          INTEGER NOT NULL,
+  M00AF          TIMESTAMP NOT NULL,
+  M45XB          VARCHAR(60),
+  M45XD          INTEGER,
+  M45XR          VARCHAR(60),
+  M45XT          INTEGER,
+  M45BO          INTEGER,
+  M45AK          NUMERIC(15,2) DEFAULT 0,
+  M45AM          NUMERIC(15,2) DEFAULT 0,
+  M45AP          NUMERIC(15,2) DEFAULT 0,
+  M45ZZA03       SMALLINT,
+  M45ZZA08       SMALLINT,
+  LV             SMALLINT DEFAULT 0
+);
+
+/* Note headers of SAT / NFC-e documents. */
+CREATE TABLE TAB_NOTA_HEADER (
+  CODLOJA        INTEGER,
+  NUMPDV         INTEGER,
+  NUMNOTA        INTEGER,
+  ID_NFE         VARCHAR(60),
+  DATACUPOM      TIMESTAMP,
+  DATAEMISSAO    TIMESTAMP,
+  VAL_PIS        NUMERIC(15,2),
+  VAL_COFINS     NUMERIC(15,2)
+);
+
+/* SAT devices of the registers. */
+CREATE TABLE TAB_SAT (
+  COD_LOJA       INTEGER NOT NULL,
+  NUM_PDV        INTEGER NOT NULL,
+  SERIE          VARCHAR(20)
+);
+
+/* Registers; NUMERO_NFCE above 1 with a series marks an NFC-e register. */
+CREATE TABLE TAB_PDV (
+  COD_LOJA       INTEGER NOT NULL,
+  COD_PDV        INTEGER NOT NULL,
+  NUMERO_NFCE    INTEGER DEFAULT 0,
+  SERIE_NFCE     INTEGER
+);
+
+CREATE TABLE TAB_LOJA (
+  COD_LOJA       INTEGER NOT NULL,
+  NUM_CGC        VARCHAR(20),
+  DES_LOJA       VARCHAR(100),
+  DES_FANTASIA   VARCHAR(100),
+  FLG_ATIVO      VARCHAR(1) DEFAULT 'S'
+);
+
+CREATE TABLE TAB_CONTROLE_VERSAO (
+  NUM_VERSAO_ATUAL VARCHAR(20)
+);
+
+/* POS tax codes per store. */
+CREATE TABLE TAB_TRIBUTACAO_PDV (
+  COD_LOJA           INTEGER NOT NULL,
+  COD_TRIBUTACAO_PDV SMALLINT NOT NULL,
+  COD_INTEGRACAO     VARCHAR(10),
+  ALIQUOTA           NUMERIC(9,2) DEFAULT 0
+);
+
+/* PDV orders and the sale that settled them. */
+CREATE TABLE ZAN_PEDIDO (
+  COD_PEDIDO     INTEGER,
+  COD_VENDEDOR   INTEGER,
+  COD_LOJA       INTEGER,
+  PDV_VENDA      INTEGER,
+  DATA_VENDA     DATE,
+  COO_VENDA      INTEGER
+);
+
+/* Returned items of exchange vouchers. */
+CREATE TABLE TAB_TROCA_ITEM_DEV (
+  COD_LOJA           INTEGER NOT NULL,
+  COD_TROCA          INTEGER NOT NULL,
+  COD_TROCA_ITEM_DEV INTEGER NOT NULL,
+  COD_MERCADORIA     VARCHAR(17),
+  NUMNOTA            INTEGER,
+  QUANTIDADE         NUMERIC(15,3) DEFAULT 0,
+  DATA_CADASTRO      TIMESTAMP DEFAULT CURRENT_TIMESTAMP,
+  LV                 SMALLINT DEFAULT 0
+);
+
+/* Exchange vouchers; 'C' = cancelled. */
+CREATE TABLE TAB_TROCA_VALE (
+  COD_LOJA        INTEGER NOT NULL,
+  COD_TROCA       INTEGER NOT NULL,
+  DATA_CADASTRO   TIMESTAMP DEFAULT CURRENT_TIMESTAMP,
+  FLG_STATUS_VALE VARCHAR(1) DEFAULT 'A'
+);
