@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <atomic>
+#include <functional>
+
+namespace pulso {
+class OperatorUi;
+}
+namespace pulso::db {
+class ErpDataModule;
+class PosDataModule;
+}  // namespace pulso::db
+namespace pulso::log {
+class Recorder;
+class DebugTrace;
+class ConnectionGuard;
+}  // namespace pulso::log
+
+namespace pulso::pass {
+
+class PosQuerySet;
+
+// What the integration pass and every posting step work with: the data modules, the
+// recorders, the POS statements with the coupon cursor and its detail record sets, and the
+// pass-level values. Built by the Service; passed by reference, never global.
+struct PassContext {
+  db::ErpDataModule& erp;
+  db::PosDataModule& pos;
+  log::Recorder& recorder;
+  log::DebugTrace& debug;
+  log::ConnectionGuard& guard;
+  OperatorUi& ui;
+  PosQuerySet& queries;
+
+  // The on-line switch, read between coupons.
+  std::atomic<bool>& online;
+  // PDVs found without registration (warned once per run).
+  QStringList& vListaPDVSemCadastro;
+  // The step label shared by the pass and the financial posting, copied into its errors.
+  QString stepLabel;
+  // This executable's file version as stored with every registered coupon.
+  QString versaoExe;
+  // The automatic shutdown check between coupons; true ends the pass at once.
+  std::function<bool()> executaFechamentoAutomatico;
+};
+
+}  // namespace pulso::pass

@@ -1,0 +1,77 @@
+#pragma once
+
+#include <QString>
+
+#include "db/query.h"
+#include "db/record_set.h"
+
+namespace pulso::db {
+class ErpDataModule;
+class PosDataModule;
+}  // namespace pulso::db
+namespace pulso::log {
+class Recorder;
+class DebugTrace;
+}  // namespace pulso::log
+
+namespace pulso::pass {
+
+// The statements whose text depends on the POS kind, the ERP kind or the Zanthus version,
+// rebuilt by SetSQL at start-up and at the start of every pass, and the record sets the
+// coupon cursor and the posting steps read. POS kind 1 (Firebird) has forms of its own with
+// the same result columns as the SQL Server and Oracle forms.
+class PosQuerySet {
+ public:
+  PosQuerySet(db::ErpDataModule& erp, db::PosDataModule& pos, log::Recorder& recorder, log::DebugTrace& debug);
+
+  // Rewrites the text of every statement below, reading the Zanthus version and the
+  // serial-number length as it goes; writes the coupon query's text to the debug trace.
+  void SetSQL();
+
+  // Readers that decide the variants (each records its own failure and returns the safe value).
+  int RetornaVersaoZanthus();
+  int RetornaVersaoNortica();
+  bool VerificaNFCE(int pPdv, int pLoja);
+  int FN_SAT_NFCE_NumSerie();
+
+  // The coupon row limit, a text; "100" once the service is up.
+  QString couponBatchSize = QStringLiteral("100");
+
+  // ERP statements.
+  db::Query SQLIBInsLogVda;
+  db::Query SQLInsTrocaCliente;
+  db::Query QryInsereCupomFin;
+  db::Query QryEntidade;
+
+  // POS statements.
+  db::Query ZQryCupom;                 // -> CliCupom
+  db::Query ZQryItens;                 // -> CliItens
+  db::Query QrySelFinc;                // -> CliSelFinc
+  db::Query QrySelFinc2;               // -> CliSelFinc2
+  db::Query QryCupomFinalizadoras;     // -> CliCupomFinalizadoras
+  db::Query QryCupomFinalizadorasNF;   // -> CliCupomFinalizadorasNF
+  db::Query QryVerificaNFx;            // -> CliVerificaNFx
+  db::Query QryBuscaCorresBancario;    // -> CliBuscaCorresBancario
+  db::Query SQLTrocaCliente;
+  db::Query SQLTrocaClienteCanc;
+  db::Query ZQryMRSat;
+  db::Query ZQryItensSAT;
+  db::Query ZqrySAT;
+
+  db::RecordSet& CliCupom() { return ZQryCupom.records(); }
+  db::RecordSet& CliItens() { return ZQryItens.records(); }
+  db::RecordSet& CliSelFinc() { return QrySelFinc.records(); }
+  db::RecordSet& CliSelFinc2() { return QrySelFinc2.records(); }
+  db::RecordSet& CliCupomFinalizadoras() { return QryCupomFinalizadoras.records(); }
+  db::RecordSet& CliCupomFinalizadorasNF() { return QryCupomFinalizadorasNF.records(); }
+  db::RecordSet& CliVerificaNFx() { return QryVerificaNFx.records(); }
+  db::RecordSet& CliBuscaCorresBancario() { return QryBuscaCorresBancario.records(); }
+
+ private:
+  db::ErpDataModule& erp_;
+  db::PosDataModule& pos_;
+  log::Recorder& recorder_;
+  log::DebugTrace& debug_;
+};
+
+}  // namespace pulso::pass
