@@ -130,6 +130,12 @@ bool ErpDataModule::ConectaBD(int Tipo) {
     throw common::SilentAbort();
   }
   params[QStringLiteral("LibraryName")] = driverLibrary;
+  // On Windows CAMPO_06 names a driver DLL; here an ODBC driver registered in odbcinst.ini
+  // may be named instead, which the SQL Server and Oracle kinds then use.
+  if ((kind == 2 || kind == 3) && !driverLibrary.isEmpty() &&
+      !driverLibrary.endsWith(QLatin1String(".dll"), Qt::CaseInsensitive)) {
+    params[QStringLiteral("OdbcDriver")] = driverLibrary;
+  }
 
   try {
     params[QStringLiteral("VendorLib")] = conf.read(QStringLiteral("CAMPO_07"));
