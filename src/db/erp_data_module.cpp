@@ -3,6 +3,7 @@
 #include "common/application_exit.h"
 #include "common/message_boxes.h"
 #include "common/operator_ui.h"
+#include "db/config_session.h"
 #include "db/db_error.h"
 #include "db/store_description.h"
 
@@ -10,19 +11,9 @@ namespace pulso::db {
 
 namespace {
 
-const QString kNConfMissing = QStringLiteral("NCONF.XML não encontrado");
-const QString kNConfUnreadable = QStringLiteral(
-    "Não foi possível abrir arquivo NCONF.XML.\rFavor, contacte o seu Administrador de Sistemas\r"
-    "(Versão compatível com NCONF 3.x)");
 const QString kWithdrawnLibrary = QStringLiteral(
     "Parâmetro LIBNAME_GST refere-se a dbexpint.dll que está em desuso a partir desta versão.\r"
     "Favor, contactar o administrador do sistema.");
-
-// Closes the configuration on every exit of a connection attempt.
-struct ConfigCloser {
-  NConfStore& conf;
-  ~ConfigCloser() { conf.close(); }
-};
 
 ClientKind erpClientFor(int kind) {
   switch (kind) {
@@ -76,20 +67,7 @@ ConnectionParams ErpDataModule::settingsForKind(int kind, const NConfStore& conf
       break;
     case 3:
       p[QStringLiteral("DataBase")] = database;
-      p[QStringLiteral("BlobSize")] = QStringLiteral("-1");
-      p[QStringLiteral("ErrorResourceFile")] = QString();
-      p[QStringLiteral("LocaleCode")] = QStringLiteral("0000");
-      p[QStringLiteral("IsolationLevel")] = QStringLiteral("ReadCommited");
-      p[QStringLiteral("CharLength")] = QStringLiteral("0");
-      p[QStringLiteral("LongStrings")] = QStringLiteral("True");
-      p[QStringLiteral("UseQuoteChar")] = QStringLiteral("True");
-      p[QStringLiteral("FetchAll")] = QStringLiteral("False");
-      p[QStringLiteral("RoleName")] = QStringLiteral("Normal");
-      p[QStringLiteral("OracleVendorLib")] = QStringLiteral("oci.dll");
-      p[QStringLiteral("BCDPrecision")] = QStringLiteral("0");
-      p[QStringLiteral("FloatPrecision")] = QStringLiteral("38");
-      p[QStringLiteral("IntegerPrecision")] = QStringLiteral("38");
-      p[QStringLiteral("UseUnicode")] = QStringLiteral("False");
+      addOracleSettings(p);
       break;
     default:
       break;  // an unknown kind configures nothing; opening then fails
@@ -99,18 +77,8 @@ ConnectionParams ErpDataModule::settingsForKind(int kind, const NConfStore& conf
 
 bool ErpDataModule::ConectaBD(int Tipo) {
   (void)Tipo;  // the service has a single ERP connection; every caller passes 0
-  NConfStore conf(configDir_, configKey_);
-  switch (conf.open()) {
-    case NConfStore::OpenResult::Missing:
-      common::Alerta(ui_, kNConfMissing);
-      throw common::ApplicationExit(kNConfMissing);
-    case NConfStore::OpenResult::Unreadable:
-      common::Alerta(ui_, kNConfUnreadable);
-      throw common::ApplicationExit(kNConfUnreadable);
-    case NConfStore::OpenResult::Ok:
-      break;
-  }
-  ConfigCloser closer{conf};
+  const ConfigSession session(configDir_, configKey_, ui_, ConfigSession::Box::Warning);
+  const NConfStore& conf = session.conf();
 
   defaults.CodTrocaNconf = conf.read(QStringLiteral("CAMPO_49"));
   defaults.StatusCli = static_cast<qint16>(nconfInteger(conf.read(QStringLiteral("CAMPO_19")), 1));
@@ -234,19 +202,7 @@ void ErpDataModule::AbreCliLoja() {
       "FROM TAB_LOJA LEFT JOIN TAB_PARAMETRO_LOJA ON TAB_PARAMETRO_LOJA.COD_LOJA = TAB_LOJA.COD_LOJA "
       "WHERE TAB_LOJA.FLG_DESATIVADA = 'N' ORDER BY TAB_LOJA.COD_LOJA"));
   QryLoja.open();
-  RecordSet& lojas = QryLoja.records();
-  // Filling the computed column walks the rows; the list's own after-scroll work (the ERP
-  // store lookup) belongs to the operator's and the pass's moves, not to this walk.
-  const std::function<void()> hook = lojas.afterScroll();
-  lojas.setAfterScroll({});
-  lojas.addColumn(QStringLiteral("DESCRICAO"));
-  for (lojas.first(); !lojas.eof(); lojas.next()) {
-    lojas.setValue(QStringLiteral("DESCRICAO"),
-                   descricaoLoja(lojas.field(QStringLiteral("COD_LOJA")).value(),
-                                 lojas.field(QStringLiteral("DES_LOJA")).asString(), QStringLiteral("  -  ")));
-  }
-  lojas.setAfterScroll(hook);
-  lojas.first();
+  addDescricaoColumn(QryLoja.records(), QStringLiteral("  -  "));
 }
 
 void ErpDataModule::BuscaLojaNortica(const QString& cnpjDigits) {

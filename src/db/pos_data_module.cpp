@@ -1,24 +1,13 @@
 #include "db/pos_data_module.h"
 
-#include "common/application_exit.h"
-#include "common/message_boxes.h"
 #include "common/operator_ui.h"
+#include "db/config_session.h"
 #include "db/db_error.h"
 #include "db/store_description.h"
 
 namespace pulso::db {
 
 namespace {
-
-const QString kNConfMissing = QStringLiteral("NCONF.XML não encontrado");
-const QString kNConfUnreadable = QStringLiteral(
-    "Não foi possível abrir arquivo NCONF.XML.\rFavor, contacte o seu Administrador de Sistemas\r"
-    "(Versão compatível com NCONF 3.x)");
-
-struct ConfigCloser {
-  NConfStore& conf;
-  ~ConfigCloser() { conf.close(); }
-};
 
 ClientKind posClientFor(int kind) {
   switch (kind) {
@@ -37,19 +26,7 @@ void fillStoreList(Query& qry, const QString& sql) {
   qry.close();
   qry.setSql(sql);
   qry.open();
-  RecordSet& lojas = qry.records();
-  // Filling the computed column walks the rows; the list's own after-scroll work (the ERP
-  // store lookup) belongs to the operator's and the pass's moves, not to this walk.
-  const std::function<void()> hook = lojas.afterScroll();
-  lojas.setAfterScroll({});
-  lojas.addColumn(QStringLiteral("DESCRICAO"));
-  for (lojas.first(); !lojas.eof(); lojas.next()) {
-    lojas.setValue(QStringLiteral("DESCRICAO"), descricaoLoja(lojas.field(QStringLiteral("COD_LOJA")).value(),
-                                                              lojas.field(QStringLiteral("DES_LOJA")).asString(),
-                                                              QStringLiteral(" - ")));
-  }
-  lojas.setAfterScroll(hook);
-  lojas.first();
+  addDescricaoColumn(qry.records(), QStringLiteral(" - "));
 }
 
 }  // namespace
@@ -81,20 +58,7 @@ ConnectionParams PosDataModule::settingsForKind(int kind, const NConfStore& conf
     case 3:
       p[QStringLiteral("HostName")] = QString();
       p[QStringLiteral("DataBase")] = database;
-      p[QStringLiteral("BlobSize")] = QStringLiteral("-1");
-      p[QStringLiteral("LongStrings")] = QStringLiteral("True");
-      p[QStringLiteral("FetchAll")] = QStringLiteral("False");
-      p[QStringLiteral("ErrorResourceFile")] = QString();
-      p[QStringLiteral("LocaleCode")] = QStringLiteral("0000");
-      p[QStringLiteral("IsolationLevel")] = QStringLiteral("ReadCommited");
-      p[QStringLiteral("RoleName")] = QStringLiteral("Normal");
-      p[QStringLiteral("UseQuoteChar")] = QStringLiteral("True");
-      p[QStringLiteral("CharLength")] = QStringLiteral("0");
-      p[QStringLiteral("BCDPrecision")] = QStringLiteral("0");
-      p[QStringLiteral("FloatPrecision")] = QStringLiteral("38");
-      p[QStringLiteral("IntegerPrecision")] = QStringLiteral("38");
-      p[QStringLiteral("UseUnicode")] = QStringLiteral("False");
-      p[QStringLiteral("OracleVendorLib")] = QStringLiteral("oci.dll");
+      addOracleSettings(p);
       break;
     default:
       break;
@@ -103,18 +67,8 @@ ConnectionParams PosDataModule::settingsForKind(int kind, const NConfStore& conf
 }
 
 bool PosDataModule::ConectaBD() {
-  NConfStore conf(configDir_, configKey_);
-  switch (conf.open()) {
-    case NConfStore::OpenResult::Missing:
-      ui_.messageBox(QString(), kNConfMissing, OperatorUi::Icon::Error);
-      throw common::ApplicationExit(kNConfMissing);
-    case NConfStore::OpenResult::Unreadable:
-      ui_.messageBox(QString(), kNConfUnreadable, OperatorUi::Icon::Error);
-      throw common::ApplicationExit(kNConfUnreadable);
-    case NConfStore::OpenResult::Ok:
-      break;
-  }
-  ConfigCloser closer{conf};
+  const ConfigSession session(configDir_, configKey_, ui_, ConfigSession::Box::Error);
+  const NConfStore& conf = session.conf();
   try {
     conf.read(QStringLiteral("CAMPO_44"));
     const int kind = nconfInteger(conf.read(QStringLiteral("CAMPO_46")), 0);
