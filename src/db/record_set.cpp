@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "common/dates.h"
 #include "common/regional.h"
 #include "db/db_error.h"
 
@@ -23,7 +24,7 @@ namespace pulso::db {
 
 namespace {
 
-const QDate kDayZero(1899, 12, 30);
+const QDate kDayZero = common::kEmptyDate();
 
 bool isIntegral(const QVariant& v) {
   switch (v.typeId()) {
@@ -72,21 +73,9 @@ bool parseNumber(const QString& raw, double& out) {
   return ok && std::isfinite(out);
 }
 
-double dateNumber(const QDateTime& dt) {
-  const double days = static_cast<double>(kDayZero.daysTo(dt.date()));
-  const double frac = dt.time().msecsSinceStartOfDay() / 86400000.0;
-  // The ERP's negative date numbers carry the time as a positive fraction.
-  return days >= 0 ? days + frac : days - frac;
-}
+double dateNumber(const QDateTime& dt) { return common::toDayCount(dt); }
 
-QDateTime fromDateNumber(double n) {
-  const double whole = std::trunc(n);
-  const double frac = std::fabs(n - whole);
-  QDate d = kDayZero.addDays(static_cast<qint64>(whole));
-  const int ms = static_cast<int>(std::llround(frac * 86400000.0));
-  if (ms >= 86400000) return QDateTime(d.addDays(whole >= 0 ? 1 : -1), QTime(0, 0));
-  return QDateTime(d, QTime::fromMSecsSinceStartOfDay(ms));
-}
+QDateTime fromDateNumber(double n) { return common::fromDayCount(n); }
 
 qint64 roundHalfEven(double v, const QVariant& original) {
   if (!std::isfinite(v) || std::fabs(v) > 9.2e18) {
