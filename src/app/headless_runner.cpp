@@ -2,9 +2,12 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <optional>
 
+#include "app/local_settings.h"
 #include "app/logging_operator_ui.h"
 #include "app/service.h"
+#include "app/worker_cycle.h"
 #include "common/application_exit.h"
 #include "common/machine_settings.h"
 #include "common/regional.h"
@@ -37,6 +40,10 @@ int runHeadless(const HeadlessOptions& options) {
   common::setRegional(machine.regional);
   LoggingOperatorUi ui(options.configDir + QStringLiteral("nrt_pulso.log"));
   Service service(options.configDir, machine.configKey, ui);
+  WorkerCycle cycle(service);
+  const LocalSettingsFile settingsFile = LocalSettingsFile::inDir(options.configDir);
+  service.LeIni = [&] { LeIni(service, cycle, settingsFile); };
+  service.registry.GravaIni = [&] { GravaIni(service, settingsFile); };
 
   bool started = false;
   try {
@@ -50,14 +57,31 @@ int runHeadless(const HeadlessOptions& options) {
   }
   printSummary(ui, service);
 
-  if (!options.once) {
+  // Another copy took the stores over (found after a reconnection): the application ends
+  // without the closing bookkeeping, which would delete the other copy's rows.
+  std::optional<int> endedWithoutClosing;
+  QObject::connect(&cycle, &WorkerCycle::applicationExitRequested, [&](const QString& reason, int code) {
+    ui.info(QStringLiteral("Pulso encerrado: ") + reason);
+    endedWithoutClosing = code == 0 ? 1 : code;
+    QCoreApplication::quit();
+  });
+  // Without a window the service is on-line from the start.
+  service.online = true;
+  if (options.once) {
+    cycle.ThreadMainRun();
+  } else {
     common::TerminationSignals signals;
     QObject::connect(&signals, &common::TerminationSignals::terminationRequested, [](int) {
       QCoreApplication::quit();
     });
+    QObject::connect(&cycle, &WorkerCycle::closeRequested, [] { QCoreApplication::quit(); });
+    cycle.switchOn();
     ui.info(QStringLiteral("Pulso em execução; SIGTERM ou SIGINT encerra."));
-    QCoreApplication::exec();
+    if (!endedWithoutClosing) QCoreApplication::exec();
   }
+  if (endedWithoutClosing) return *endedWithoutClosing;
+  // Signals are read between runs only, so no run is active here.
+  cycle.switchOff();
 
   try {
     service.close();

@@ -4,15 +4,46 @@
 #include <QDir>
 #include <QFileInfo>
 #include <cstdio>
+#include <cstring>
+#include <memory>
 
 #include "app/headless_runner.h"
 #include "app/logging_operator_ui.h"
 #include "common/file_version.h"
 #include "common/message_boxes.h"
 #include "common/system.h"
+#ifdef PULSO_HAS_WINDOW
+#include "ui/pulso_application.h"
+#include "ui/window_runner.h"
+#endif
+
+namespace {
+
+// The window needs a display; the options that need none keep the plain core application.
+bool wantsWindow(int argc, char** argv) {
+#ifdef PULSO_HAS_WINDOW
+  for (int i = 1; i < argc; ++i) {
+    for (const char* option : {"--headless", "--version", "--help", "-h", "-?", "--help-all"}) {
+      if (std::strcmp(argv[i], option) == 0) return false;
+    }
+  }
+  return true;
+#else
+  (void)argc;
+  (void)argv;
+  return false;
+#endif
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
-  QCoreApplication app(argc, argv);
+  std::unique_ptr<QCoreApplication> application;
+#ifdef PULSO_HAS_WINDOW
+  if (wantsWindow(argc, argv)) application = std::make_unique<pulso::ui::PulsoApplication>(argc, argv);
+#endif
+  if (!application) application = std::make_unique<QCoreApplication>(argc, argv);
+  QCoreApplication& app = *application;
   QCoreApplication::setApplicationName(QStringLiteral("Pulso Zanthus"));
 
   QCommandLineParser parser;
@@ -46,8 +77,12 @@ int main(int argc, char** argv) {
   }
 
   if (!parser.isSet(headlessOption)) {
-    std::fprintf(stderr, "nrt_pulso: a janela ainda não foi construída; use --headless\n");
+#ifdef PULSO_HAS_WINDOW
+    return pulso::ui::runWindow(static_cast<pulso::ui::PulsoApplication&>(app), configDir);
+#else
+    std::fprintf(stderr, "nrt_pulso: construído sem a janela; use --headless\n");
     return 2;
+#endif
   }
   return pulso::app::runHeadless({configDir, parser.isSet(onceOption)});
 }

@@ -4,6 +4,7 @@
 
 #include "common/application_exit.h"
 #include "common/file_version.h"
+#include "common/machine_settings.h"
 #include "common/message_boxes.h"
 #include "common/operator_ui.h"
 #include "common/text.h"
@@ -56,6 +57,23 @@ Service::Service(QString configDir, quint16 configKey, OperatorUi& operatorUi)
   // Walking the POS store list looks up the ERP store with the same CNPJ, so that every
   // loop over the stores finds the ERP code beside the POS row.
   pos.CliVerifCGC().setAfterScroll([this] { lookupErpStore(); });
+  wireSaleRoad(configDir);
+}
+
+void Service::wireSaleRoad(const QString& configDir) {
+  QString iniDir = configDir;
+  if (!iniDir.isEmpty() && !iniDir.endsWith(QLatin1Char('/')) && !iniDir.endsWith(QLatin1Char('\\'))) {
+    iniDir += QLatin1Char('/');
+  }
+  saleRoad.ctx.dateKey = common::MachineSettings::load(iniDir + QStringLiteral("NRT_PULSO_ZANTHUS.ini")).dateKey;
+  saleRoad.steps.atualizaVerificacao = [this] { registry.atualizaVerificacao(); };
+  SetSQL = [this] { saleRoad.queries.SetSQL(); };
+  ValidaIniciodeDia = [this] { return saleRoad.dayOpening.ValidaIniciodeDia(); };
+  fechaCliCupom = [this] { saleRoad.cursor.fecha(); };
+  runPass = [this] {
+    saleRoad.ctx.versaoExe = VersaoNORTICA;
+    saleRoad.pass.ExecutaFrenteRetaguarda();
+  };
 }
 
 Service::~Service() = default;

@@ -13,6 +13,7 @@
 #include "log/connection_guard.h"
 #include "log/debug_trace.h"
 #include "log/recorder.h"
+#include "pass/pass_assembly.h"
 
 namespace pulso {
 class OperatorUi;
@@ -99,9 +100,17 @@ class Service {
   std::function<void(const QDate& dia)> reprocessamentoAutomatico;  // types 90 and 500, openings
   std::function<bool()> ValidaIniciodeDia;  // is today's day opening done? (true when absent)
   std::function<void()> fechaCliCupom;      // closes CliCupom and CliItens when going on-line
+  // The shutdown-time check of the worker cycle, for the pass to call before each coupon;
+  // set by the WorkerCycle that drives this service (false while none does).
+  std::function<bool()> executaFechamentoAutomatico;
+
+  // The integration pass with its POS statements, cursor and gates. The constructor wires
+  // runPass, SetSQL, ValidaIniciodeDia and fechaCliCupom to it.
+  pass::PassAssembly saleRoad{erp, pos, recorder, debug, guard, ui, online, vListaPDVSemCadastro, passRunning};
 
  private:
   void lookupErpStore();
+  void wireSaleRoad(const QString& configDir);
 };
 
 }  // namespace pulso::app

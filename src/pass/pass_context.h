@@ -5,6 +5,8 @@
 #include <atomic>
 #include <functional>
 
+#include "common/scramble_keys_defaults.h"
+
 namespace pulso {
 class OperatorUi;
 }
@@ -44,6 +46,8 @@ struct PassContext {
   QString versaoExe;
   // The automatic shutdown check between coupons; true ends the pass at once.
   std::function<bool()> executaFechamentoAutomatico;
+  // The key of the ERP's scrambled day-opening and closing dates (machine settings).
+  quint16 dateKey = common::kDefaultDateScrambleKey;
 };
 
 }  // namespace pulso::pass

@@ -4,6 +4,7 @@
 
 #include "db/query.h"
 #include "db/record_set.h"
+#include "pass/pos_sql_variant.h"
 
 namespace pulso::db {
 class ErpDataModule;
@@ -24,9 +25,12 @@ class PosQuerySet {
  public:
   PosQuerySet(db::ErpDataModule& erp, db::PosDataModule& pos, log::Recorder& recorder, log::DebugTrace& debug);
 
-  // Rewrites the text of every statement below, reading the Zanthus version and the
-  // serial-number length as it goes; writes the coupon query's text to the debug trace.
+  // Rewrites the text of every statement below, reading the Zanthus version (once) and, for
+  // the new layout, the serial-number length; writes the coupon query's text to the debug
+  // trace. Never opens or closes a record set.
   void SetSQL();
+  // What the last SetSQL built the texts for.
+  const PosSqlVariant& variant() const { return variant_; }
 
   // Readers that decide the variants (each records its own failure and returns the safe value).
   int RetornaVersaoZanthus();
@@ -72,6 +76,7 @@ class PosQuerySet {
   db::PosDataModule& pos_;
   log::Recorder& recorder_;
   log::DebugTrace& debug_;
+  PosSqlVariant variant_;
 };
 
 }  // namespace pulso::pass

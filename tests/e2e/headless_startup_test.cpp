@@ -88,7 +88,13 @@ TEST_F(HeadlessStartup, StartupFailuresEndWithAMessageAndNonZeroCode) {
          f.write("<xml");
        },
        QStringLiteral("Não foi possível abrir arquivo NCONF.XML.")},
-      {"unreachable ERP database", [&] { QFile::rename(demo + QStringLiteral("/erp.fdb"), demo + QStringLiteral("/x.fdb")); },
+      // The configuration names the databases by absolute path, so the copy still points at
+      // the original folder's files: this case, the last one, moves the original away.
+      {"unreachable ERP database",
+       [&] {
+         const QString original = tmp.path() + QStringLiteral("/demo");
+         QFile::rename(original + QStringLiteral("/erp.fdb"), original + QStringLiteral("/x.fdb"));
+       },
        QStringLiteral("Falha na conexão com o banco de dados do Nortica")},
   };
   for (const Case& c : cases) {

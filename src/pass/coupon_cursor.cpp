@@ -1,0 +1,158 @@
+#include "pass/coupon_cursor.h"
+
+#include "db/pos_data_module.h"
+#include "db/query.h"
+#include "log/connection_guard.h"
+#include "log/debug_trace.h"
+#include "log/recorder.h"
+#include "pass/error_text.h"
+#include "pass/pass_context.h"
+#include "pass/pass_steps.h"
+#include "pass/pos_query_set.h"
+#include "pass/processed_flags.h"
+
+namespace pulso::pass {
+
+namespace {
+
+const QString kTextoVerificaNFx = QStringLiteral(
+    "select M01BV AS NUM_CPF from Zan_M01 where M00AF = :Data_Mov and M00ZA = :CodLoja and M00AD = :NroCupom "
+    "and M00AC = :Pdv");
+const QString kTextoCorresBancario = QStringLiteral(
+    "SELECT M00ZA AS COD_LOJA, M00AC AS NUM_PDV, M00AF AS DATA_VENDA, M00AD AS NUM_CUPOM_FISCAL, M42AE AS "
+    "NUM_FUNCAO, M42AK AS COD_OPERADOR, M42AN AS VALOR_PARCELA, M42AJ AS HORA FROM ZAN_M42 WHERE LV = 0");
+
+// Fixed statements that no preparation writes get their text on first use.
+void garanteTexto(db::Query& query, const QString& texto, db::Connection& pos) {
+  if (query.sql().isEmpty()) query.setSql(texto);
+  if (!query.connection()) query.setConnection(&pos);
+}
+
+}  // namespace
+
+CouponCursor::CouponCursor(PassContext& ctx, const PassSteps& steps) : ctx_(ctx), steps_(steps) {
+  ctx_.queries.CliCupom().setAfterScroll([this] { CliCupomAfterScroll(); });
+}
+
+CouponCursor::~CouponCursor() { ctx_.queries.CliCupom().setAfterScroll({}); }
+
+void CouponCursor::abre(int lv) {
+  db::Query& cupons = ctx_.queries.ZQryCupom;
+  cupons.close();
+  cupons.setParam(QStringLiteral("LV"), lv);
+  cupons.open();
+}
+
+void CouponCursor::fecha() {
+  ctx_.queries.ZQryCupom.close();
+  ctx_.queries.ZQryItens.close();
+}
+
+void CouponCursor::first() {
+  CliCupomBeforeScroll();
+  ctx_.queries.CliCupom().first();
+}
+
+void CouponCursor::next() {
+  CliCupomBeforeScroll();
+  ctx_.queries.CliCupom().next();
+}
+
+bool CouponCursor::eof() const { return ctx_.queries.CliCupom().eof(); }
+
+void CouponCursor::CliCupomBeforeScroll() {
+  if (!ctx_.guard.reconnecting) return;
+  ctx_.guard.reconnecting = false;
+  const db::RecordSet& cupons = ctx_.queries.CliCupom();
+  // With no coupon under the cursor nothing was being posted.
+  if (cupons.isEmpty() || cupons.eof()) return;
+
+  const QDate data = cupons.field(QStringLiteral("DataProc")).asDateTime().date();
+  const int loja = cupons.field(QStringLiteral("CodLoja")).asInteger();
+  const int pdv = cupons.field(QStringLiteral("Pdv")).asInteger();
+  const int cupom = cupons.field(QStringLiteral("NroCupom")).asInteger();
+  if (steps_.cancelamentoVendaCOO) steps_.cancelamentoVendaCOO(ctx_, data, loja, pdv, cupom, true);
+  AtualizaFlagCupom(ctx_, 0);
+  ctx_.recorder.HandleError(loja, QDateTime(data, QTime(0, 0)), pdv, cupom,
+                            QStringLiteral("Reprocessamento automático de cupom"),
+                            QStringLiteral("O cupom será processado novamente"),
+                            QStringLiteral("O cupom foi estornado para nova leitura devido a falha de conexão durante "
+                                           "seu processamento."),
+                            QString(), log::kAvisoPulso, false);
+}
+
+void CouponCursor::reabre(db::Query& query, const QString& nome, const QString& titulo, bool contaRegistros) {
+  const db::RecordSet& cupons = ctx_.queries.CliCupom();
+  QDateTime dataProc;
+  int loja = 0;
+  int pdv = 0;
+  int cupom = 0;
+  try {
+    const QVariant data = cupons.field(QStringLiteral("DataProc")).value();
+    dataProc = cupons.field(QStringLiteral("DataProc")).asDateTime();
+    loja = cupons.field(QStringLiteral("CodLoja")).asInteger();
+    pdv = cupons.field(QStringLiteral("Pdv")).asInteger();
+    cupom = cupons.field(QStringLiteral("NroCupom")).asInteger();
+
+    query.close();
+    // Each detail statement names the coupon's key its own way; only the names its text
+    // uses are given.
+    const QStringList nomes = query.paramNames();
+    const auto define = [&](const QString& parametro, const QVariant& valor) {
+      if (nomes.contains(parametro.toUpper())) query.setParam(parametro, valor);
+    };
+    define(QStringLiteral("DataProc"), data);
+    define(QStringLiteral("Data_Mov"), data);
+    define(QStringLiteral("NroCupom"), cupom);
+    define(QStringLiteral("Pdv"), pdv);
+    define(QStringLiteral("CodLoja"), loja);
+    define(QStringLiteral("NUM_CUPOM"), cupom);
+    define(QStringLiteral("NUM_PDV"), pdv);
+    define(QStringLiteral("COD_LOJA"), loja);
+    ctx_.debug.ModoDepuracao(QStringLiteral("CliCupomAfterScroll Antes ") + nome + QStringLiteral(".Open"));
+    query.open();
+    QString depois = QStringLiteral("CliCupomAfterScroll Depois ") + nome + QStringLiteral(".Open");
+    if (contaRegistros) depois += QStringLiteral(" RECORDCOUNT ") + QString::number(query.records().recordCount());
+    ctx_.debug.ModoDepuracao(depois);
+  } catch (const std::exception& e) {
+    if (mustPropagate(e)) throw;
+    ctx_.recorder.HandleError(loja, dataProc, pdv, cupom, titulo, errorText(e), QString(), QString(),
+                              log::kErroPulso, true);
+  }
+}
+
+void CouponCursor::CliCupomAfterScroll() {
+  PosQuerySet& q = ctx_.queries;
+  const db::RecordSet& cupons = q.CliCupom();
+  if (cupons.isEmpty() || cupons.eof()) {
+    for (db::Query* detalhe : {&q.ZQryItens, &q.QrySelFinc, &q.QrySelFinc2, &q.QryCupomFinalizadoras,
+                               &q.QryCupomFinalizadorasNF, &q.QryVerificaNFx}) {
+      detalhe->close();
+    }
+    return;
+  }
+  ctx_.debug.ModoDepuracao(QStringLiteral("CliCupomAfterScroll Data:") +
+                           cupons.field(QStringLiteral("DataProc")).asString() + QStringLiteral("NroCupom") +
+                           cupons.field(QStringLiteral("NroCupom")).asString() + QStringLiteral("Pdv") +
+                           cupons.field(QStringLiteral("Pdv")).asString() + QStringLiteral("CodLoja") +
+                           cupons.field(QStringLiteral("CodLoja")).asString());
+  garanteTexto(q.QryVerificaNFx, kTextoVerificaNFx, ctx_.pos.ZConnectFrtRtg);
+  reabre(q.ZQryItens, QStringLiteral("CliItens"), QStringLiteral("CliCupomAfterScroll CliItens"), false);
+  reabre(q.QrySelFinc, QStringLiteral("CliSelFinc"), QStringLiteral("CliCupomAfterScroll CliSelFinc"), false);
+  reabre(q.QrySelFinc2, QStringLiteral("CliSelFinc2"), QStringLiteral("CliCupomAfterScroll CliSelFinc2"), false);
+  reabre(q.QryCupomFinalizadoras, QStringLiteral("CliCupomFinalizadoras"),
+         QStringLiteral("CliCupomAfterScroll CliCupomFinalizadoras"), true);
+  reabre(q.QryCupomFinalizadorasNF, QStringLiteral("CliCupomFinalizadorasNF"),
+         QStringLiteral("CliCupomAfterScroll CliCupomFinalizadorasNF"), true);
+  reabre(q.QryVerificaNFx, QStringLiteral("DMTabKW.CliVerificaNFx"),
+         QStringLiteral("CliCupomAfterScroll CliCupomAfterScroll"), false);
+}
+
+void CouponCursor::reabreCorresBancario() {
+  db::Query& query = ctx_.queries.QryBuscaCorresBancario;
+  garanteTexto(query, kTextoCorresBancario, ctx_.pos.ZConnectFrtRtg);
+  query.close();
+  query.open();
+}
+
+}  // namespace pulso::pass

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+#include <exception>
+
+namespace pulso::pass {
+
+// The text an occurrence carries for a failure: the engine's own message for a database
+// failure, the message of anything else.
+QString errorText(const std::exception& e);
+// The kind of failure as the ERP's operators know it from the occurrence titles.
+QString errorClassName(const std::exception& e);
+
+// Recovery that must end the run (the application is closing, or another copy took the
+// stores over) is never swallowed by a step's own handler.
+bool mustPropagate(const std::exception& e);
+
+}  // namespace pulso::pass

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+#include <atomic>
+#include <chrono>
+
+namespace pulso::pass {
+
+struct PassContext;
+struct PassSteps;
+class CouponCursor;
+class DayOpeningGate;
+
+// One integration pass: the unread coupons of the POS database, each through the gates and
+// the posting steps in their fixed order and then marked read and registered, followed by
+// the per-pass steps (summary maps, NFC-e keys, critique, heartbeat).
+class IntegrationPass {
+ public:
+  IntegrationPass(PassContext& ctx, const PassSteps& steps, CouponCursor& cursor, DayOpeningGate& dayOpening,
+                  std::atomic<bool>& passRunning);
+
+  // The worker's entry: nothing while off-line; an error that escapes the pass goes to the
+  // debug output only.
+  void ExecutaFrenteRetaguarda();
+  void ExecutaFrenteRetag(const QDateTime& DataProc, int TipoProc);
+
+  // A coupon whose steps keep failing (for a reason other than a lost connection) is tried
+  // this many times, with the pause between tries; then it is taken back out of the ERP,
+  // left unread for the next pass, and the pass goes on with the next coupon.
+  int maxTentativasCupom = 3;
+  std::chrono::milliseconds pausaEntreTentativas{2000};
+
+  // The store CNPJ (digits) whose coupons the POS records under another code: its first
+  // coupon of a pass is read as store 1. Empty: no store is treated so.
+  QString cnpjLojaCodigo1;
+
+ private:
+  enum class Resultado { Postado, Pulado, Encerrar };
+
+  // Steps 11 to 29 for the current coupon; a failing step throws.
+  Resultado processaCupom();
+  // The coupon loop; false when the shutdown time ended the pass.
+  bool percorreCupons();
+  void desisteDoCupom(int tentativas);
+  void avisoBloqueio(const QString& titulo, const QString& texto);
+  void fimDaPassagem();
+  void seguimentos(int TipoProc);
+
+  PassContext& ctx_;
+  const PassSteps& steps_;
+  CouponCursor& cursor_;
+  DayOpeningGate& dayOpening_;
+  std::atomic<bool>& passRunning_;
+  QDate lastBlockedDay_;
+  bool marcadoLido_ = false;
+};
+
+}  // namespace pulso::pass

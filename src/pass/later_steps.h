@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+
+namespace pulso::pass {
+
+struct PassContext;
+
+// Steps of the pass whose areas are not built yet. Each one is called at its place in the
+// pass and does nothing so far; none of them reports anything as done. When an area is
+// built, its step moves into that area and the pass calls it there.
+
+// Coupon-tender records and tender exchanges.
+void ProcessaCupomFinalizadora(PassContext& ctx);
+void ProcessaCupomFinalizadoraNF(PassContext& ctx);
+void ProcessaTrocaCupom(PassContext& ctx);
+
+// Financial posting and the non-fiscal tender lines of a sale.
+void ProcessaFinanceiro(PassContext& ctx);
+void ProcessaCuponsNaoFiscais(PassContext& ctx);
+
+// Cancellation coupons and NFC-e cancellations.
+void ProcessaCancelamentoAnt(PassContext& ctx, int pNumCupomCancelamento, int pNumCupom, int pNumPdv, int pLoja,
+                             const QDate& pData, const QString& pChaveNFE, const QString& pNumeroNFE);
+void PR_CancelaCupomNFCe(PassContext& ctx);
+
+// Returns and banking-correspondent cancellations.
+void ProcessaDevolucao(PassContext& ctx);
+void ProcessaCancCorresBancario(PassContext& ctx);
+
+// PDV order status and commissions.
+void AtualizaStatusPedido(PassContext& ctx, int pTIPO, int pLoja, int pPdv, int pCupom, const QDate& pData);
+void ProcessaComissaoPedidoPDV(PassContext& ctx, int pLoja, int pPdv, int pCupom, const QDateTime& pData, int pTIPO);
+
+// The daily summary maps.
+void ExecutaFrtRtgMR(PassContext& ctx);
+
+// NFC-e key reconciliation.
+void PR_AtualizaChaveNFCe(PassContext& ctx, bool pManutencao);
+
+// The daily reprocessing of coupons that did not reach the ERP.
+void executaReprocessosDiarios(PassContext& ctx);
+
+// The daily sales critique and its mail.
+void envioAnaliseCriticas(PassContext& ctx);
+
+}  // namespace pulso::pass

@@ -1,0 +1,76 @@
+#include "pass/processed_flags.h"
+
+#include "db/connection.h"
+#include "db/pos_data_module.h"
+#include "db/query.h"
+#include "log/recorder.h"
+#include "pass/error_text.h"
+#include "pass/pass_context.h"
+#include "pass/pos_query_set.h"
+
+namespace pulso::pass {
+
+namespace {
+
+struct ChaveCupom {
+  QVariant dataProc;  // as read from the POS, time of day included
+  int loja = 0;
+  int pdv = 0;
+  int cupom = 0;
+};
+
+// Returns the failure text, or an empty text when the update went through.
+QString gravaFlag(PassContext& ctx, const ChaveCupom& chave, int pLV) {
+  db::Connection& conexao = ctx.pos.ZConnectFrtRtg;
+  try {
+    db::Query ZQryUpdFrtRtg(&conexao, QStringLiteral("ZQryUpdFrtRtg"));
+    ZQryUpdFrtRtg.setSql(QStringLiteral("UPDATE ZAN_M00 SET LV = :LV WHERE M00AD = :NroCupom AND M00AC = :Pdv AND "
+                                        "M00AF = :DataProc AND M00ZA = :CodLoja"));
+    ZQryUpdFrtRtg.setParam(QStringLiteral("LV"), pLV);
+    ZQryUpdFrtRtg.setParam(QStringLiteral("NroCupom"), chave.cupom);
+    ZQryUpdFrtRtg.setParam(QStringLiteral("Pdv"), chave.pdv);
+    ZQryUpdFrtRtg.setParam(QStringLiteral("DataProc"), chave.dataProc);
+    ZQryUpdFrtRtg.setParam(QStringLiteral("CodLoja"), chave.loja);
+    db::WriteScope escrita(conexao);
+    ZQryUpdFrtRtg.execSql();
+    escrita.commit();
+    return QString();
+  } catch (const std::exception& e) {
+    if (mustPropagate(e)) throw;
+    return errorText(e);
+  }
+}
+
+}  // namespace
+
+void AtualizaFlagCupom(PassContext& ctx, int pLV) {
+  const db::RecordSet& cupons = ctx.queries.CliCupom();
+  ChaveCupom chave;
+  QDateTime data = QDateTime::currentDateTime();
+  QString erro;
+  try {
+    chave.dataProc = cupons.field(QStringLiteral("DataProc")).value();
+    chave.loja = cupons.field(QStringLiteral("CodLoja")).asInteger();
+    chave.pdv = cupons.field(QStringLiteral("Pdv")).asInteger();
+    chave.cupom = cupons.field(QStringLiteral("NroCupom")).asInteger();
+    data = cupons.field(QStringLiteral("DataProc")).asDateTime();
+    erro = gravaFlag(ctx, chave, pLV);
+  } catch (const std::exception& e) {
+    if (mustPropagate(e)) throw;
+    erro = errorText(e);
+  }
+  if (erro.isEmpty()) return;
+  ctx.recorder.HandleError(chave.loja, data, chave.pdv, chave.cupom, QStringLiteral("AtualizaFlagCupom"),
+                           QStringLiteral("Erro na execução da procedure AtualizaFlagCupom"), erro, QString(),
+                           log::kErroPulso, true);
+}
+
+void atualizaFlagCupomParam(PassContext& ctx, const QDateTime& pData, int pLoja, int pPdv, int pCupom, int pLV) {
+  const QString erro = gravaFlag(ctx, {QVariant(pData), pLoja, pPdv, pCupom}, pLV);
+  if (erro.isEmpty()) return;
+  ctx.recorder.HandleError(pLoja, pData, pPdv, pCupom, QStringLiteral("AtualizaFlagCupomParam"),
+                           QStringLiteral("Erro na execução da procedure AtualizaFlagCupomParam"), erro, QString(),
+                           log::kErroPulso, true);
+}
+
+}  // namespace pulso::pass

@@ -1,0 +1,50 @@
+#include "pass/sale_log.h"
+
+#include "db/connection.h"
+#include "db/erp_data_module.h"
+#include "db/query.h"
+#include "log/debug_trace.h"
+#include "log/recorder.h"
+#include "pass/error_text.h"
+#include "pass/pass_context.h"
+#include "pass/pos_query_set.h"
+
+namespace pulso::pass {
+
+void VerificaTabLogVenda(PassContext& ctx) {
+  const db::RecordSet& cupons = ctx.queries.CliCupom();
+  int loja = 0;
+  QDateTime dataProc = QDateTime::currentDateTime();
+  try {
+    ctx.debug.ModoDepuracao(QStringLiteral("11-VerificaTabLogVenda"));
+    loja = cupons.field(QStringLiteral("CodLoja")).asInteger();
+    dataProc = cupons.field(QStringLiteral("DataProc")).asDateTime();
+
+    db::Query QryExisteLogVda(&ctx.erp.SQLConnGST, QStringLiteral("QryExisteLogVda"));
+    QryExisteLogVda.setSql(QStringLiteral(
+        "SELECT COUNT(*) AS NUM_REGISTRO FROM TAB_LOG_VENDA WHERE COD_LOJA = :COD_LOJA AND DTA_VENDA = :DTA_VENDA"));
+    QryExisteLogVda.setParam(QStringLiteral("COD_LOJA"), loja);
+    QryExisteLogVda.setParam(QStringLiteral("DTA_VENDA"), dataProc.date());
+    ctx.debug.ModoDepuracao(QStringLiteral("12-VerificaTabLogVenda"));
+    QryExisteLogVda.open();
+    if (QryExisteLogVda.field(QStringLiteral("NUM_REGISTRO")).asInteger() != 0) return;
+
+    ctx.debug.ModoDepuracao(QStringLiteral("13-VerificaTabLogVenda"));
+    db::Query& insere = ctx.queries.SQLIBInsLogVda;
+    insere.setParam(QStringLiteral("COD_LOJA"), loja);
+    insere.setParam(QStringLiteral("DTA_VENDA"), dataProc.date());
+    insere.setParam(QStringLiteral("DES_OBSERVACAO"), QStringLiteral("PROCESSADO ON-LINE"));
+    db::WriteScope escrita(ctx.erp.SQLConnGST);
+    ctx.debug.ModoDepuracao(QStringLiteral("14-VerificaTabLogVenda"));
+    insere.execSql();
+    ctx.debug.ModoDepuracao(QStringLiteral("15-VerificaTabLogVenda"));
+    escrita.commit();
+  } catch (const std::exception& e) {
+    if (mustPropagate(e)) throw;
+    ctx.recorder.HandleError(loja, dataProc, 0, 0, QStringLiteral("VerificaTabLogVenda"),
+                             QStringLiteral("Erro na execução da procedure VerificaTabLogVenda"), errorText(e),
+                             QString(), log::kErroPulso, true);
+  }
+}
+
+}  // namespace pulso::pass

@@ -1,0 +1,297 @@
+#include "posting/cancellation/sale_reversal.h"
+
+#include <QDateTime>
+#include <stdexcept>
+
+#include "common/dates.h"
+#include "db/connection.h"
+#include "db/dialect.h"
+#include "db/erp_data_module.h"
+#include "db/query.h"
+#include "log/debug_trace.h"
+#include "log/recorder.h"
+#include "pass/pass_context.h"
+#include "posting/sales/report_text.h"
+
+namespace pulso::posting {
+
+namespace {
+
+QString quoted(const QString& text) { return QLatin1Char('\'') + text + QLatin1Char('\''); }
+QString n(int value) { return QString::number(value); }
+QString two(int value) { return QStringLiteral("%1").arg(value, 2, 10, QLatin1Char('0')); }
+// Month-day-year without padding: what the Firebird and SQL Server procedures read.
+QString mdy(const QDate& d) { return n(d.month()) + QLatin1Char('-') + n(d.day()) + QLatin1Char('-') + n(d.year()); }
+
+// A register number for the day reversal: the text the operator's choice gave, accepted only as
+// a non-negative whole number, and written back as that number.
+int registerNumber(const QString& PDV) {
+  bool ok = false;
+  const int value = PDV.trimmed().toInt(&ok);
+  if (!ok || value < 0) {
+    throw std::invalid_argument(QStringLiteral("'%1' is not a valid register number").arg(PDV).toStdString());
+  }
+  return value;
+}
+
+void runAdapted(db::Query& qry, const QStringList& lines, int erpDbKind) {
+  qry.sql() = lines;
+  db::AdaptaSQLQry(qry, erpDbKind);
+  qry.execSql();
+}
+
+}  // namespace
+
+QString LiteralDataCancTotalCoo(const QDate& data, int erpDbKind) {
+  if (erpIsOracle(erpDbKind)) {
+    return quoted(two(data.day()) + QLatin1Char('/') + two(data.month()) + QLatin1Char('/') + n(data.year()));
+  }
+  return quoted(mdy(data));
+}
+
+QString LiteralDataCancTotal(const QDate& data, int erpDbKind) {
+  if (erpIsOracle(erpDbKind)) {
+    return quoted(n(data.day()) + QLatin1Char('/') + two(data.month()) + QLatin1Char('/') + n(data.year()));
+  }
+  return quoted(mdy(data));
+}
+
+QString LiteralDataCancTemp(const QDate& data, int erpDbKind) {
+  if (erpIsOracle(erpDbKind)) {
+    return quoted(n(data.day()) + QLatin1Char('/') + n(data.month()) + QLatin1Char('/') + n(data.year()));
+  }
+  return quoted(mdy(data));
+}
+
+QString LiteralDataCancela(const QDate& data, int erpDbKind) {
+  if (erpIsOracle(erpDbKind)) {
+    return quoted(n(data.day()) + QLatin1Char('-') + n(data.month()) + QLatin1Char('-') + n(data.year()));
+  }
+  return quoted(mdy(data));
+}
+
+QString LiteralPeriodo(const QDate& data) { return quoted(two(data.month()) + n(data.year())); }
+
+QStringList TextoEstornoEstoqueCoo(const QDate& data, int loja, int pdv, int cupom, int erpDbKind) {
+  QStringList lines;
+  if (erpIsSqlServer(erpDbKind)) lines << QStringLiteral("SET DATEFORMAT mdy");
+  lines << QStringLiteral("EXECUTE PROCEDURE STP_LEITURA_VDA_CANC_TOTAL_COO( ") << n(loja) + QLatin1Char(',')
+        << LiteralDataCancTotalCoo(data, erpDbKind) + QLatin1Char(',')
+        << LiteralPeriodo(data) + QLatin1Char(',') + n(pdv) + QLatin1Char(',') + n(cupom) + QLatin1Char(')');
+  return lines;
+}
+
+QStringList TextoCancTotal(const QDate& data, int loja, int pdv, int erpDbKind) {
+  return {QStringLiteral("EXECUTE PROCEDURE STP_LEITURA_VDA_CANC_TOTAL( "), n(loja), QStringLiteral(","),
+          LiteralDataCancTotal(data, erpDbKind) + QLatin1Char(','),
+          LiteralPeriodo(data) + QLatin1Char(',') + n(pdv) + QLatin1Char(')')};
+}
+
+QStringList TextoCancTemp(const QDate& data, int loja, int pdv, int erpDbKind) {
+  return {QStringLiteral("EXECUTE PROCEDURE STP_LEITURA_VDA_CANC_TEMP( "), n(loja), QStringLiteral(","),
+          LiteralDataCancTemp(data, erpDbKind) + QLatin1Char(',') + n(pdv) + QLatin1Char(')')};
+}
+
+QStringList TextoCancela(const QDate& data, int loja, int pdv, int erpDbKind) {
+  if (erpIsSqlServer(erpDbKind)) {
+    return {QStringLiteral("EXEC STP_LEITURA_VDA_CANCELA "), n(loja), QStringLiteral(","),
+            LiteralDataCancela(data, erpDbKind) + QLatin1Char(',') + n(pdv)};
+  }
+  return {QStringLiteral("EXECUTE PROCEDURE STP_LEITURA_VDA_CANCELA( "), n(loja), QStringLiteral(","),
+          LiteralDataCancela(data, erpDbKind) + QLatin1Char(',') + n(pdv) + QLatin1Char(')')};
+}
+
+QStringList TextoDeletaFinanceiro(const QDate& data, int loja, int pdv, int erpDbKind) {
+  if (erpIsOracle(erpDbKind)) {
+    return {QStringLiteral("BEGIN"), QStringLiteral("STP_DELETA_FINANCEIRO( "), n(loja), QStringLiteral(","),
+            LiteralDataCancTemp(data, erpDbKind) + QLatin1Char(',') + n(pdv) + QStringLiteral(");"),
+            QStringLiteral("END;")};
+  }
+  return {QStringLiteral("EXECUTE PROCEDURE STP_DELETA_FINANCEIRO( "), n(loja), QStringLiteral(","),
+          LiteralDataCancTemp(data, erpDbKind) + QLatin1Char(',') + n(pdv) + QLatin1Char(')')};
+}
+
+QStringList TextosCancelamentoVenda(const QDate& data, int loja, int pdv, int erpDbKind, bool deletaFinanceiro) {
+  const QString crlf = QStringLiteral("\r\n");
+  QStringList texts{db::AdaptaSQLText(TextoCancTotal(data, loja, pdv, erpDbKind).join(crlf), erpDbKind),
+                    db::AdaptaSQLText(TextoCancTemp(data, loja, pdv, erpDbKind).join(crlf), erpDbKind),
+                    db::AdaptaSQLText(TextoCancela(data, loja, pdv, erpDbKind).join(crlf), erpDbKind)};
+  if (deletaFinanceiro) {
+    const QString fin = TextoDeletaFinanceiro(data, loja, pdv, erpDbKind).join(crlf);
+    texts << (erpIsOracle(erpDbKind) ? fin : db::AdaptaSQLText(fin, erpDbKind));
+  }
+  return texts;
+}
+
+void cancelamentoVendaCOO(pass::PassContext& ctx, const QDate& pData, int pLoja, int pPDV, int pCupom,
+                          bool pDeletaFinanceiro) {
+  db::Connection& erp = ctx.erp.SQLConnGST;
+  try {
+    const int kind = ctx.erp.erpDbKind;
+    ctx.debug.ModoDepuracao(QStringLiteral("cancelamentoVendaCOO - Estorna o Estoque"));
+    db::Query QryDeletaCupCancel(&erp, QStringLiteral("QryDeletaCupCancel"));
+    runAdapted(QryDeletaCupCancel, TextoEstornoEstoqueCoo(pData, pLoja, pPDV, pCupom, kind), kind);
+
+    db::WriteScope scope(erp);
+    ctx.debug.ModoDepuracao(QStringLiteral("cancelamentoVendaCOO - Deleta o Cupom Fiscal da TAB_PRODUTO_PDV"));
+    db::Query itens(&erp);
+    itens.setSql(QStringLiteral(
+        "delete from tab_produto_pdv where num_cupom_fiscal = :num_cupom_fiscal and num_pdv = :num_pdv and "
+        "dta_saida = :dta_saida and cod_loja = :cod_loja"));
+    itens.setParam(QStringLiteral("num_cupom_fiscal"), pCupom);
+    itens.setParam(QStringLiteral("num_pdv"), pPDV);
+    itens.setParam(QStringLiteral("dta_saida"), pData);
+    itens.setParam(QStringLiteral("cod_loja"), pLoja);
+    itens.execSql();
+
+    ctx.debug.ModoDepuracao(QStringLiteral("cancelamentoVendaCOO - Deleta o Cupom Fiscal da TAB_SEQ_CUPOM"));
+    db::Query QryDeletaTabSeqCUpom(&erp, QStringLiteral("QryDeletaTabSeqCUpom"));
+    QryDeletaTabSeqCUpom.setSql(QStringLiteral(
+        "delete from tab_seq_cupom where num_seq =:PNumCupom and num_pdv =:pPDv and cod_loja =:PCod_loja and "
+        "dta_seq =:pData"));
+    QryDeletaTabSeqCUpom.setParam(QStringLiteral("PNumCupom"), pCupom);
+    QryDeletaTabSeqCUpom.setParam(QStringLiteral("pPDv"), pPDV);
+    QryDeletaTabSeqCUpom.setParam(QStringLiteral("PCod_loja"), pLoja);
+    QryDeletaTabSeqCUpom.setParam(QStringLiteral("pData"), pData);
+    QryDeletaTabSeqCUpom.execSql();
+    scope.commit();
+  } catch (const std::exception& e) {
+    const QString message = textoDaFalha(e);
+    ctx.debug.ModoDepuracao(QStringLiteral("cancelamentoVendaCOO - Erro: ") + message);
+    ctx.recorder.HandleError(pLoja, QDateTime(pData, QTime(0, 0)), pPDV, pCupom, QStringLiteral("cancelamentoVendaCOO"),
+                             QStringLiteral("Erro na procedure cancelamentoVendaCOO"), message, QString(),
+                             log::kErroPulso, true);
+    return;
+  }
+  ctx.debug.ModoDepuracao(QStringLiteral("cancelamentoVendaCOO - Deleta financeiro"));
+  if (pDeletaFinanceiro) cancelamentoFinanceiroCOO(ctx, pData, pLoja, pPDV, pCupom);
+}
+
+void cancelamentoFinanceiroCOO(pass::PassContext& ctx, const QDate& pData, int pLoja, int pPDV, int pCupom) {
+  db::Connection& erp = ctx.erp.SQLConnGST;
+  try {
+    ctx.debug.ModoDepuracao(
+        QStringLiteral("cancelamentoFinanceiroCOO - Deleta o financeiro somente se a tesouraria não estiver conferida."));
+    if (verificaTesourariaConferida(ctx, pLoja, pPDV, pData)) return;
+
+    struct Step {
+      const char* trace;
+      const char* sql;
+    };
+    static const Step steps[] = {
+        {"cancelamentoFinanceiroCOO - Delete TAB_CUPOM_PDV",
+         "DELETE FROM TAB_CUPOM_PDV WHERE TAB_CUPOM_PDV.COD_LOJA = :COD_LOJA AND TAB_CUPOM_PDV.DTA_VENDA = :DTA_VENDA "
+         "AND TAB_CUPOM_PDV.NUM_PDV = :NUM_PDV AND TAB_CUPOM_PDV.NUM_CUPOM_FISCAL = :NUM_CUPOM_FISCAL"},
+        {"cancelamentoFinanceiroCOO - Deleta TAB_FLUXO",
+         "DELETE FROM TAB_FLUXO WHERE NUM_CUPOM_FISCAL = :NUM_CUPOM_FISCAL AND NUM_PDV = :NUM_PDV AND DTA_ENTRADA = "
+         ":DTA_SAIDA AND COD_LOJA = :COD_LOJA AND FLG_LEITURA_VDA = 'S' AND FLG_QUITADO = 'N' AND TIPO_PARCEIRO IN "
+         "(0,3) AND TIPO_CONTA = 1 AND NUM_BORDERO = 0 AND FLG_CONFERIDO_TES = 'N' AND NUM_NF = 0 AND FLG_ELETRONICO "
+         "= 'N' AND COD_MOTIVO IS NULL AND NOT EXISTS(SELECT * FROM TAB_FLUXO FLX_PARC_QUITADA WHERE "
+         "FLX_PARC_QUITADA.DTA_ENTRADA = :DTA_SAIDA AND FLX_PARC_QUITADA.COD_LOJA = :COD_LOJA AND "
+         "FLX_PARC_QUITADA.NUM_PDV = :NUM_PDV AND FLX_PARC_QUITADA.NUM_CUPOM_FISCAL = TAB_FLUXO.NUM_CUPOM_FISCAL AND "
+         "FLX_PARC_QUITADA.QTD_PARCELA > 1 AND FLX_PARC_QUITADA.FLG_QUITADO = 'S') AND NOT EXISTS(SELECT * FROM "
+         "TAB_FLUXO_REFERENCIA FLX_PARC_QUITADA_REF WHERE FLX_PARC_QUITADA_REF.DTA_ENTRADA = :DTA_SAIDA AND "
+         "FLX_PARC_QUITADA_REF.COD_LOJA = :COD_LOJA AND FLX_PARC_QUITADA_REF.NUM_PDV = :NUM_PDV AND "
+         "FLX_PARC_QUITADA_REF.NUM_CUPOM_FISCAL = TAB_FLUXO.NUM_CUPOM_FISCAL AND FLX_PARC_QUITADA_REF.QTD_PARCELA > 1 "
+         "AND FLX_PARC_QUITADA_REF.FLG_QUITADO = 'S')"},
+        {"cancelamentoFinanceiroCOO - Deleta TAB_CAIXA_MOV_TEMP",
+         "delete from tab_caixa_mov_temp where num_cupom_fiscal = :num_cupom_fiscal and cod_caixa = :num_pdv and "
+         "dta_mov = :dta_saida and cod_loja = :cod_loja"},
+        {"cancelamentoFinanceiroCOO - Deleta TAB_CUPOM_FINALIZADORA",
+         "delete from tab_cupom_finalizadora where num_cupom_fiscal = :num_cupom_fiscal and num_pdv = :num_pdv and "
+         "dta_venda = :dta_saida and cod_loja = :cod_loja"},
+    };
+
+    db::WriteScope scope(erp);
+    for (const Step& step : steps) {
+      ctx.debug.ModoDepuracao(QString::fromUtf8(step.trace));
+      db::Query qry(&erp);
+      qry.setSql(QString::fromLatin1(step.sql));
+      const QStringList names = qry.paramNames();
+      const auto set = [&](const char* name, const QVariant& value) {
+        if (names.contains(QLatin1String(name))) qry.setParam(QString::fromLatin1(name), value);
+      };
+      set("COD_LOJA", pLoja);
+      set("NUM_PDV", pPDV);
+      set("NUM_CUPOM_FISCAL", pCupom);
+      set("DTA_VENDA", pData);
+      set("DTA_SAIDA", pData);
+      qry.execSql();
+    }
+    scope.commit();
+  } catch (const std::exception& e) {
+    const QString message = textoDaFalha(e);
+    ctx.debug.ModoDepuracao(QStringLiteral("cancelamentoFinanceiroCOO - Erro ") + message);
+    ctx.recorder.HandleError(pLoja, QDateTime(pData, QTime(0, 0)), pPDV, pCupom,
+                             QStringLiteral("cancelamentoFinanceiroCOO"),
+                             QStringLiteral("Erro na procedure cancelamentoFinanceiroCOO"), message, QString(),
+                             log::kErroPulso, true);
+  }
+}
+
+bool verificaTesourariaConferida(pass::PassContext& ctx, int pLoja, int pPdv, const QDate& pData) {
+  try {
+    db::Query qry(&ctx.erp.SQLConnGST);
+    qry.setSql(QStringLiteral(
+        "SELECT COUNT(*) AS REG FROM TAB_TESOURARIA_STATUS WHERE TAB_TESOURARIA_STATUS.COD_LOJA = :COD_LOJA AND "
+        "TAB_TESOURARIA_STATUS.DTA_MOV = :DTA_MOV AND TAB_TESOURARIA_STATUS.NUM_PDV = :NUM_PDV AND "
+        "TAB_TESOURARIA_STATUS.TIPO_STATUS <> 0 "));
+    qry.setParam(QStringLiteral("COD_LOJA"), pLoja);
+    qry.setParam(QStringLiteral("DTA_MOV"), pData);
+    qry.setParam(QStringLiteral("NUM_PDV"), pPdv);
+    qry.open();
+    return qry.field(QStringLiteral("REG")).asInteger() != 0;
+  } catch (const std::exception& e) {
+    ctx.recorder.HandleError(pLoja, QDateTime(pData, QTime(0, 0)), pPdv, 0,
+                             QStringLiteral("Verificação de tesouraria conferida"),
+                             QStringLiteral("Erro na verificação de tesouraria conferida"),
+                             QStringLiteral("Erro: ") + textoDaFalha(e), QString(), log::kErroPulso, true);
+    return true;
+  }
+}
+
+void CancelamentoVenda(pass::PassContext& ctx, const QString& PDV, bool& pError, const QDate& pData, int pCodLoja,
+                       const DayReversalInputs& inputs) {
+  pError = true;
+  const QString dia = common::formatShortDate(pData);
+  const auto logLine = [&](const QString& line) {
+    if (inputs.logLine) inputs.logLine(line);
+  };
+  db::Connection& erp = ctx.erp.SQLConnGST;
+  try {
+    const int pdv = registerNumber(PDV);
+    if (inputs.DataUltimaInventario && inputs.dtaVendaLog.isValid()) {
+      const QDate inventario = inputs.DataUltimaInventario(pCodLoja);
+      if (inventario.isValid() && inputs.dtaVendaLog < inventario) {
+        logLine(QStringLiteral("Data: ") + dia + QStringLiteral(" PDV: ") + PDV +
+                QStringLiteral(", Existem itens que foram inventariados depois desta data. A Exclusão da Venda irá "
+                               "ESTORNAR o estoque desses itens!"));
+      }
+    }
+
+    const int kind = ctx.erp.erpDbKind;
+    db::WriteScope scope(erp);
+    db::Query stmt1(&erp, QStringLiteral("QryCancTotal"));
+    runAdapted(stmt1, TextoCancTotal(pData, pCodLoja, pdv, kind), kind);
+    stmt1.clearSql();
+    runAdapted(stmt1, TextoCancTemp(pData, pCodLoja, pdv, kind), kind);
+    db::Query stmt3(&erp, QStringLiteral("QryCancela"));
+    runAdapted(stmt3, TextoCancela(pData, pCodLoja, pdv, kind), kind);
+    if (inputs.Flg_DeletaFinanc) {
+      db::Query stmt4(&erp, QStringLiteral("QryDeletaFinanceiro"));
+      const QStringList lines = TextoDeletaFinanceiro(pData, pCodLoja, pdv, kind);
+      if (erpIsOracle(kind)) {
+        stmt4.sql() = lines;
+        stmt4.execSql();
+      } else {
+        runAdapted(stmt4, lines, kind);
+      }
+    }
+    scope.commit();
+  } catch (const std::exception& e) {
+    logLine(QStringLiteral("Data: ") + dia + QStringLiteral("PDV: ") + PDV +
+            QStringLiteral(", Erro no cancelamento de venda no retaguarda: ") + textoDaFalha(e));
+  }
+}
+
+}  // namespace pulso::posting

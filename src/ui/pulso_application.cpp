@@ -1,0 +1,21 @@
+#include "ui/pulso_application.h"
+
+#include <exception>
+#include <typeinfo>
+
+namespace pulso::ui {
+
+PulsoApplication::PulsoApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+
+bool PulsoApplication::notify(QObject* receiver, QEvent* event) {
+  try {
+    return QApplication::notify(receiver, event);
+  } catch (const std::exception& e) {
+    if (handler_) handler_(QString::fromLatin1(typeid(e).name()), QString::fromLocal8Bit(e.what()));
+  } catch (...) {
+    if (handler_) handler_(QStringLiteral("Exception"), QStringLiteral("erro desconhecido"));
+  }
+  return false;
+}
+
+}  // namespace pulso::ui

@@ -1,0 +1,75 @@
+#include "ui/window_runner.h"
+
+#include <QMessageBox>
+
+#include "app/local_settings.h"
+#include "app/service_controller.h"
+#include "common/machine_settings.h"
+#include "common/regional.h"
+#include "ui/main_window.h"
+#include "ui/pulso_application.h"
+#include "ui/window_style.h"
+
+namespace pulso::ui {
+
+namespace {
+
+QMessageBox::Icon iconOf(OperatorUi::Icon icon) {
+  switch (icon) {
+    case OperatorUi::Icon::Information:
+      return QMessageBox::Information;
+    case OperatorUi::Icon::Warning:
+      return QMessageBox::Warning;
+    case OperatorUi::Icon::Error:
+      return QMessageBox::Critical;
+    case OperatorUi::Icon::None:
+      break;
+  }
+  return QMessageBox::NoIcon;
+}
+
+}  // namespace
+
+int runWindow(PulsoApplication& app, const QString& configDir) {
+  const common::MachineSettings machine =
+      common::MachineSettings::load(configDir + QLatin1String(app::LocalSettingsFile::kFileName));
+  common::setRegional(machine.regional);
+  applyWindowStyle(app);
+  QApplication::setApplicationDisplayName(QString());
+  QApplication::setQuitOnLastWindowClosed(false);
+
+  MainWindow* window = nullptr;
+  app::ServiceController::Options options;
+  options.configDir = configDir;
+  options.configKey = machine.configKey;
+  options.showBox = [&window](const QString& title, const QString& text, OperatorUi::Icon icon) {
+    QMessageBox box(iconOf(icon), title.isEmpty() ? QStringLiteral("Pulso Zanthus") : title, text, QMessageBox::Ok,
+                    window && window->isVisible() ? window : nullptr);
+    box.exec();
+  };
+  app::ServiceController controller(options);
+  MainWindow mainWindow(controller);
+  window = &mainWindow;
+  app.setUnhandledHandler([&controller](const QString& className, const QString& message) {
+    controller.registraExcecaoNaoTratada(className, message);
+  });
+
+  int exitCode = 0;
+  QObject::connect(&controller, &app::ServiceController::startupFinished, &mainWindow, [&mainWindow] {
+    mainWindow.show();
+  });
+  QObject::connect(&controller, &app::ServiceController::applicationExit, &app, [&](const QString&, int code) {
+    exitCode = code == 0 ? 1 : code;
+    QApplication::exit(exitCode);
+  });
+  QObject::connect(&controller, &app::ServiceController::closed, &app, [&](int code) {
+    exitCode = code;
+    QApplication::exit(exitCode);
+  });
+  controller.start();
+  QApplication::exec();
+  app.setUnhandledHandler({});
+  return exitCode;
+}
+
+}  // namespace pulso::ui

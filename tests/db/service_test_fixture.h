@@ -1,0 +1,86 @@
+#pragma once
+
+// Real ERP and POS databases with an NCONF.XML pointing at them, for tests of the service as
+// a whole (start-up, registry, cycle, log viewer, window).
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QString>
+#include <QVariant>
+#include <memory>
+
+#include "app/service.h"
+#include "common/operator_ui.h"
+#include "db/backend.h"
+#include "db/nconf.h"
+#include "support/temp_dir.h"
+#include "support/test_databases.h"
+
+namespace pulso::test {
+
+class ServiceDatabases {
+ public:
+  static constexpr quint16 kKey = db::ScrambleKeys::kDefaultConfigKey;
+  // The version the databases carry and the service under test reports.
+  static QString exeVersion() { return QStringLiteral("3.1.20.5"); }
+
+  ServiceDatabases() {
+    erpPath = TestDatabases::freshErp(dir.path());
+    posPath = TestDatabases::freshPos(dir.path());
+    const auto error = db::writeNConf(dir.path(),
+                                      {{QStringLiteral("CAMPO_01"), QStringLiteral("localhost")},
+                                       {QStringLiteral("CAMPO_03"), QStringLiteral("0")},
+                                       {QStringLiteral("CAMPO_05"), erpPath},
+                                       {QStringLiteral("CAMPO_07"), QStringLiteral("libfbclient.so.2")},
+                                       {QStringLiteral("CAMPO_13"), QStringLiteral("SYSDBA")},
+                                       {QStringLiteral("CAMPO_14"), QStringLiteral("masterkey")},
+                                       {QStringLiteral("CAMPO_44"), QStringLiteral("localhost")},
+                                       {QStringLiteral("CAMPO_45"), posPath},
+                                       {QStringLiteral("CAMPO_46"), QStringLiteral("1")},
+                                       {QStringLiteral("CAMPO_47"), QStringLiteral("SYSDBA")},
+                                       {QStringLiteral("CAMPO_48"), QStringLiteral("masterkey")}},
+                                      kKey);
+    EXPECT_FALSE(error.has_value()) << error->toStdString();
+  }
+
+  QString configDir() const { return dir.path() + QLatin1Char('/'); }
+
+  db::ResultData erp(const QString& sql, const QVariantList& params = {}) const {
+    return openEmbedded(erpPath)->execute(sql, params);
+  }
+  db::ResultData pos(const QString& sql, const QVariantList& params = {}) const {
+    return openEmbedded(posPath)->execute(sql, params);
+  }
+  // One store known to both databases by the same CNPJ, under the same code.
+  void addStore(int codLoja, const QString& cnpj, const QString& nome) const {
+    erp(QStringLiteral("INSERT INTO TAB_LOJA (COD_LOJA, NUM_CGC, DES_LOJA, DES_FANTASIA, NUM_VER_BD_R) "
+                       "VALUES (?, ?, ?, ?, ?)"),
+        {codLoja, cnpj, nome, nome, QStringLiteral("3.1.20")});
+    pos(QStringLiteral("INSERT INTO TAB_LOJA (COD_LOJA, NUM_CGC, DES_LOJA, DES_FANTASIA, FLG_ATIVO) "
+                       "VALUES (?, ?, ?, ?, 'S')"),
+        {codLoja, cnpj, nome, nome});
+  }
+  // The DES_LOG of the operational log lines, oldest first.
+  QStringList logLines() const {
+    QStringList lines;
+    for (const QVariantList& row :
+         erp(QStringLiteral("SELECT DES_LOG FROM TAB_LOG_ONLINE ORDER BY DTA_LOG, DES_LOG")).rows) {
+      lines << row.value(0).toString();
+    }
+    return lines;
+  }
+
+  TempDir dir;
+  QString erpPath;
+  QString posPath;
+};
+
+// Connects a service to the databases and opens the POS store list (whose rows look up
+// their ERP stores), as start-up does, without the other start-up steps.
+inline void connectService(app::Service& service) {
+  ASSERT_TRUE(service.erp.ConectaBD(0)) << service.erp.vErro.toStdString();
+  ASSERT_TRUE(service.pos.ConectaBD()) << service.pos.vErroFrente.toStdString();
+  service.pos.AbreCliVerifCGC();
+}
+
+}  // namespace pulso::test

@@ -1,0 +1,165 @@
+// The worker cycle against real databases: the shutdown rule, one run and its timers, the
+// daily reprocessing day, the heartbeat of an empty pass, and a failing run.
+#include <gtest/gtest.h>
+
+#include "app/service.h"
+#include "app/worker_cycle.h"
+#include "db/service_test_fixture.h"
+#include "support/recording_operator_ui.h"
+
+namespace pulso {
+namespace {
+
+class WorkerCycleTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dbs.addStore(1, QStringLiteral("11222333000181"), QStringLiteral("LOJA UM"));
+    test::connectService(service);
+    service.registry.verificaTodasLojas(0);
+  }
+  test::ServiceDatabases dbs;
+  test::RecordingOperatorUi ui;
+  app::Service service{dbs.configDir(), test::ServiceDatabases::kKey, ui};
+  app::WorkerCycle cycle{service};
+};
+
+TEST_F(WorkerCycleTest, ShutdownTimeMatchesOnlyTheTwoDigitTextOfTheCurrentMinute) {
+  struct Case {
+    bool on;
+    QString hora;
+    QString minuto;
+    QTime now;
+    bool closes;
+  };
+  const Case cases[] = {
+      {true, QStringLiteral("07"), QStringLiteral("05"), QTime(7, 5, 0), true},
+      {true, QStringLiteral("07"), QStringLiteral("05"), QTime(7, 5, 59), true},
+      {true, QStringLiteral("7"), QStringLiteral("5"), QTime(7, 5, 0), false},
+      {true, QStringLiteral("07"), QStringLiteral("5"), QTime(7, 5, 0), false},
+      {true, QStringLiteral("07"), QStringLiteral("05"), QTime(7, 6, 0), false},
+      {true, QStringLiteral("23"), QStringLiteral("30"), QTime(23, 30, 10), true},
+      {true, QStringLiteral("00"), QStringLiteral("00"), QTime(0, 0, 5), true},
+      {false, QStringLiteral("07"), QStringLiteral("05"), QTime(7, 5, 0), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE((c.hora + QLatin1Char(':') + c.minuto + QLatin1Char(' ') + c.now.toString()).toStdString());
+    service.vFechamentoAutomatico = false;
+    service.preferences.TsDesligar = c.on;
+    service.preferences.nbHora = c.hora;
+    service.preferences.nbMin = c.minuto;
+    cycle.now = [&] { return QDateTime(QDate::currentDate(), c.now); };
+    EXPECT_EQ(cycle.executaFechamentoAutomatico(), c.closes);
+    EXPECT_EQ(service.vFechamentoAutomatico, c.closes);
+  }
+}
+
+TEST_F(WorkerCycleTest, TimerTickAtTheShutdownTimeAsksForClosingInsteadOfARun) {
+  int passes = 0;
+  service.runPass = [&] { ++passes; };
+  service.online = true;
+  cycle.switchOn();
+  service.preferences = {QStringLiteral("07"), QStringLiteral("05"), true, false, false, false};
+  cycle.now = [] { return QDateTime(QDate::currentDate(), QTime(7, 5, 30)); };
+  int closeRequests = 0;
+  QObject::connect(&cycle, &app::WorkerCycle::closeRequested, [&] { ++closeRequests; });
+  cycle.TimerMainTimer();
+  EXPECT_EQ(closeRequests, 1);
+  EXPECT_EQ(passes, 0);
+  EXPECT_FALSE(cycle.timerMainArmed());
+}
+
+TEST_F(WorkerCycleTest, SwitchingOnAndOffMovesBetweenTheTwoTimers) {
+  cycle.setHeartbeatTimerEnabled(true);
+  bool cuponsFechados = false;
+  service.fechaCliCupom = [&] { cuponsFechados = true; };
+  service.ValidaIniciodeDia = [] { return false; };
+  QList<std::pair<bool, bool>> online;
+  QObject::connect(&cycle, &app::WorkerCycle::onlineChanged, [&](bool on, bool pendente) { online.append({on, pendente}); });
+  cycle.switchOn();
+  EXPECT_TRUE(service.online);
+  EXPECT_TRUE(cycle.timerMainArmed());
+  EXPECT_FALSE(cycle.timerInstanciaArmed());
+  EXPECT_TRUE(cuponsFechados);
+  // On-line, and the day opening is missing.
+  EXPECT_EQ(online, (QList<std::pair<bool, bool>>{{true, true}}));
+
+  service.guard.reconnecting = true;
+  cycle.switchOff();
+  EXPECT_FALSE(service.online);
+  EXPECT_FALSE(cycle.timerMainArmed());
+  EXPECT_TRUE(cycle.timerInstanciaArmed());
+  EXPECT_FALSE(service.guard.reconnecting);
+}
+
+TEST_F(WorkerCycleTest, ARunDisarmsTheTimerRunsThePassThenTheDailyReprocessingAndReArms) {
+  const QDateTime start = QDateTime::currentDateTime();
+  service.vDataProc = start.addDays(-1);
+  QDateTime clock = start;
+  cycle.now = [&] { return clock; };
+  QList<QDate> reprocessed;
+  bool armedDuringPass = true;
+  bool execDuringPass = false;
+  int passes = 0;
+  service.runPass = [&] {
+    ++passes;
+    armedDuringPass = cycle.timerMainArmed();
+    execDuringPass = service.vThreadExec;
+  };
+  service.reprocessamentoAutomatico = [&](const QDate& d) { reprocessed << d; };
+  service.online = true;
+  cycle.switchOn();
+
+  cycle.ThreadMainRun();
+  EXPECT_EQ(passes, 1);
+  EXPECT_FALSE(armedDuringPass);
+  EXPECT_TRUE(execDuringPass);
+  EXPECT_FALSE(service.vThreadExec);
+  EXPECT_TRUE(cycle.timerMainArmed());
+  EXPECT_EQ(service.vDataProc, start);
+
+  clock = start.addSecs(60);
+  cycle.ThreadMainRun();
+  // The first run reprocesses yesterday, every later run the day of the previous one.
+  EXPECT_EQ(reprocessed, (QList<QDate>{start.date().addDays(-1), start.date()}));
+
+  // Off-line, or while a pass runs elsewhere, a run does no pass.
+  service.online = false;
+  cycle.ThreadMainRun();
+  service.online = true;
+  service.passRunning = true;
+  cycle.ThreadMainRun();
+  service.passRunning = false;
+  EXPECT_EQ(passes, 2);
+}
+
+TEST_F(WorkerCycleTest, EmptyPassBeatsAndAFailingRunIsRecordedAndTheCycleGoesOn) {
+  const QDateTime old = QDateTime::currentDateTime().addSecs(-3600);
+  dbs.erp(QStringLiteral("UPDATE TAB_INSTANCIA_ONLINE SET HRA_ULT_VERIFICACAO = ?"), {old});
+  service.runPass = nullptr;  // a run without a pass
+  service.online = true;
+  cycle.ThreadMainRun();
+  EXPECT_GT(dbs.erp(QStringLiteral("SELECT HRA_ULT_VERIFICACAO FROM TAB_INSTANCIA_ONLINE")).rows[0][0].toDateTime(),
+            old.addSecs(600));
+
+  service.runPass = [] { throw std::runtime_error("falhou"); };
+  cycle.ThreadMainRun();
+  EXPECT_FALSE(service.vThreadExec);
+  EXPECT_TRUE(cycle.timerMainArmed());
+  const db::ResultData rows = dbs.erp(QStringLiteral("SELECT DES_TITULO, DES_EXCECAO FROM TAB_OCORRENCIA_ONLINE"));
+  ASSERT_EQ(rows.rows.size(), 1);
+  EXPECT_EQ(rows.rows[0][0].toString(), QStringLiteral("Exceção não tratada"));
+  EXPECT_TRUE(rows.rows[0][1].toString().endsWith(QStringLiteral(" Mensagem: falhou")));
+}
+
+TEST_F(WorkerCycleTest, ShutdownSwitchWritesItsLogLines) {
+  service.preferences.nbHora = QStringLiteral("18");
+  service.preferences.nbMin = QStringLiteral("45");
+  cycle.TsDesligarClick(true);
+  cycle.TsDesligarClick(false);
+  EXPECT_EQ(dbs.logLines().mid(1),  // after the registration's own line
+            (QStringList{QStringLiteral("Programação de fechamento automático ativada. Horario: 18:45."),
+                         QStringLiteral("Programação de fechamento automático desativada")}));
+}
+
+}  // namespace
+}  // namespace pulso

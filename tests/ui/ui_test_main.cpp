@@ -1,0 +1,19 @@
+// The window tests need a QApplication (widgets), unlike the other test binaries.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+
+#include "ui/window_style.h"
+
+int main(int argc, char** argv) {
+  // CTest sets the offscreen platform for the cases; listing them at build time runs the
+  // binary without it, where no display may exist.
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
+      qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+  }
+  QApplication app(argc, argv);
+  pulso::ui::applyWindowStyle(app);  // the screenshots show the look of the service
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
