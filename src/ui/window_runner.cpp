@@ -1,10 +1,13 @@
 #include "ui/window_runner.h"
 
 #include <QMessageBox>
+#include <cstdio>
+#include <memory>
 
 #include "app/local_settings.h"
 #include "app/service_controller.h"
 #include "common/machine_settings.h"
+#include "common/termination_signals.h"
 #include "common/regional.h"
 #include "ui/main_window.h"
 #include "ui/pulso_application.h"
@@ -55,8 +58,19 @@ int runWindow(PulsoApplication& app, const QString& configDir) {
   });
 
   int exitCode = 0;
-  QObject::connect(&controller, &app::ServiceController::startupFinished, &mainWindow, [&mainWindow] {
+  // SIGTERM/SIGINT (a system shutdown, a service manager) take the same closing path as the
+  // window's close button. Installed once start-up is over: the embedded database engine puts
+  // its own handlers in place when it first attaches, and those would swallow the signal.
+  std::unique_ptr<common::TerminationSignals> signals;
+  QObject::connect(&controller, &app::ServiceController::startupFinished, &mainWindow, [&] {
     mainWindow.show();
+    if (signals) return;
+    signals = std::make_unique<common::TerminationSignals>();
+    QObject::connect(signals.get(), &common::TerminationSignals::terminationRequested, &mainWindow,
+                     [&mainWindow](int) { mainWindow.close(); });
+    // For whoever started us from a terminal or a service manager (and the tests).
+    std::fputs("Pulso em execução; SIGTERM ou SIGINT encerra.\n", stderr);
+    std::fflush(stderr);
   });
   QObject::connect(&controller, &app::ServiceController::applicationExit, &app, [&](const QString&, int code) {
     exitCode = code == 0 ? 1 : code;
