@@ -39,11 +39,11 @@
 #include <QDateTime>
 #include <stdexcept>
 
-#include "db/db_error.h"
 #include "db/erp_data_module.h"
 #include "db/pos_data_module.h"
 #include "log/debug_trace.h"
 #include "log/recorder.h"
+#include "pass/error_text.h"
 #include "pass/pos_sql_coupon.h"
 #include "pass/pos_sql_statements.h"
 #include "pass/pos_sql_tenders.h"
@@ -51,11 +51,6 @@
 namespace pulso::pass {
 
 namespace {
-
-QString errorText(const std::exception& e) {
-  if (const auto* dbError = dynamic_cast<const db::DbError*>(&e)) return dbError->message();
-  return QString::fromLocal8Bit(e.what());
-}
 
 void replaceText(db::Query& query, const QStringList& lines) { query.sql() = lines; }
 
@@ -136,6 +131,7 @@ int PosQuerySet::RetornaVersaoZanthus() {
     if (versao.isEmpty()) return 0;
     return toIntegerOrThrow(QString(versao).remove(QLatin1Char('.')));
   } catch (const std::exception& e) {
+    if (mustPropagate(e)) throw;
     const QString msg = errorText(e);
     recorder_.HandleError(0, QDateTime::currentDateTime(), 0, 0, QStringLiteral("RetornaVersaoZanthus"),
                           QStringLiteral("Erro na function RetornaVersaoZanthus"), QStringLiteral("Erro: ") + msg,
@@ -164,6 +160,7 @@ bool PosQuerySet::VerificaNFCE(int pPdv, int pLoja) {
     qry.open();
     return qry.field(QStringLiteral("QUANT")).asInteger() < 1;
   } catch (const std::exception& e) {
+    if (mustPropagate(e)) throw;
     const QString msg = errorText(e);
     recorder_.HandleError(0, QDateTime::currentDateTime(), 0, 0, QStringLiteral("VerificaNFCE"),
                           QStringLiteral("Erro na procedure VerificaNFCE"), QStringLiteral("Erro: ") + msg, QString(),
@@ -176,6 +173,7 @@ int PosQuerySet::FN_SAT_NFCE_NumSerie() {
   try {
     return VerificaNFCE(0, 0) ? 9 : 3;
   } catch (const std::exception& e) {
+    if (mustPropagate(e)) throw;
     const QString msg = errorText(e);
     recorder_.HandleError(0, QDateTime::currentDateTime(), 0, 0,
                           QStringLiteral("Erro na Rotina de verificar SAT ou NFCe (Chave) ") + msg,

@@ -80,9 +80,11 @@ void addSelFincM02(QStringList& s, int k) {
                             {"M02AP", "NUM_BANCO_TEF"},   {"M02AU", "NUM_CHEQUE_TEF"}};
   const int n = int(std::size(plain));
   for (int i = 0; i < n; ++i) addColumn(s, c(plain[i][0]), L(plain[i][1]), i == n - 1);
-  s << L("FROM ZAN_M02");
-  if (fb) s << L("WHERE ") + firebirdCouponFilter(L("ZAN_M02"), L("dATAPROC"));
-  s << L("GROUP BY");
+  if (fb) {
+    s << L("FROM ZAN_M02 WHERE ") + firebirdCouponFilter(L("ZAN_M02"), L("dATAPROC")) + L(" GROUP BY");
+  } else {
+    s << L("FROM ZAN_M02 GROUP BY");
+  }
   // Every column that is not summed, in the select's own spelling (Firebird groups the plain
   // columns; its conversions of them follow).
   QStringList g{c("M02ZC"), c("M00AF"), loja,       c("M00AC"),  c("M00AD"), c("M02AB"), c("M02AI"),
