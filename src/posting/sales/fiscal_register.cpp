@@ -8,6 +8,7 @@
 #include "db/query.h"
 #include "log/debug_trace.h"
 #include "log/recorder.h"
+#include "pass/error_text.h"
 #include "pass/pass_context.h"
 #include "pass/pos_query_set.h"
 #include "posting/sales/report_text.h"
@@ -17,6 +18,7 @@ namespace pulso::posting {
 namespace {
 
 void registraFalha(pass::PassContext& ctx, const QString& rotina, const std::exception& e) {
+  if (pass::mustPropagate(e)) throw;
   ctx.recorder.HandleError(0, QDateTime::currentDateTime(), 0, 0, rotina, QStringLiteral("Erro na function ") + rotina,
                            QStringLiteral("Erro: ") + textoDaFalha(e), QString(), log::kErroPulso, true);
 }
@@ -96,7 +98,9 @@ bool existeTabSeqCupom(pass::PassContext& ctx) {
     return QryExisteCupom.field(QStringLiteral("REG")).asInteger() > 0;
   } catch (const std::exception& e) {
     registraFalha(ctx, QStringLiteral("existeTabSeqCupom"), e);
-    return true;
+    // Answering "registered" here would mark an unposted coupon read and lose it; the failure
+    // goes on to the pass, which retries the coupon and otherwise leaves it unread.
+    throw;
   }
 }
 
@@ -127,6 +131,13 @@ void InsereTabSeqCupom(pass::PassContext& ctx, int pCodLoja, int pPdv, int pCupo
     QryInsSeqCup_GST.execSql();
     scope.commit();
   } catch (const std::exception& e) {
+    if (pass::mustPropagate(e)) throw;
+    // The refused insert leaves nothing of its transaction behind, whoever began it.
+    try {
+      if (ctx.erp.SQLConnGST.inTransaction()) ctx.erp.SQLConnGST.rollback();
+    } catch (const std::exception&) {
+      // A session that went away took its transaction with it.
+    }
     const QString message = textoDaFalha(e);
     // An already registered coupon is what the key refuses; nothing to report.
     if (message.toUpper().contains(QLatin1String("PK_TAB_SEQ_CUPOM"))) return;
@@ -205,6 +216,7 @@ void PR_ValidaSequencialFinanceiro(pass::PassContext& ctx, const QDate& pData, i
       }
     }
   } catch (const std::exception& e) {
+    if (pass::mustPropagate(e)) throw;
     ctx.recorder.HandleError(0, QDateTime::currentDateTime(), 0, 0,
                              QStringLiteral("ERRO VALIDAR SEQUENCIAL  FINANCEIRO") + classeDaFalha(e),
                              QStringLiteral("PR_ValidaSequencialFinanceiro "), textoDaFalha(e), QString(),

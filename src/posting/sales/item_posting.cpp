@@ -14,6 +14,7 @@
 #include "db/query.h"
 #include "log/debug_trace.h"
 #include "log/recorder.h"
+#include "pass/error_text.h"
 #include "pass/pass_context.h"
 #include "pass/pos_query_set.h"
 #include "posting/sales/report_text.h"
@@ -46,6 +47,15 @@ class ItemConflictExhausted : public db::DbError {
 };
 
 QString f(const char* name) { return QString::fromLatin1(name); }
+
+// A refused insert leaves nothing of its transaction behind, whoever began it.
+void desfazTransacao(db::Connection& erp) {
+  try {
+    if (erp.inTransaction()) erp.rollback();
+  } catch (const std::exception&) {
+    // A session that went away took its transaction with it.
+  }
+}
 
 }  // namespace
 
@@ -129,6 +139,7 @@ int FN_RetornaCodPedido(pass::PassContext& ctx, int pLoja, int pPdv, int pCupom,
     const int codPedido = QryPedido.field(QStringLiteral("COD_PEDIDO")).asInteger();
     return codPedido > 0 ? codPedido : 0;
   } catch (const std::exception& e) {
+    if (pass::mustPropagate(e)) throw;
     ctx.recorder.HandleError(pLoja, pData, pPdv, pCupom,
                              QStringLiteral("ERRO NA ROTINA DE RETORNAR COD PEDIDO ") + classeDaFalha(e),
                              QStringLiteral("FN_RetornaCodPedido"), textoDaFalha(e), QString(), log::kErroPulso, true);
@@ -289,7 +300,8 @@ bool ProcessaItens(pass::PassContext& ctx, const ItemRetryLimits& limits) {
         failedAttempts = 0;
         itens.next();
       } catch (const std::exception& e) {
-        // The write scope has rolled back what it began.
+        if (pass::mustPropagate(e)) throw;
+        desfazTransacao(erp);
         const QString message = textoDaFalha(e);
         debug.ModoDepuracao(QStringLiteral(" 14 - ProcessaItens ") + message);
         const QString upper = message.toUpper();
@@ -335,6 +347,7 @@ bool ProcessaItens(pass::PassContext& ctx, const ItemRetryLimits& limits) {
   } catch (const ItemConflictExhausted&) {
     throw;
   } catch (const std::exception& e) {
+    if (pass::mustPropagate(e)) throw;
     ctx.recorder.HandleError(0, QDateTime::currentDateTime(), 0, 0, QStringLiteral("ProcessaItens"),
                              QStringLiteral("Erro na function ProcessaItens"),
                              QStringLiteral("Erro: ") + textoDaFalha(e), QString(), log::kErroPulso, true);

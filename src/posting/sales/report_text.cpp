@@ -4,6 +4,7 @@
 
 #include "common/regional.h"
 #include "db/db_error.h"
+#include "pass/error_text.h"
 
 namespace pulso::posting {
 
@@ -12,14 +13,8 @@ QString textoDaFalha(const std::exception& e) {
   return QString::fromUtf8(e.what());
 }
 
-QString classeDaFalha(const std::exception& e) {
-  if (dynamic_cast<const db::DbError*>(&e)) return QStringLiteral("DbError");
-  if (dynamic_cast<const std::invalid_argument*>(&e)) return QStringLiteral("invalid_argument");
-  if (dynamic_cast<const std::domain_error*>(&e)) return QStringLiteral("domain_error");
-  if (dynamic_cast<const std::out_of_range*>(&e)) return QStringLiteral("out_of_range");
-  if (dynamic_cast<const std::runtime_error*>(&e)) return QStringLiteral("runtime_error");
-  return QStringLiteral("exception");
-}
+// The same names the pass gives failures in its own occurrence titles.
+QString classeDaFalha(const std::exception& e) { return pass::errorClassName(e); }
 
 QString TextoNumero(double value) {
   QString text = QString::number(value, 'g', 15);

@@ -7,6 +7,7 @@
 #include "db/pos_data_module.h"
 #include "db/query.h"
 #include "log/recorder.h"
+#include "pass/error_text.h"
 #include "pass/pass_context.h"
 #include "pass/pos_query_set.h"
 #include "posting/sales/report_text.h"
@@ -95,6 +96,7 @@ void AtribuiTributacao(pass::PassContext& ctx, const QString& Tribut, double& Va
     }
     DesSitTrib = letra;
   } catch (const std::exception& e) {
+    if (pass::mustPropagate(e)) throw;
     ctx.recorder.HandleError(0, QDateTime::currentDateTime(), 0, 0, QStringLiteral("AtribuiTributacao"),
                              QStringLiteral("Erro na procedure AtribuiTributacao"),
                              QStringLiteral("Erro: ") + textoDaFalha(e), QString(), log::kErroPulso, true);
@@ -116,6 +118,7 @@ int SelecionaTributacao(pass::PassContext& ctx, const QString& pCOD_TRIBUTACAO_P
     CDSTributacao.assign(Qry_tributacao.records().columns(), Qry_tributacao.records().allRows());
     return CDSTributacao.recordCount();
   } catch (const std::exception& e) {
+    if (pass::mustPropagate(e)) throw;
     CDSTributacao.clear();
     ctx.recorder.HandleError(0, QDateTime::currentDateTime(), 0, 0, QStringLiteral("SelecionaTributacao"),
                              QStringLiteral("Erro na function SelecionaTributacao"),
