@@ -67,6 +67,10 @@ void Service::wireSaleRoad(const QString& configDir) {
   }
   saleRoad.ctx.dateKey = common::MachineSettings::load(iniDir + QStringLiteral("NRT_PULSO_ZANTHUS.ini")).dateKey;
   saleRoad.steps.atualizaVerificacao = [this] { registry.atualizaVerificacao(); };
+  // The pass asks the worker cycle's shutdown check before every coupon.
+  saleRoad.ctx.executaFechamentoAutomatico = [this] {
+    return executaFechamentoAutomatico && executaFechamentoAutomatico();
+  };
   SetSQL = [this] { saleRoad.queries.SetSQL(); };
   ValidaIniciodeDia = [this] { return saleRoad.dayOpening.ValidaIniciodeDia(); };
   fechaCliCupom = [this] { saleRoad.cursor.fecha(); };

@@ -6,9 +6,9 @@
 #include "common/operator_ui.h"
 #include "common/system.h"
 #include "common/text.h"
-#include "db/db_error.h"
 #include "db/erp_data_module.h"
 #include "db/pos_data_module.h"
+#include "log/connection_guard.h"
 #include "log/debug_trace.h"
 #include "log/recorder.h"
 #include "pass/coupon_cursor.h"
@@ -27,13 +27,6 @@ namespace {
 
 constexpr int kFuncaoCancelamento = 147;
 constexpr int kFuncaoTroca = 148;
-
-// A lost connection is not the coupon's fault: the recorder waited for it to come back and
-// the cursor takes the coupon back, so it does not count against the coupon's tries.
-bool falhaDeConexao(const std::exception& e) {
-  const auto* erro = dynamic_cast<const db::DbError*>(&e);
-  return erro && (erro->kind() == db::DbError::Kind::ConnectionLost || erro->kind() == db::DbError::Kind::ConnectFailed);
-}
 
 template <typename F>
 class AoSair {
@@ -134,7 +127,6 @@ bool IntegrationPass::percorreCupons() {
   int tentativas = 0;
   while (!cursor_.eof()) {
     Resultado resultado = Resultado::Pulado;
-    marcadoLido_ = false;
     try {
       resultado = processaCupom();
     } catch (const std::exception& e) {
@@ -146,12 +138,14 @@ bool IntegrationPass::percorreCupons() {
                                 c.field(QStringLiteral("Pdv")).asInteger(), c.field(QStringLiteral("NroCupom")).asInteger(),
                                 errorClassName(e), QStringLiteral("ExecutaFrenteRetag : ") + ctx_.stepLabel,
                                 errorText(e), QString(), log::kErroPulso, true);
-      if (!falhaDeConexao(e)) ++tentativas;
-      if (tentativas < maxTentativasCupom) {
+      // Every failure counts, a lost connection included: the recorder has waited for it to
+      // come back, so a coupon that failed for that alone gets its next try, and a cause the
+      // reconnection does not cure cannot hold the pass on one coupon.
+      if (++tentativas < maxTentativasCupom) {
         if (pausaEntreTentativas.count() > 0) std::this_thread::sleep_for(pausaEntreTentativas);
         continue;  // the same coupon again, from the shutdown check on
       }
-      desisteDoCupom(tentativas);
+      desisteDoCupom(tentativas, errorText(e));
       resultado = Resultado::Postado;  // a coupon that was worked on: the switch is read below
     }
     tentativas = 0;
@@ -166,21 +160,22 @@ bool IntegrationPass::percorreCupons() {
   return true;
 }
 
-void IntegrationPass::desisteDoCupom(int tentativas) {
+void IntegrationPass::desisteDoCupom(int tentativas, const QString& ultimoErro) {
   const db::RecordSet& c = ctx_.queries.CliCupom();
   const QDateTime dataProc = c.field(QStringLiteral("DataProc")).asDateTime();
   const int loja = c.field(QStringLiteral("CodLoja")).asInteger();
   const int pdv = c.field(QStringLiteral("Pdv")).asInteger();
   const int cupom = c.field(QStringLiteral("NroCupom")).asInteger();
-  // Whatever part of it reached the ERP comes out again, so that the next pass posts it
-  // whole and once. A coupon already marked read was posted in full.
-  if (!marcadoLido_ && steps_.cancelamentoVendaCOO) {
-    steps_.cancelamentoVendaCOO(ctx_, dataProc.date(), loja, pdv, cupom, true);
-  }
+  // Whatever part of it reached the ERP comes out again and the coupon is left unread, so
+  // that the next pass posts it whole and once. Read, it would never come back half-posted.
+  // This take-back also covers a reconnection during the coupon's tries.
+  ctx_.guard.reconnecting = false;
+  if (steps_.cancelamentoVendaCOO) steps_.cancelamentoVendaCOO(ctx_, dataProc.date(), loja, pdv, cupom, true);
+  AtualizaFlagCupom(ctx_, 0);
   ctx_.recorder.HandleError(loja, dataProc, pdv, cupom, QStringLiteral("ExecutaFrenteRetag"),
                             QStringLiteral("Cupom não processado após ") + QString::number(tentativas) +
                                 QStringLiteral(" tentativas; será lido novamente na próxima leitura."),
-                            QString(), QString(), log::kAvisoPulso, false);
+                            ultimoErro, QString(), log::kAvisoPulso, false);
 }
 
 void IntegrationPass::avisoBloqueio(const QString& titulo, const QString& texto) {
@@ -308,7 +303,6 @@ IntegrationPass::Resultado IntegrationPass::processaCupom() {
   // 28.
   ctx_.stepLabel = QStringLiteral("MARCANDO FLAG P/ CUPOM JÁ LIDO!");
   AtualizaFlagCupom(ctx_, 1);
-  marcadoLido_ = true;
 
   // 29.
   ctx_.stepLabel = QStringLiteral("INSERINDO CUPONS JÁ PROCESSADOS!");

@@ -26,9 +26,9 @@ class IntegrationPass {
   void ExecutaFrenteRetaguarda();
   void ExecutaFrenteRetag(const QDateTime& DataProc, int TipoProc);
 
-  // A coupon whose steps keep failing (for a reason other than a lost connection) is tried
-  // this many times, with the pause between tries; then it is taken back out of the ERP,
-  // left unread for the next pass, and the pass goes on with the next coupon.
+  // A coupon whose steps keep failing is tried this many times, with the pause between
+  // tries; then it is taken back out of the ERP, left unread for the next pass (recorded),
+  // and the pass goes on with the next coupon.
   int maxTentativasCupom = 3;
   std::chrono::milliseconds pausaEntreTentativas{2000};
 
@@ -43,7 +43,7 @@ class IntegrationPass {
   Resultado processaCupom();
   // The coupon loop; false when the shutdown time ended the pass.
   bool percorreCupons();
-  void desisteDoCupom(int tentativas);
+  void desisteDoCupom(int tentativas, const QString& ultimoErro);
   void avisoBloqueio(const QString& titulo, const QString& texto);
   void fimDaPassagem();
   void seguimentos(int TipoProc);
@@ -54,7 +54,6 @@ class IntegrationPass {
   DayOpeningGate& dayOpening_;
   std::atomic<bool>& passRunning_;
   QDate lastBlockedDay_;
-  bool marcadoLido_ = false;
 };
 
 }  // namespace pulso::pass
