@@ -86,6 +86,10 @@ class ServiceHost : public QObject {
     service->LeIni = [this] { LeIni(*service, *cycle, settingsFile_); };
     service->registry.GravaIni = [this] { GravaIni(*service, settingsFile_); };
     service->debug.setAdvanceEnabledHook([this](bool enabled) { Q_EMIT c_.advanceEnabled(enabled); });
+    // The pass tells the window when the day opening is missing, and moves the occurrence
+    // view to today at each pass.
+    service->saleRoad.dayOpening.labelInicioDia = [this](bool visible) { Q_EMIT c_.inicioDiaPendente(visible); };
+    service->saleRoad.steps.atualizaDataLog = [this] { Q_EMIT c_.logDateToday(); };
     monitor.setListener([this](const QStringList& entries) { Q_EMIT c_.monitorEntries(entries); });
     // The log date picker starts on today, which loads that day's list.
     lastFilter = log::LogFilter();

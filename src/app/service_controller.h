@@ -102,6 +102,10 @@ class ServiceController : public QObject {
   void startupFinished(const pulso::app::StartupView& view);
   void applicationExit(const QString& reason, int exitCode);
   void onlineChanged(bool online, bool inicioDiaPendente);
+  // The day opening of the store is missing (true) or done (false).
+  void inicioDiaPendente(bool pending);
+  // A pass started: the occurrence view follows today's date.
+  void logDateToday();
   void logLoaded(const pulso::app::TableSnapshot& rows, const pulso::log::LogFilter& filter);
   void statusLine(const QString& text);
   void progress(int value, int maximum);

@@ -99,6 +99,10 @@ MainWindow::MainWindow(app::ServiceController& controller, QWidget* parent)
 
   connect(&controller_, &app::ServiceController::startupFinished, this, &MainWindow::startupFinished);
   connect(&controller_, &app::ServiceController::onlineChanged, this, &MainWindow::onlineChanged);
+  connect(&controller_, &app::ServiceController::inicioDiaPendente, lblIniDia, &QLabel::setVisible);
+  connect(&controller_, &app::ServiceController::logDateToday, this, [this] {
+    if (cpDataLog->date() != QDate::currentDate()) cpDataLog->setDate(QDate::currentDate());
+  });
   connect(&controller_, &app::ServiceController::logLoaded, this, &MainWindow::logLoaded);
   connect(&controller_, &app::ServiceController::statusLine, lblInformacoes, &QLabel::setText);
   connect(&controller_, &app::ServiceController::progress, this, [this](int value, int maximum) {

@@ -370,5 +370,21 @@ TEST_F(WindowTest, MonitorShowsTheStatementsOfTheErpConnection) {
   ASSERT_TRUE(waitUntil([&] { return w.memoMonitor->toPlainText().count(QStringLiteral("UNION ALL")) == 2; }));
 }
 
+
+// What the pass finds while on-line reaches the window: the day-opening label follows the
+// gate's answer, and each pass brings the occurrence view back to today.
+TEST_F(WindowTest, PassTellsTheDayOpeningLabelAndTheLogDate) {
+  ui::MainWindow& w = *window;
+  w.cpDataLog->setDate(QDate::currentDate().addDays(-3));
+  controller->post([](app::Service& s) {
+    s.saleRoad.dayOpening.labelInicioDia(true);
+    s.saleRoad.steps.atualizaDataLog();
+  });
+  EXPECT_TRUE(waitUntil([&] { return w.lblIniDia->isVisible(); }));
+  EXPECT_TRUE(waitUntil([&] { return w.cpDataLog->date() == QDate::currentDate(); }));
+  controller->post([](app::Service& s) { s.saleRoad.dayOpening.labelInicioDia(false); });
+  EXPECT_TRUE(waitUntil([&] { return !w.lblIniDia->isVisible(); }));
+}
+
 }  // namespace
 }  // namespace pulso
