@@ -12,6 +12,7 @@
 #include "common/machine_settings.h"
 #include "common/regional.h"
 #include "common/termination_signals.h"
+#include "db/query.h"
 
 namespace pulso::app {
 
@@ -30,6 +31,53 @@ void printSummary(LoggingOperatorUi& ui, Service& service) {
   }
   ui.info(QStringLiteral("Tributações: ") + QString::number(s.taxCodes) + QStringLiteral(" | Bancos: ") +
           QString::number(s.banks) + QStringLiteral(" | Entidades: ") + QString::number(s.entities));
+}
+
+// Rows the sale road writes, counted before and after a single run, so that an operator sees
+// what one pass posted. The read mark is counted on the POS side.
+struct Contagem {
+  QString rotulo;
+  bool pos;
+  QString sql;
+};
+
+const Contagem kContagens[] = {
+    {QStringLiteral("itens (TAB_PRODUTO_PDV)"), false,
+     QStringLiteral("SELECT COUNT(*) AS QTD FROM TAB_PRODUTO_PDV")},
+    {QStringLiteral("cupons registrados (TAB_SEQ_CUPOM)"), false,
+     QStringLiteral("SELECT COUNT(*) AS QTD FROM TAB_SEQ_CUPOM")},
+    {QStringLiteral("log de vendas (TAB_LOG_VENDA)"), false,
+     QStringLiteral("SELECT COUNT(*) AS QTD FROM TAB_LOG_VENDA")},
+    {QStringLiteral("ocorrências (TAB_OCORRENCIA_ONLINE)"), false,
+     QStringLiteral("SELECT COUNT(*) AS QTD FROM TAB_OCORRENCIA_ONLINE")},
+    {QStringLiteral("cupons marcados como lidos (ZAN_M00.LV = 1)"), true,
+     QStringLiteral("SELECT COUNT(*) AS QTD FROM ZAN_M00 WHERE LV = 1")},
+};
+
+// -1 when the count cannot be read (the line then says so).
+QList<qint64> contaLinhas(Service& service) {
+  QList<qint64> contas;
+  for (const Contagem& c : kContagens) {
+    try {
+      db::Query qry(c.pos ? &service.pos.ZConnectFrtRtg : &service.erp.SQLConnGST,
+                    QStringLiteral("QryResumoPassagem"));
+      qry.setSql(c.sql);
+      qry.open();
+      contas.append(qry.field(QStringLiteral("QTD")).asInteger());
+    } catch (const std::exception&) {
+      contas.append(-1);
+    }
+  }
+  return contas;
+}
+
+void printRunSummary(LoggingOperatorUi& ui, const QList<qint64>& antes, const QList<qint64>& depois) {
+  ui.info(QStringLiteral("Linhas gravadas na passagem:"));
+  for (qsizetype i = 0; i < antes.size(); ++i) {
+    const bool lido = antes.at(i) >= 0 && depois.at(i) >= 0;
+    ui.info(QStringLiteral("  ") + kContagens[i].rotulo + QStringLiteral(": ") +
+            (lido ? QString::number(depois.at(i) - antes.at(i)) : QStringLiteral("não lido")));
+  }
 }
 
 }  // namespace
@@ -68,7 +116,9 @@ int runHeadless(const HeadlessOptions& options) {
   // Without a window the service is on-line from the start.
   service.online = true;
   if (options.once) {
+    const QList<qint64> antes = contaLinhas(service);
     cycle.ThreadMainRun();
+    if (!endedWithoutClosing) printRunSummary(ui, antes, contaLinhas(service));
   } else {
     common::TerminationSignals signals;
     QObject::connect(&signals, &common::TerminationSignals::terminationRequested, [](int) {

@@ -10,6 +10,8 @@
 #include "db/query.h"
 #include "log/debug_trace.h"
 #include "log/recorder.h"
+#include "pass/coupon_gates.h"
+#include "pass/error_text.h"
 #include "pass/pass_context.h"
 #include "posting/sales/report_text.h"
 
@@ -21,7 +23,9 @@ QString quoted(const QString& text) { return QLatin1Char('\'') + text + QLatin1C
 QString n(int value) { return QString::number(value); }
 QString two(int value) { return QStringLiteral("%1").arg(value, 2, 10, QLatin1Char('0')); }
 // Month-day-year without padding: what the Firebird and SQL Server procedures read.
-QString mdy(const QDate& d) { return n(d.month()) + QLatin1Char('-') + n(d.day()) + QLatin1Char('-') + n(d.year()); }
+QString mdy(const QDate& d) {
+  return n(d.month()) + QLatin1Char('-') + n(d.day()) + QLatin1Char('-') + n(d.year());
+}
 
 // A register number for the day reversal: the text the operator's choice gave, accepted only as
 // a non-negative whole number, and written back as that number.
@@ -29,9 +33,18 @@ int registerNumber(const QString& PDV) {
   bool ok = false;
   const int value = PDV.trimmed().toInt(&ok);
   if (!ok || value < 0) {
-    throw std::invalid_argument(QStringLiteral("'%1' is not a valid register number").arg(PDV).toStdString());
+    throw std::invalid_argument((QStringLiteral("PDV inválido: ") + PDV).toStdString());
   }
   return value;
+}
+
+// On a failure the reversal takes back everything still uncommitted on the connection, as
+// its callers expect; a connection that went away took its transaction with it.
+void desfaz(db::Connection& erp) {
+  try {
+    if (erp.inTransaction()) erp.rollback();
+  } catch (const std::exception&) {
+  }
 }
 
 void runAdapted(db::Query& qry, const QStringList& lines, int erpDbKind) {
@@ -103,24 +116,15 @@ QStringList TextoCancela(const QDate& data, int loja, int pdv, int erpDbKind) {
 
 QStringList TextoDeletaFinanceiro(const QDate& data, int loja, int pdv, int erpDbKind) {
   if (erpIsOracle(erpDbKind)) {
-    return {QStringLiteral("BEGIN"), QStringLiteral("STP_DELETA_FINANCEIRO( "), n(loja), QStringLiteral(","),
+    return {QStringLiteral("BEGIN"),
+            QStringLiteral("STP_DELETA_FINANCEIRO( "),
+            n(loja),
+            QStringLiteral(","),
             LiteralDataCancTemp(data, erpDbKind) + QLatin1Char(',') + n(pdv) + QStringLiteral(");"),
             QStringLiteral("END;")};
   }
   return {QStringLiteral("EXECUTE PROCEDURE STP_DELETA_FINANCEIRO( "), n(loja), QStringLiteral(","),
           LiteralDataCancTemp(data, erpDbKind) + QLatin1Char(',') + n(pdv) + QLatin1Char(')')};
-}
-
-QStringList TextosCancelamentoVenda(const QDate& data, int loja, int pdv, int erpDbKind, bool deletaFinanceiro) {
-  const QString crlf = QStringLiteral("\r\n");
-  QStringList texts{db::AdaptaSQLText(TextoCancTotal(data, loja, pdv, erpDbKind).join(crlf), erpDbKind),
-                    db::AdaptaSQLText(TextoCancTemp(data, loja, pdv, erpDbKind).join(crlf), erpDbKind),
-                    db::AdaptaSQLText(TextoCancela(data, loja, pdv, erpDbKind).join(crlf), erpDbKind)};
-  if (deletaFinanceiro) {
-    const QString fin = TextoDeletaFinanceiro(data, loja, pdv, erpDbKind).join(crlf);
-    texts << (erpIsOracle(erpDbKind) ? fin : db::AdaptaSQLText(fin, erpDbKind));
-  }
-  return texts;
 }
 
 void cancelamentoVendaCOO(pass::PassContext& ctx, const QDate& pData, int pLoja, int pPDV, int pCupom,
@@ -133,7 +137,8 @@ void cancelamentoVendaCOO(pass::PassContext& ctx, const QDate& pData, int pLoja,
     runAdapted(QryDeletaCupCancel, TextoEstornoEstoqueCoo(pData, pLoja, pPDV, pCupom, kind), kind);
 
     db::WriteScope scope(erp);
-    ctx.debug.ModoDepuracao(QStringLiteral("cancelamentoVendaCOO - Deleta o Cupom Fiscal da TAB_PRODUTO_PDV"));
+    ctx.debug.ModoDepuracao(
+        QStringLiteral("cancelamentoVendaCOO - Deleta o Cupom Fiscal da TAB_PRODUTO_PDV"));
     db::Query itens(&erp);
     itens.setSql(QStringLiteral(
         "delete from tab_produto_pdv where num_cupom_fiscal = :num_cupom_fiscal and num_pdv = :num_pdv and "
@@ -156,11 +161,13 @@ void cancelamentoVendaCOO(pass::PassContext& ctx, const QDate& pData, int pLoja,
     QryDeletaTabSeqCUpom.execSql();
     scope.commit();
   } catch (const std::exception& e) {
+    if (pass::mustPropagate(e)) throw;
+    desfaz(erp);
     const QString message = textoDaFalha(e);
     ctx.debug.ModoDepuracao(QStringLiteral("cancelamentoVendaCOO - Erro: ") + message);
-    ctx.recorder.HandleError(pLoja, QDateTime(pData, QTime(0, 0)), pPDV, pCupom, QStringLiteral("cancelamentoVendaCOO"),
-                             QStringLiteral("Erro na procedure cancelamentoVendaCOO"), message, QString(),
-                             log::kErroPulso, true);
+    ctx.recorder.HandleError(
+        pLoja, QDateTime(pData, QTime(0, 0)), pPDV, pCupom, QStringLiteral("cancelamentoVendaCOO"),
+        QStringLiteral("Erro na procedure cancelamentoVendaCOO"), message, QString(), log::kErroPulso, true);
     return;
   }
   ctx.debug.ModoDepuracao(QStringLiteral("cancelamentoVendaCOO - Deleta financeiro"));
@@ -170,8 +177,8 @@ void cancelamentoVendaCOO(pass::PassContext& ctx, const QDate& pData, int pLoja,
 void cancelamentoFinanceiroCOO(pass::PassContext& ctx, const QDate& pData, int pLoja, int pPDV, int pCupom) {
   db::Connection& erp = ctx.erp.SQLConnGST;
   try {
-    ctx.debug.ModoDepuracao(
-        QStringLiteral("cancelamentoFinanceiroCOO - Deleta o financeiro somente se a tesouraria não estiver conferida."));
+    ctx.debug.ModoDepuracao(QStringLiteral(
+        "cancelamentoFinanceiroCOO - Deleta o financeiro somente se a tesouraria não estiver conferida."));
     if (verificaTesourariaConferida(ctx, pLoja, pPDV, pData)) return;
 
     struct Step {
@@ -180,26 +187,28 @@ void cancelamentoFinanceiroCOO(pass::PassContext& ctx, const QDate& pData, int p
     };
     static const Step steps[] = {
         {"cancelamentoFinanceiroCOO - Delete TAB_CUPOM_PDV",
-         "DELETE FROM TAB_CUPOM_PDV WHERE TAB_CUPOM_PDV.COD_LOJA = :COD_LOJA AND TAB_CUPOM_PDV.DTA_VENDA = :DTA_VENDA "
-         "AND TAB_CUPOM_PDV.NUM_PDV = :NUM_PDV AND TAB_CUPOM_PDV.NUM_CUPOM_FISCAL = :NUM_CUPOM_FISCAL"},
+         "DELETE FROM TAB_CUPOM_PDV WHERE TAB_CUPOM_PDV.COD_LOJA = :COD_LOJA AND TAB_CUPOM_PDV.DTA_VENDA = "
+         ":DTA_VENDA AND TAB_CUPOM_PDV.NUM_PDV = :NUM_PDV AND TAB_CUPOM_PDV.NUM_CUPOM_FISCAL = "
+         ":NUM_CUPOM_FISCAL"},
         {"cancelamentoFinanceiroCOO - Deleta TAB_FLUXO",
-         "DELETE FROM TAB_FLUXO WHERE NUM_CUPOM_FISCAL = :NUM_CUPOM_FISCAL AND NUM_PDV = :NUM_PDV AND DTA_ENTRADA = "
-         ":DTA_SAIDA AND COD_LOJA = :COD_LOJA AND FLG_LEITURA_VDA = 'S' AND FLG_QUITADO = 'N' AND TIPO_PARCEIRO IN "
-         "(0,3) AND TIPO_CONTA = 1 AND NUM_BORDERO = 0 AND FLG_CONFERIDO_TES = 'N' AND NUM_NF = 0 AND FLG_ELETRONICO "
-         "= 'N' AND COD_MOTIVO IS NULL AND NOT EXISTS(SELECT * FROM TAB_FLUXO FLX_PARC_QUITADA WHERE "
-         "FLX_PARC_QUITADA.DTA_ENTRADA = :DTA_SAIDA AND FLX_PARC_QUITADA.COD_LOJA = :COD_LOJA AND "
-         "FLX_PARC_QUITADA.NUM_PDV = :NUM_PDV AND FLX_PARC_QUITADA.NUM_CUPOM_FISCAL = TAB_FLUXO.NUM_CUPOM_FISCAL AND "
-         "FLX_PARC_QUITADA.QTD_PARCELA > 1 AND FLX_PARC_QUITADA.FLG_QUITADO = 'S') AND NOT EXISTS(SELECT * FROM "
-         "TAB_FLUXO_REFERENCIA FLX_PARC_QUITADA_REF WHERE FLX_PARC_QUITADA_REF.DTA_ENTRADA = :DTA_SAIDA AND "
+         "DELETE FROM TAB_FLUXO WHERE NUM_CUPOM_FISCAL = :NUM_CUPOM_FISCAL AND NUM_PDV = :NUM_PDV AND "
+         "DTA_ENTRADA = :DTA_SAIDA AND COD_LOJA = :COD_LOJA AND FLG_LEITURA_VDA = 'S' AND FLG_QUITADO = "
+         "'N' AND TIPO_PARCEIRO IN (0,3) AND TIPO_CONTA = 1 AND NUM_BORDERO = 0 AND FLG_CONFERIDO_TES = "
+         "'N' AND NUM_NF = 0 AND FLG_ELETRONICO = 'N' AND COD_MOTIVO IS NULL AND NOT EXISTS(SELECT * FROM "
+         "TAB_FLUXO FLX_PARC_QUITADA WHERE FLX_PARC_QUITADA.DTA_ENTRADA = :DTA_SAIDA AND "
+         "FLX_PARC_QUITADA.COD_LOJA = :COD_LOJA AND FLX_PARC_QUITADA.NUM_PDV = :NUM_PDV AND "
+         "FLX_PARC_QUITADA.NUM_CUPOM_FISCAL = TAB_FLUXO.NUM_CUPOM_FISCAL AND FLX_PARC_QUITADA.QTD_PARCELA "
+         "> 1 AND FLX_PARC_QUITADA.FLG_QUITADO = 'S') AND NOT EXISTS(SELECT * FROM TAB_FLUXO_REFERENCIA "
+         "FLX_PARC_QUITADA_REF WHERE FLX_PARC_QUITADA_REF.DTA_ENTRADA = :DTA_SAIDA AND "
          "FLX_PARC_QUITADA_REF.COD_LOJA = :COD_LOJA AND FLX_PARC_QUITADA_REF.NUM_PDV = :NUM_PDV AND "
-         "FLX_PARC_QUITADA_REF.NUM_CUPOM_FISCAL = TAB_FLUXO.NUM_CUPOM_FISCAL AND FLX_PARC_QUITADA_REF.QTD_PARCELA > 1 "
-         "AND FLX_PARC_QUITADA_REF.FLG_QUITADO = 'S')"},
+         "FLX_PARC_QUITADA_REF.NUM_CUPOM_FISCAL = TAB_FLUXO.NUM_CUPOM_FISCAL AND "
+         "FLX_PARC_QUITADA_REF.QTD_PARCELA > 1 AND FLX_PARC_QUITADA_REF.FLG_QUITADO = 'S')"},
         {"cancelamentoFinanceiroCOO - Deleta TAB_CAIXA_MOV_TEMP",
-         "delete from tab_caixa_mov_temp where num_cupom_fiscal = :num_cupom_fiscal and cod_caixa = :num_pdv and "
-         "dta_mov = :dta_saida and cod_loja = :cod_loja"},
+         "delete from tab_caixa_mov_temp where num_cupom_fiscal = :num_cupom_fiscal and cod_caixa = "
+         ":num_pdv and dta_mov = :dta_saida and cod_loja = :cod_loja"},
         {"cancelamentoFinanceiroCOO - Deleta TAB_CUPOM_FINALIZADORA",
-         "delete from tab_cupom_finalizadora where num_cupom_fiscal = :num_cupom_fiscal and num_pdv = :num_pdv and "
-         "dta_venda = :dta_saida and cod_loja = :cod_loja"},
+         "delete from tab_cupom_finalizadora where num_cupom_fiscal = :num_cupom_fiscal and num_pdv = "
+         ":num_pdv and dta_venda = :dta_saida and cod_loja = :cod_loja"},
     };
 
     db::WriteScope scope(erp);
@@ -220,12 +229,14 @@ void cancelamentoFinanceiroCOO(pass::PassContext& ctx, const QDate& pData, int p
     }
     scope.commit();
   } catch (const std::exception& e) {
+    if (pass::mustPropagate(e)) throw;
+    desfaz(erp);
     const QString message = textoDaFalha(e);
     ctx.debug.ModoDepuracao(QStringLiteral("cancelamentoFinanceiroCOO - Erro ") + message);
     ctx.recorder.HandleError(pLoja, QDateTime(pData, QTime(0, 0)), pPDV, pCupom,
                              QStringLiteral("cancelamentoFinanceiroCOO"),
-                             QStringLiteral("Erro na procedure cancelamentoFinanceiroCOO"), message, QString(),
-                             log::kErroPulso, true);
+                             QStringLiteral("Erro na procedure cancelamentoFinanceiroCOO"), message,
+                             QString(), log::kErroPulso, true);
   }
 }
 
@@ -233,8 +244,8 @@ bool verificaTesourariaConferida(pass::PassContext& ctx, int pLoja, int pPdv, co
   try {
     db::Query qry(&ctx.erp.SQLConnGST);
     qry.setSql(QStringLiteral(
-        "SELECT COUNT(*) AS REG FROM TAB_TESOURARIA_STATUS WHERE TAB_TESOURARIA_STATUS.COD_LOJA = :COD_LOJA AND "
-        "TAB_TESOURARIA_STATUS.DTA_MOV = :DTA_MOV AND TAB_TESOURARIA_STATUS.NUM_PDV = :NUM_PDV AND "
+        "SELECT COUNT(*) AS REG FROM TAB_TESOURARIA_STATUS WHERE TAB_TESOURARIA_STATUS.COD_LOJA = :COD_LOJA "
+        "AND TAB_TESOURARIA_STATUS.DTA_MOV = :DTA_MOV AND TAB_TESOURARIA_STATUS.NUM_PDV = :NUM_PDV AND "
         "TAB_TESOURARIA_STATUS.TIPO_STATUS <> 0 "));
     qry.setParam(QStringLiteral("COD_LOJA"), pLoja);
     qry.setParam(QStringLiteral("DTA_MOV"), pData);
@@ -242,6 +253,7 @@ bool verificaTesourariaConferida(pass::PassContext& ctx, int pLoja, int pPdv, co
     qry.open();
     return qry.field(QStringLiteral("REG")).asInteger() != 0;
   } catch (const std::exception& e) {
+    if (pass::mustPropagate(e)) throw;
     ctx.recorder.HandleError(pLoja, QDateTime(pData, QTime(0, 0)), pPdv, 0,
                              QStringLiteral("Verificação de tesouraria conferida"),
                              QStringLiteral("Erro na verificação de tesouraria conferida"),
@@ -250,25 +262,24 @@ bool verificaTesourariaConferida(pass::PassContext& ctx, int pLoja, int pPdv, co
   }
 }
 
-void CancelamentoVenda(pass::PassContext& ctx, const QString& PDV, bool& pError, const QDate& pData, int pCodLoja,
-                       const DayReversalInputs& inputs) {
+void CancelamentoVenda(pass::PassContext& ctx, const QString& PDV, bool& pError, const QDate& pData,
+                       int pCodLoja, const DayReversalInputs& inputs) {
   pError = true;
   const QString dia = common::formatShortDate(pData);
   const auto logLine = [&](const QString& line) {
     if (inputs.logLine) inputs.logLine(line);
   };
+  if (inputs.dtaVendaLog.isValid() &&
+      QDateTime(inputs.dtaVendaLog, QTime(0, 0)) < pass::DataUltimaInventario(ctx, pCodLoja)) {
+    logLine(
+        QStringLiteral("Data: ") + dia + QStringLiteral(" PDV: ") + PDV +
+        QStringLiteral(", Existem itens que foram inventariados depois desta data. A Exclusão da Venda irá "
+                       "ESTORNAR o estoque desses itens!"));
+  }
+
   db::Connection& erp = ctx.erp.SQLConnGST;
   try {
     const int pdv = registerNumber(PDV);
-    if (inputs.DataUltimaInventario && inputs.dtaVendaLog.isValid()) {
-      const QDate inventario = inputs.DataUltimaInventario(pCodLoja);
-      if (inventario.isValid() && inputs.dtaVendaLog < inventario) {
-        logLine(QStringLiteral("Data: ") + dia + QStringLiteral(" PDV: ") + PDV +
-                QStringLiteral(", Existem itens que foram inventariados depois desta data. A Exclusão da Venda irá "
-                               "ESTORNAR o estoque desses itens!"));
-      }
-    }
-
     const int kind = ctx.erp.erpDbKind;
     db::WriteScope scope(erp);
     db::Query stmt1(&erp, QStringLiteral("QryCancTotal"));
@@ -289,6 +300,8 @@ void CancelamentoVenda(pass::PassContext& ctx, const QString& PDV, bool& pError,
     }
     scope.commit();
   } catch (const std::exception& e) {
+    if (pass::mustPropagate(e)) throw;
+    desfaz(erp);
     logLine(QStringLiteral("Data: ") + dia + QStringLiteral("PDV: ") + PDV +
             QStringLiteral(", Erro no cancelamento de venda no retaguarda: ") + textoDaFalha(e));
   }

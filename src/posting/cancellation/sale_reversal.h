@@ -16,11 +16,13 @@ inline bool erpIsSqlServer(int erpDbKind) { return erpDbKind == 2; }
 inline bool erpIsOracle(int erpDbKind) { return erpDbKind == 3; }
 
 // Literals written into the reversal procedure calls, quoted, built from the date alone.
+// Oracle form | the other kinds, for 5 March 2018:
 QString LiteralDataCancTotalCoo(const QDate& data, int erpDbKind);  // '05/03/2018' | '3-5-2018'
 QString LiteralDataCancTotal(const QDate& data, int erpDbKind);     // '5/03/2018'  | '3-5-2018'
-QString LiteralDataCancTemp(const QDate& data, int erpDbKind);      // '5/3/2018'   | '3-5-2018' (also STP_DELETA_FINANCEIRO)
-QString LiteralDataCancela(const QDate& data, int erpDbKind);       // '5-3-2018'   | '3-5-2018'
-QString LiteralPeriodo(const QDate& data);                          // '032018'
+// Also the literal of STP_DELETA_FINANCEIRO.
+QString LiteralDataCancTemp(const QDate& data, int erpDbKind);  // '5/3/2018'   | '3-5-2018'
+QString LiteralDataCancela(const QDate& data, int erpDbKind);   // '5-3-2018'   | '3-5-2018'
+QString LiteralPeriodo(const QDate& data);                      // '032018'
 
 // Statement lines as built, before the dialect adapter (which the caller applies).
 QStringList TextoEstornoEstoqueCoo(const QDate& data, int loja, int pdv, int cupom, int erpDbKind);
@@ -28,9 +30,6 @@ QStringList TextoCancTotal(const QDate& data, int loja, int pdv, int erpDbKind);
 QStringList TextoCancTemp(const QDate& data, int loja, int pdv, int erpDbKind);
 QStringList TextoCancela(const QDate& data, int loja, int pdv, int erpDbKind);
 QStringList TextoDeletaFinanceiro(const QDate& data, int loja, int pdv, int erpDbKind);
-// The texts as they reach the engine: the first four through the adapter, the Oracle
-// financial block as built.
-QStringList TextosCancelamentoVenda(const QDate& data, int loja, int pdv, int erpDbKind, bool deletaFinanceiro);
 
 // Takes one posted coupon back out of the ERP: its stock effect, item rows and register row,
 // and, when asked, its financial records. Failures are recorded, never passed on.
@@ -45,17 +44,16 @@ bool verificaTesourariaConferida(pass::PassContext& ctx, int pLoja, int pPdv, co
 
 // What the period reprocessing gives the day reversal besides the day itself.
 struct DayReversalInputs {
-  QDate dtaVendaLog;                                 // DTA_VENDA of the open sale log (CliLogVenda)
-  std::function<QDate(int codLoja)> DataUltimaInventario;  // the store's last stock inventory
-  bool Flg_DeletaFinanc = false;                     // "Deleta Financeiro?"
-  std::function<void(const QString&)> logLine;       // a line of the reprocessing log memo
+  QDate dtaVendaLog;                            // DTA_VENDA of the open sale log (CliLogVenda)
+  bool Flg_DeletaFinanc = false;                // "Deleta Financeiro?"
+  std::function<void(const QString&)> logLine;  // a line of the reprocessing log memo
 };
 
 // Reverses a whole day of a store through the ERP's procedures, for one register or, with
 // PDV "0", all of them. pError becomes true on entry and stays true. Warnings and failures go
-// to the reprocessing log, not to the occurrences. A PDV that is not a register number is
-// refused before anything runs.
-void CancelamentoVenda(pass::PassContext& ctx, const QString& PDV, bool& pError, const QDate& pData, int pCodLoja,
-                       const DayReversalInputs& inputs);
+// to the reprocessing log, not to the occurrences. The register goes into the statements as
+// a number: a PDV text that is not a whole number is refused before anything is sent.
+void CancelamentoVenda(pass::PassContext& ctx, const QString& PDV, bool& pError, const QDate& pData,
+                       int pCodLoja, const DayReversalInputs& inputs);
 
 }  // namespace pulso::posting
