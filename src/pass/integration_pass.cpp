@@ -20,6 +20,9 @@
 #include "pass/pos_query_set.h"
 #include "pass/processed_flags.h"
 #include "pass/sale_log.h"
+#include "posting/finance/account_receipts.h"
+#include "posting/finance/coupon_tender_records.h"
+#include "posting/finance/financial_dispatch.h"
 
 namespace pulso::pass {
 
@@ -66,6 +69,13 @@ void IntegrationPass::ExecutaFrenteRetag(const QDateTime& /*DataProc*/, int Tipo
   ctx_.ui.processEvents();
   ctx_.ui.setProgress(0, 0);
   lastBlockedDay_ = QDate();
+  // 2. The posting context starts each pass from the entity cache's current row.
+  {
+    const db::RecordSet& entidades = ctx_.erp.entityCache;
+    ctx_.financial.tenderKind =
+        entidades.isEmpty() ? 0 : entidades.field(QStringLiteral("NUM_TIPO")).asInteger();
+    ctx_.financial.treasurySource = -1;
+  }
 
   bool completa = true;
   {
@@ -250,9 +260,9 @@ IntegrationPass::Resultado IntegrationPass::processaCupom() {
     ProcessaTrocaCupom(ctx_);
   } else {
     ctx_.debug.ModoDepuracao(QStringLiteral("ProcessaCupomFinalizadora"));
-    ProcessaCupomFinalizadora(ctx_);
+    posting::ProcessaCupomFinalizadora(ctx_, ctx_.financial);
     ctx_.debug.ModoDepuracao(QStringLiteral("ProcessaCupomFinalizadoraNF"));
-    ProcessaCupomFinalizadoraNF(ctx_);
+    posting::ProcessaCupomFinalizadoraNF(ctx_, ctx_.financial);
   }
 
   // 19.
@@ -271,7 +281,7 @@ IntegrationPass::Resultado IntegrationPass::processaCupom() {
   ctx_.debug.ModoDepuracao(QStringLiteral("2-VerificaTabLogVenda"));
 
   // 22.
-  ProcessaCuponsNaoFiscais(ctx_);
+  posting::ProcessaCuponsNaoFiscais(ctx_, ctx_.financial);
 
   // 23.
   ctx_.debug.ModoDepuracao(QStringLiteral("ProcessaItens"));
@@ -292,7 +302,7 @@ IntegrationPass::Resultado IntegrationPass::processaCupom() {
     ctx_.debug.ModoDepuracao(QStringLiteral("PR_ValidaSequencialFinanceiro"));
     if (steps_.PR_ValidaSequencialFinanceiro) steps_.PR_ValidaSequencialFinanceiro(ctx_, dataProc.date(), loja, pdv, cupom);
     ctx_.debug.ModoDepuracao(QStringLiteral("ProcessaFinanceiro"));
-    ProcessaFinanceiro(ctx_);
+    posting::ProcessaFinanceiro(ctx_, ctx_.financial);
   }
 
   // 25 to 27.

@@ -4,17 +4,8 @@
 
 namespace pulso::pass {
 
-// Not built yet: coupon-tender records (TAB_CUPOM_FINALIZADORA) are not written.
-void ProcessaCupomFinalizadora(PassContext&) {}
-// Not built yet: non-fiscal coupon-tender records are not written.
-void ProcessaCupomFinalizadoraNF(PassContext&) {}
 // Not built yet: tender exchanges are not re-posted.
 void ProcessaTrocaCupom(PassContext&) {}
-
-// Not built yet: no receivables or treasury entries are posted.
-void ProcessaFinanceiro(PassContext&) {}
-// Not built yet: non-fiscal tender lines and account receipts are not posted.
-void ProcessaCuponsNaoFiscais(PassContext&) {}
 
 // Not built yet: cancellation coupons do not cancel the coupon they name.
 void ProcessaCancelamentoAnt(PassContext&, int, int, int, int, const QDate&, const QString&, const QString&) {}

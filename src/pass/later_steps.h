@@ -12,14 +12,8 @@ struct PassContext;
 // pass and does nothing so far; none of them reports anything as done. When an area is
 // built, its step moves into that area and the pass calls it there.
 
-// Coupon-tender records and tender exchanges.
-void ProcessaCupomFinalizadora(PassContext& ctx);
-void ProcessaCupomFinalizadoraNF(PassContext& ctx);
+// Tender exchanges.
 void ProcessaTrocaCupom(PassContext& ctx);
-
-// Financial posting and the non-fiscal tender lines of a sale.
-void ProcessaFinanceiro(PassContext& ctx);
-void ProcessaCuponsNaoFiscais(PassContext& ctx);
 
 // Cancellation coupons and NFC-e cancellations.
 void ProcessaCancelamentoAnt(PassContext& ctx, int pNumCupomCancelamento, int pNumCupom, int pNumPdv, int pLoja,

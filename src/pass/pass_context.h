@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "common/scramble_keys_defaults.h"
+#include "posting/finance/financial_posting_context.h"
 
 namespace pulso {
 class OperatorUi;
@@ -48,6 +49,8 @@ struct PassContext {
   std::function<bool()> executaFechamentoAutomatico;
   // The key of the ERP's scrambled day-opening and closing dates (machine settings).
   quint16 dateKey = common::kDefaultDateScrambleKey;
+  // What the financial steps of a coupon share; lives for the pass's whole life.
+  posting::FinancialPostingContext financial{};
 };
 
 }  // namespace pulso::pass

@@ -1,12 +1,13 @@
 #pragma once
 
 #include <QString>
+#include <chrono>
 
 namespace pulso::posting {
 
 // What the financial steps of one coupon share while its tender lines are posted. One object
-// per pass, owned by the pass and handed down the calls; overwritten per tender line, and only
-// `treasurySource` is reset (to -1) when a pass starts.
+// for the service's whole run, owned by the pass context and handed down the calls; overwritten
+// per tender line, and only `treasurySource` is reset (to -1) when a pass starts.
 struct FinancialPostingContext {
   QString tenderKey;      // the tender key of the line being posted ("01", "05", "123")
   int tenderKind = 0;     // TAB_ENTIDADE.NUM_TIPO of the key's entity (0 also when none)
@@ -17,6 +18,15 @@ struct FinancialPostingContext {
   // -1 at the start of each pass.
   int treasurySource = -1;
   QString stepLabel;  // the running step, written into occurrence texts
+
+  // The register, store and day whose checked treasury was last warned about, so the warning
+  // is written once per register and day for the whole run, however many tenders meet it.
+  QString warnedTreasuryKey;
+
+  // A card receivable refused for a key conflict while the coupon has no financial record yet
+  // is inserted again: at most this many more times, after this pause each time.
+  int cardInsertRetries = 5;
+  std::chrono::milliseconds cardInsertPause{200};
 };
 
 }  // namespace pulso::posting
