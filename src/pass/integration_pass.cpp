@@ -69,11 +69,13 @@ void IntegrationPass::ExecutaFrenteRetag(const QDateTime& /*DataProc*/, int Tipo
   ctx_.ui.processEvents();
   ctx_.ui.setProgress(0, 0);
   lastBlockedDay_ = QDate();
-  // 2. The posting context starts each pass from the entity cache's current row.
+  // 2. The posting context starts each pass from the entity cache's current row, which the
+  // row-by-row filling at start-up left on the last entity.
   {
     const db::RecordSet& entidades = ctx_.erp.entityCache;
+    const int coluna = entidades.columnIndex(QStringLiteral("NUM_TIPO"));
     ctx_.financial.tenderKind =
-        entidades.isEmpty() ? 0 : entidades.field(QStringLiteral("NUM_TIPO")).asInteger();
+        entidades.isEmpty() || coluna < 0 ? 0 : entidades.value(entidades.recordCount() - 1, coluna).toInt();
     ctx_.financial.treasurySource = -1;
   }
 
