@@ -17,6 +17,7 @@
 #include "pass/pass_context.h"
 #include "pass/pos_query_set.h"
 #include "posting/finance/due_dates.h"
+#include "posting/finance/tender_values.h"
 
 namespace pulso::posting {
 
@@ -60,48 +61,6 @@ bool recusaConhecida(const QString& erro, bool conferida) {
          (conferida && texto.contains(QLatin1String("CONFERIDA")));
 }
 
-// "#,###,##0.00" with the regional separators.
-QString formataValor(double valor) {
-  const QChar decimal = common::regional().decimalSeparator;
-  const QChar milhar = decimal == QLatin1Char(',') ? QLatin1Char('.') : QLatin1Char(',');
-  const double arredondado = common::Arredonda(2, valor);
-  QString texto = QString::number(arredondado < 0 ? -arredondado : arredondado, 'f', 2);
-  QString inteiro = texto.left(texto.size() - 3);
-  for (int i = static_cast<int>(inteiro.size()) - 3; i > 0; i -= 3) inteiro.insert(i, milhar);
-  texto = inteiro + decimal + texto.right(2);
-  return arredondado < 0 ? QLatin1Char('-') + texto : texto;
-}
-
-// HHMM of the register as a time on the empty date.
-QDateTime horaMovimento(int horaMov) {
-  const QString texto = common::ZerosInteiro(horaMov, 4);
-  const QTime hora(static_cast<int>(numeroOuFalha(texto.left(texto.size() - 2))),
-                   static_cast<int>(numeroOuFalha(texto.right(2))), 0);
-  if (!hora.isValid()) {
-    throw std::invalid_argument(QStringLiteral("'%1' is not a valid time").arg(texto).toStdString());
-  }
-  return QDateTime(common::kEmptyDate(), hora);
-}
-
-// COD_TIPO of TAB_TIPO_MOV for a movement type, 0 when there is none.
-int tipoMovimento(db::ErpDataModule& erp, int tipo) {
-  db::Query SQLQryTipoMov(&erp.SQLConnGST, QStringLiteral("SQLQryTipoMov"));
-  SQLQryTipoMov.setSql(
-      QStringLiteral("SELECT COD_TIPO, STATUS_TIPO FROM TAB_TIPO_MOV WHERE COD_TIPO =:COD_TIPO"));
-  SQLQryTipoMov.setParam(QStringLiteral("COD_TIPO"), tipo);
-  SQLQryTipoMov.open();
-  return SQLQryTipoMov.isEmpty() ? 0 : SQLQryTipoMov.field(QStringLiteral("COD_TIPO")).asInteger();
-}
-
-bool bancoCadastrado(db::ErpDataModule& erp, qint64 banco) {
-  db::Query QryBuscaBanco(&erp.SQLConnGST, QStringLiteral("QryBuscaBanco"));
-  QryBuscaBanco.setSql(
-      QStringLiteral("select tab_banco.cod_banco from tab_banco where cod_banco = :Cod_Banco"));
-  QryBuscaBanco.setParam(QStringLiteral("Cod_Banco"), banco);
-  QryBuscaBanco.open();
-  return !QryBuscaBanco.isEmpty();
-}
-
 // What distinguishes the sale tender from the receipt line.
 struct Variante {
   QString rotina;           // the routine's name in the counter's occurrence
@@ -143,7 +102,7 @@ Cheque dadosCheque(db::ErpDataModule& erp, const db::RecordSet& linha, const db:
   c.banco = 999;
   if (bancoTexto) {
     const qint64 banco = numeroOuFalha(*bancoTexto);
-    if (bancoCadastrado(erp, banco)) c.banco = banco;
+    if (BancoCadastrado(erp, banco)) c.banco = banco;
   }
   c.codBarra = digitos;
   c.tipoAceite = 4;
@@ -349,8 +308,8 @@ void cadastra(db::ErpDataModule& erp, log::Recorder& recorder, const LinhaCadast
     p("NUM_PARCELA", 1);
     p("QTD_PARCELA", 1);
     p("VAL_TESOURARIA", valRecebFin);
-    p("COD_TIPO", tipoMovimento(erp, tipo));
-    p("HRA_MOV", horaMovimento(linha.field(QStringLiteral("HORA_MOV")).asInteger()));
+    p("COD_TIPO", AbreTipoMov(erp, tipo).codTipo);
+    p("HRA_MOV", HoraMovimento(linha.field(QStringLiteral("HORA_MOV")).asInteger()));
     p("COD_SUPERVISOR", campo(linha, QStringLiteral("COD_SUPERVISOR")).value());
     p("NUM_SEQ_FIN", linha.field(QStringLiteral("SEQUENCIAL")).value());
     p("COD_OPERADOR", linha.field(QStringLiteral("COD_OPERADOR")).value());
@@ -359,7 +318,7 @@ void cadastra(db::ErpDataModule& erp, log::Recorder& recorder, const LinhaCadast
                            QStringLiteral("ERRO AO INCLUIR FINANCEIRO ") + pass::errorClassName(e),
                            dados.stepLabel + QStringLiteral(" CPF/CNPJ: ") + common::MascaraCPF(codCliente) +
                                QStringLiteral(" - Nr.Cheque: ") + numCheque + QStringLiteral(" - VALOR: ") +
-                               formataValor(valRecebFin),
+                               FormataValor(valRecebFin),
                            pass::errorText(e), QString(), log::kErroPulso, true);
     });
   } catch (const std::exception& e) {

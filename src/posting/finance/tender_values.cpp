@@ -37,8 +37,10 @@ qint64 NumeroOuFalha(const QString& texto) {
 
 QDateTime HoraMovimento(qint64 horaMov) {
   const QString texto = common::ZerosInteiro(horaMov, 4);
-  const QTime hora(static_cast<int>(NumeroOuFalha(texto.mid(0, 2))),
-                   static_cast<int>(NumeroOuFalha(texto.mid(2, 2))), 0);
+  // Hours are what precedes the last two digits, so a value past 9999 fails instead of being
+  // read as a plausible time.
+  const QTime hora(static_cast<int>(NumeroOuFalha(texto.left(texto.size() - 2))),
+                   static_cast<int>(NumeroOuFalha(texto.right(2))), 0);
   if (!hora.isValid())
     throw std::invalid_argument(QStringLiteral("'%1' is not a valid time").arg(texto).toStdString());
   return QDateTime(common::kEmptyDate(), hora);
