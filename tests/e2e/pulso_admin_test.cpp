@@ -315,14 +315,24 @@ TEST_F(PulsoAdminTest, DemoBuildsBothDatabasesAndTheConfiguration) {
   EXPECT_EQ(store.read(QStringLiteral("CAMPO_47")), QStringLiteral("SYSDBA"));
 
   QString cnpj;
+  QStringList erpKeys;
   {
     auto erp = openDatabase(erpFile);
     const struct {
       const char* table;
       int rows;
-    } erpCounts[] = {{"TAB_LOJA", 1},          {"TAB_PARAMETRO_LOJA", 1}, {"TAB_PDV", 2},
-                     {"TAB_TRIBUTACAO", 4},    {"TAB_BANCO", 6},          {"TAB_ENTIDADE", 4},
-                     {"TAB_ENTIDADE_LOJA", 4}, {"TAB_CODIGO_BARRA", 6}};
+    } erpCounts[] = {{"TAB_LOJA", 1},
+                     {"TAB_PARAMETRO_LOJA", 1},
+                     {"TAB_PDV", 2},
+                     {"TAB_TRIBUTACAO", 4},
+                     {"TAB_BANCO", 6},
+                     {"TAB_ENTIDADE", 5},
+                     {"TAB_ENTIDADE_LOJA", 5},
+                     {"TAB_CODIGO_BARRA", 9},
+                     {"TAB_FERIADO", 9},
+                     {"TAB_CLIENTE", 4},
+                     {"TAB_CLIENTE_CONDICAO", 1},
+                     {"TAB_OPERADOR", 2}};
     for (const auto& c : erpCounts) EXPECT_EQ(count(*erp, QLatin1String(c.table)), c.rows) << c.table;
 
     const auto version = pulso::common::readVersionBlock(adminPath());
@@ -337,7 +347,16 @@ TEST_F(PulsoAdminTest, DemoBuildsBothDatabasesAndTheConfiguration) {
               1)
         << "the cash-sale customer exists";
     EXPECT_EQ(count(*erp, QStringLiteral("TAB_ENTIDADE"), QStringLiteral("WHERE NUM_TIPO IN (0, 1, 2, 3)")),
-              4);
+              5);
+    // One synthetic entity (the debit card) and one customer with a credit agreement.
+    EXPECT_EQ(count(*erp, QStringLiteral("TAB_ENTIDADE_LOJA"), QStringLiteral("WHERE FLG_SINTETICO = 'S'")),
+              1);
+    EXPECT_EQ(count(*erp, QStringLiteral("TAB_CLIENTE"), QStringLiteral("WHERE COD_CONVENIO > 0")), 1);
+    // Both key columns carry the tender key, whatever kind of POS database reads it.
+    EXPECT_EQ(count(*erp, QStringLiteral("TAB_ENTIDADE_LOJA"),
+                    QStringLiteral("WHERE DES_TECLA = DES_TECLA_2 AND CHAR_LENGTH(DES_TECLA) = 2")),
+              5);
+    erpKeys = column(*erp, QStringLiteral("SELECT DES_TECLA FROM TAB_ENTIDADE_LOJA WHERE COD_LOJA = 1"));
     const QString opened = column(*erp, QStringLiteral("SELECT DTA_ABRE_DIA FROM TAB_LOJA")).value(0);
     EXPECT_EQ(ScrambleText(opened, ScrambleKeys::kDefaultDateKey), QStringLiteral("10/12/2024 06:00:00"));
     cnpj = column(*erp, QStringLiteral("SELECT NUM_CGC FROM TAB_LOJA")).value(0);
@@ -351,23 +370,57 @@ TEST_F(PulsoAdminTest, DemoBuildsBothDatabasesAndTheConfiguration) {
             cnpj);
   EXPECT_EQ(count(*pos, QStringLiteral("TAB_PDV")), 2);
   EXPECT_EQ(count(*pos, QStringLiteral("TAB_CONTROLE_VERSAO")), 1);
-  EXPECT_EQ(count(*pos, QStringLiteral("ZAN_M00"), QStringLiteral("WHERE LV = 0")), 7);
-  EXPECT_EQ(count(*pos, QStringLiteral("ZAN_M00")), 7);
-  EXPECT_EQ(count(*pos, QStringLiteral("ZAN_M03")), 14);
-  EXPECT_EQ(count(*pos, QStringLiteral("ZAN_M02")), 8);
+  EXPECT_EQ(count(*pos, QStringLiteral("ZAN_M00"), QStringLiteral("WHERE LV = 0")), 16);
+  EXPECT_EQ(count(*pos, QStringLiteral("ZAN_M00")), 16);
+  EXPECT_EQ(count(*pos, QStringLiteral("ZAN_M03")), 33);
+  EXPECT_EQ(count(*pos, QStringLiteral("ZAN_M02")), 17);
+  EXPECT_EQ(count(*pos, QStringLiteral("ZAN_M04")), 5);
+  EXPECT_EQ(count(*pos, QStringLiteral("ZAN_M01")), 3);
   // An item whose tax code the POS does not list is never read.
   EXPECT_EQ(count(*pos, QStringLiteral("ZAN_M03"),
                   QStringLiteral(
                       "WHERE NOT EXISTS (SELECT 1 FROM TAB_TRIBUTACAO_PDV T WHERE T.COD_LOJA = ZAN_M03.M00ZA "
                       "AND T.COD_TRIBUTACAO_PDV = ZAN_M03.M03AJ)")),
             0);
-  // Every coupon is paid exactly: items against tenders net of change.
+  // Every sale is paid exactly: items against tenders net of change, the sale's non-fiscal
+  // tender lines included.
+  EXPECT_EQ(count(*pos, QStringLiteral("ZAN_M00"),
+                  QStringLiteral("WHERE M00AE = 1110 AND EXISTS (SELECT 1 FROM ZAN_M03 I WHERE I.M00AD = "
+                                 "ZAN_M00.M00AD AND I.M00AC = ZAN_M00.M00AC)")),
+            14);
   EXPECT_EQ(
       count(*pos, QStringLiteral("ZAN_M00"),
-            QStringLiteral("WHERE (SELECT SUM(M03AP) FROM ZAN_M03 I WHERE I.M00AD = ZAN_M00.M00AD AND "
-                           "I.M00AC = ZAN_M00.M00AC) <> (SELECT SUM(M02AK - M02AL) FROM ZAN_M02 F WHERE "
-                           "F.M00AD = ZAN_M00.M00AD AND F.M00AC = ZAN_M00.M00AC)")),
+            QStringLiteral(
+                "WHERE M00AE = 1110 AND (SELECT SUM(M03AP) FROM ZAN_M03 I WHERE I.M00AD = ZAN_M00.M00AD "
+                "AND I.M00AC = ZAN_M00.M00AC) <> (SELECT COALESCE(SUM(M02AK - M02AL), 0) FROM ZAN_M02 F "
+                "WHERE F.M00AD = ZAN_M00.M00AD AND F.M00AC = ZAN_M00.M00AC) + (SELECT "
+                "COALESCE(SUM(M04AK - M04AW), 0) FROM ZAN_M04 N WHERE N.M00AD = ZAN_M00.M00AD AND "
+                "N.M00AC = ZAN_M00.M00AC AND N.M04AE IN (1506, 1509))")),
       0);
+  // Customers paying their accounts: coupons of receipt lines only.
+  EXPECT_EQ(count(*pos, QStringLiteral("ZAN_M00"),
+                  QStringLiteral(
+                      "WHERE M00AE = 501 AND NOT EXISTS (SELECT 1 FROM ZAN_M03 I WHERE I.M00AD = "
+                      "ZAN_M00.M00AD AND I.M00AC = ZAN_M00.M00AC) AND NOT EXISTS (SELECT 1 FROM ZAN_M02 F "
+                      "WHERE F.M00AD = ZAN_M00.M00AD AND F.M00AC = ZAN_M00.M00AC)")),
+            2);
+  EXPECT_EQ(count(*pos, QStringLiteral("ZAN_M04"), QStringLiteral("WHERE M04AE = 501")), 3);
+  // A non-fiscal line is read through its coupon's header, counters included.
+  EXPECT_EQ(
+      count(*pos, QStringLiteral("ZAN_M04"),
+            QStringLiteral("WHERE NOT EXISTS (SELECT 1 FROM ZAN_M00 H WHERE H.M00ZA = ZAN_M04.M00ZA AND "
+                           "H.M00AC = ZAN_M04.M00AC AND H.M00AD = ZAN_M04.M00AD AND H.M00AF = ZAN_M04.M00AF "
+                           "AND H.M00_CRO = ZAN_M04.M00_CRO AND H.M00_TRN = ZAN_M04.M00_TRN)")),
+      0);
+  // Change paid out in a tender that received nothing: a line of change alone.
+  EXPECT_EQ(count(*pos, QStringLiteral("ZAN_M02"), QStringLiteral("WHERE M02AK = 0 AND M02AL > 0")), 1);
+  // Every tender the registers took has its entity in the store.
+  const QStringList posKeys = column(
+      *pos,
+      QStringLiteral("SELECT DISTINCT LPAD(CAST(M02AI AS VARCHAR(5)), 2, '0') FROM ZAN_M02 UNION SELECT "
+                     "LPAD(CAST(M04AI AS VARCHAR(5)), 2, '0') FROM ZAN_M04"));
+  EXPECT_EQ(posKeys.size(), 5);
+  for (const QString& key : posKeys) EXPECT_TRUE(erpKeys.contains(key)) << key.toStdString();
 
   const AdminRun again = runAdmin({QStringLiteral("demo"), demo});
   EXPECT_EQ(again.exitCode, 1) << "existing databases are never overwritten";

@@ -23,8 +23,10 @@ namespace {
 const QString kDemoHelp = QStringLiteral(
     "Usage: pulso-admin demo DIR [--date dd/MM/yyyy] [--ini FILE]\n"
     "Creates DIR/erp.fdb and DIR/pos.fdb with the reference schemas and sample data: one store\n"
-    "with two registers, tax codes, banks, tender entities, customers and products, and one day\n"
-    "of unread sale coupons (today, or --date) whose day opening is already recorded. Then\n"
+    "with two registers, tax codes, banks, holidays, tender entities, payment conditions,\n"
+    "customers and products, and one day of unread coupons (today, or --date) whose day\n"
+    "opening is already recorded: sales paid in cash, by credit and debit card, by cheque and\n"
+    "on a credit agreement, and customers paying their accounts at the registers. Then\n"
     "writes DIR/NCONF.XML pointing at both (ERP kind 0, POS kind 1 = Firebird, on localhost).\n"
     "Keys and regional formats come from --ini FILE or the built-in ones. Existing files are\n"
     "never overwritten.");

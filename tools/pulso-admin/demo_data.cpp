@@ -1,8 +1,13 @@
-// The demo's sample data: one store with two registers, its tax codes, banks, tender entities,
-// customers and products on the ERP side, and one day of unread sale coupons on the POS side.
+// The demo's sample data: one store with two registers, its tax codes, banks, holidays, tender
+// entities, payment conditions, customers and products on the ERP side, and one day of unread
+// coupons on the POS side: sales paid in cash (with change), credit card at sight and in three
+// instalments, debit card, cheques read by CMC-7, checked by TEF or typed, a credit agreement,
+// change paid out in another tender, non-fiscal tender lines of a sale, and customers paying
+// their accounts at the registers.
 // Everything is kept in the tables below so that a reader sees the whole demo at a glance.
 #include "demo_data.h"
 
+#include <QByteArray>
 #include <QDateTime>
 #include <QTime>
 #include <cmath>
@@ -14,6 +19,7 @@ namespace {
 
 const QString kCnpj = QStringLiteral("11222333000181");
 const QString kCnpjMasked = QStringLiteral("11.222.333/0001-81");
+constexpr int kCityCode = 3550308;
 
 // ------------------------------------------------------------------ products and taxes
 
@@ -49,78 +55,376 @@ const Product kProducts[] = {
     {"7894900011517", "1004", "REFRIGERANTE COLA 2L", 9.99, 4},
     {"7896004000015", "1005", "LEITE INTEGRAL 1L", 5.29, 3},
     {"7891149101900", "1006", "CAFE TORRADO 500G", 17.90, 1},
+    {"7891107101621", "1007", "OLEO DE SOJA 900ML", 7.49, 2},
+    {"7891035800016", "1008", "SABAO EM PO 1KG", 12.90, 1},
+    {"7891042000010", "1009", "MACARRAO ESPAGUETE 500G", 4.29, 2},
 };
+
+enum ProductIndex { kArroz, kFeijao, kAcucar, kRefrigerante, kLeite, kCafe, kOleo, kSabao, kMacarrao };
 
 // ------------------------------------------------------------------------ tenders
 
+// The register's tender codes; each is one ERP entity of the same code.
+enum TenderCode { kCash = 1, kCredit = 2, kCheque = 3, kAgreement = 4, kDebit = 5 };
+
+// Sales land in category 10, account receipts in category 20; the subcategory tells the tender.
+constexpr int kSalesCategory = 10;
+constexpr int kReceiptCategory = 20;
+
 struct Tender {
-  int posCode;  // the register's tender code; the ERP key is it padded to two digits
-  int entity;
-  const char* description;
-  int kind;  // TAB_ENTIDADE.NUM_TIPO: 0 cash, 1 card, 2 cheque, 3 agreement
-  int conditionNumber;
-  int conditionCode;
-  QVariant bank;
-  const char* account;
-  double feePercent;
-  QVariant supplier;
+  int posCode = 0;  // the ERP key is it padded to two digits, in both key columns
+  const char* description = "";
+  int kind = 0;             // TAB_ENTIDADE.NUM_TIPO: 0 cash, 1 card through TEF, 2 cheque, 3 agreement
+  int conditionCode = 1;    // the due-date rule
+  int conditionNumber = 0;  // its days (or day of the month)
+  bool synthetic = false;   // one receivable per day instead of one per sale
+  QVariant bank{};          // the store's account the money goes to
+  const char* account = "";
+  double feePercent = 0.0;
+  QVariant supplier{};  // the card network
 };
 
 const Tender kTenders[] = {
-    {1, 1, "DINHEIRO", 0, 0, 1, QVariant(), "", 0.0, QVariant()},
-    {2, 2, "CARTAO DE CREDITO", 1, 30, 2, 341, "12345-6", 2.5, 1},
-    {3, 3, "CHEQUE", 2, 30, 2, 237, "65432-1", 0.0, QVariant()},
-    {4, 4, "CONVENIO", 3, 30, 2, QVariant(), "", 0.0, QVariant()},
+    {.posCode = kCash, .description = "DINHEIRO", .kind = 0},
+    {.posCode = kCredit,
+     .description = "CARTAO DE CREDITO",
+     .kind = 1,
+     .conditionCode = 2,
+     .conditionNumber = 30,
+     .bank = 341,
+     .account = "12345-6",
+     .feePercent = 2.5,
+     .supplier = 1},
+    {.posCode = kCheque,
+     .description = "CHEQUE",
+     .kind = 2,
+     .conditionCode = 2,
+     .conditionNumber = 30,
+     .bank = 237,
+     .account = "65432-1"},
+    {.posCode = kAgreement, .description = "CONVENIO", .kind = 3, .conditionCode = 2, .conditionNumber = 30},
+    // Debit sales are settled the next business day and summed per day.
+    {.posCode = kDebit,
+     .description = "CARTAO DE DEBITO",
+     .kind = 1,
+     .conditionCode = 12,
+     .conditionNumber = 1,
+     .synthetic = true,
+     .bank = 341,
+     .account = "12345-6",
+     .feePercent = 1.2,
+     .supplier = 1},
+};
+
+// ---------------------------------------------------------------------- customers
+
+struct Customer {
+  int code = 0;
+  const char* name = "";
+  const char* document = "";  // CPF (11 digits) or CNPJ (14)
+  bool reachableByCode = false;
+  double creditLimit = 0.0;
+  int agreement = 0;  // COD_CONVENIO
 };
 
 constexpr int kCashCustomer = 1;
-const char* const kAgreementCustomerCpf = "52998224725";
+const char* const kMariaCpf = "52998224725";
+const char* const kPadariaCnpj = "45723891000142";
+const char* const kJoaoCpf = "12345678909";
+// A cheque writer the ERP does not know yet: the service registers them.
+const char* const kNewCustomerCpf = "98765432100";
+
+const Customer kCustomers[] = {
+    {.code = kCashCustomer, .name = "CLIENTE A VISTA", .document = "00000000000"},
+    {.code = 2,
+     .name = "MARIA DA SILVA",
+     .document = kMariaCpf,
+     .reachableByCode = true,
+     .creditLimit = 1500.0,
+     .agreement = 10},
+    {.code = 3, .name = "PADARIA BOM PAO LTDA", .document = kPadariaCnpj, .creditLimit = 5000.0},
+    {.code = 4, .name = "JOAO PEREIRA", .document = kJoaoCpf, .creditLimit = 800.0},
+};
 
 // -------------------------------------------------------------------------- sales
+
+constexpr int kSale = 1110;
+constexpr int kNonFiscalSale = 1506;
+constexpr int kNonFiscalSale2 = 1509;
+constexpr int kAccountReceipt = 501;
 
 struct Item {
   int product;  // index into kProducts
   double quantity;
 };
 
+// What the TEF/SITEF host sent back for a card payment.
+struct Card {
+  int instalments = 0;  // NUM_PARC_SITEF; 0 when the host sent none
+  const char* brand = "";
+  const char* authorisation = "";
+  int bin = 0;
+  const char* nsuSitef = "";
+  const char* nsuHost = "";
+  int transaction = 0;
+};
+const char* const kCardNetwork = "REDE";
+const char* const kCardEstablishment = "1023456789";
+constexpr int kCardAdministrator = 125;
+
+struct Cheque {
+  int bank = 0;  // typed at the register; 0 when not typed
+  int agency = 0;
+  qint64 account = 0;
+  qint64 number = 0;
+  const char* cmc7 = "";     // the line read off the cheque, "" when not read
+  const char* tefBank = "";  // bank and number the TEF cheque check returned
+  const char* tefNumber = "";
+  const char* holder = "";  // the writer's document
+  int goodForDays = 0;      // post-dated: deposit this many days after the sale
+};
+
 struct Payment {
-  int tender;       // POS tender code
-  double received;  // the amount handed over; the last payment may exceed what is due
+  int tender = 0;
+  double received = 0.0;  // the last payment of a sale may exceed what is due
+  int function = kSale;   // sale tenders go to ZAN_M02, every other function to ZAN_M04
+  Card card{};
+  Cheque cheque{};
 };
 
 struct Sale {
-  int pdv;
-  int coupon;
-  const char* time;  // HH:mm
-  int operatorCode;
-  QList<Item> items;
-  QList<Payment> payments;
-  const char* customer;  // identification typed at the register ("" for none)
+  int pdv = 0;
+  int coupon = 0;
+  const char* time = "";  // HH:mm
+  int function = kSale;   // the coupon's function: a sale, or an account receipt
+  QList<Item> items{};    // none for an account receipt
+  QList<Payment> payments{};
+  const char* customer = "";         // identification typed at the register ("" for none)
+  const char* receiptDocument = "";  // the CPF/CNPJ printed on the coupon (ZAN_M01)
+  int changeTender = 0;              // the tender the change went out in; 0: the last payment's
 };
 
+Card sightCredit(const char* authorisation, const char* nsu) {
+  return {.instalments = 1,
+          .brand = "MASTERCARD",
+          .authorisation = authorisation,
+          .bin = 545301,
+          .nsuSitef = nsu,
+          .nsuHost = nsu,
+          .transaction = 1};
+}
+
 const QList<Sale> kSales = {
-    {1, 101, "08:12", 1, {{0, 1}, {1, 2}}, {{1, 50.00}}, ""},
-    {1, 102, "08:47", 1, {{2, 3}, {4, 6}, {5, 1}}, {{2, 64.61}}, ""},
-    {1, 103, "09:30", 1, {{3, 2}, {0, 1}}, {{3, 44.88}}, kAgreementCustomerCpf},
-    {1, 104, "10:05", 1, {{5, 2}, {1, 1}}, {{1, 20.00}, {2, 24.29}}, ""},
-    {2, 201, "08:20", 2, {{4, 12}}, {{1, 70.00}}, ""},
-    {2, 202, "09:02", 2, {{0, 2}, {3, 1}, {2, 2}}, {{4, 69.77}}, kAgreementCustomerCpf},
-    {2, 203, "11:15", 2, {{1, 4}}, {{2, 33.96}}, ""},
+    // Register 1.
+    {.pdv = 1,
+     .coupon = 101,
+     .time = "08:12",
+     .items = {{kArroz, 1}, {kFeijao, 2}},
+     .payments = {{.tender = kCash, .received = 50.00}}},
+    {.pdv = 1,
+     .coupon = 102,
+     .time = "08:47",
+     .items = {{kAcucar, 3}, {kLeite, 6}, {kCafe, 1}},
+     .payments = {{.tender = kCredit, .received = 64.61, .card = sightCredit("A10201", "000102001")}}},
+    {.pdv = 1,
+     .coupon = 103,
+     .time = "09:30",
+     .items = {{kRefrigerante, 2}, {kArroz, 1}},
+     .payments = {{.tender = kCheque,
+                   .received = 44.88,
+                   .cheque = {.bank = 237,
+                              .agency = 281,
+                              .account = 65432,
+                              .number = 123,
+                              .cmc7 = "<23702815<0180001235>800000654327:",
+                              .holder = kMariaCpf,
+                              .goodForDays = 30}}},
+     .customer = kMariaCpf,
+     .receiptDocument = kMariaCpf},
+    {.pdv = 1,
+     .coupon = 104,
+     .time = "10:05",
+     .items = {{kCafe, 2}, {kFeijao, 1}},
+     .payments = {{.tender = kCash, .received = 20.00},
+                  {.tender = kDebit,
+                   .received = 24.29,
+                   .card = {.brand = "MAESTRO",
+                            .authorisation = "D10401",
+                            .bin = 502121,
+                            .nsuSitef = "000104001",
+                            .nsuHost = "000104001",
+                            .transaction = 2}}}},
+    {.pdv = 1,
+     .coupon = 105,
+     .time = "10:40",
+     .items = {{kArroz, 3}, {kCafe, 2}, {kSabao, 1}, {kOleo, 2}},
+     .payments = {{.tender = kCredit,
+                   .received = 138.38,
+                   .card = {.instalments = 3,
+                            .brand = "VISA",
+                            .authorisation = "A10501",
+                            .bin = 411111,
+                            .nsuSitef = "000105001",
+                            .nsuHost = "000105001",
+                            .transaction = 3}}}},
+    // A company's cheque, not read but checked through TEF.
+    {.pdv = 1,
+     .coupon = 106,
+     .time = "11:20",
+     .items = {{kRefrigerante, 6}, {kAcucar, 5}, {kFeijao, 2}},
+     .payments = {{.tender = kCheque,
+                   .received = 101.87,
+                   .cheque = {.tefBank = "341", .tefNumber = "000456", .holder = kPadariaCnpj}}},
+     .customer = kPadariaCnpj,
+     .receiptDocument = kPadariaCnpj},
+    // A cheque written above the amount, the change paid out in cash.
+    {.pdv = 1,
+     .coupon = 107,
+     .time = "12:05",
+     .items = {{kCafe, 3}, {kRefrigerante, 2}, {kMacarrao, 2}},
+     .payments =
+         {{.tender = kCheque,
+           .received = 100.00,
+           .cheque = {.bank = 104, .agency = 1234, .account = 998877, .number = 789, .holder = kJoaoCpf}}},
+     .customer = kJoaoCpf,
+     .changeTender = kCash},
+    // João pays his account with a cheque.
+    {.pdv = 1,
+     .coupon = 108,
+     .time = "13:10",
+     .function = kAccountReceipt,
+     .payments = {{.tender = kCheque,
+                   .received = 120.00,
+                   .function = kAccountReceipt,
+                   .cheque = {.bank = 341,
+                              .agency = 123,
+                              .account = 98765,
+                              .number = 4567,
+                              .cmc7 = "<34101234<0180045675>300000987651:",
+                              .holder = kJoaoCpf}}},
+     .customer = kJoaoCpf},
+    // Part of the sale paid in a non-fiscal line.
+    {.pdv = 1,
+     .coupon = 109,
+     .time = "14:50",
+     .items = {{kLeite, 2}, {kMacarrao, 1}},
+     .payments = {{.tender = kCash, .received = 5.00},
+                  {.tender = kCash, .received = 9.87, .function = kNonFiscalSale2}}},
+
+    // Register 2.
+    {.pdv = 2,
+     .coupon = 201,
+     .time = "08:20",
+     .items = {{kLeite, 12}},
+     .payments = {{.tender = kCash, .received = 70.00}}},
+    {.pdv = 2,
+     .coupon = 202,
+     .time = "09:02",
+     .items = {{kArroz, 2}, {kRefrigerante, 1}, {kAcucar, 2}},
+     .payments = {{.tender = kAgreement, .received = 69.77}},
+     .customer = kMariaCpf,
+     .receiptDocument = kMariaCpf},
+    // A credit card payment whose host sent no instalment count.
+    {.pdv = 2,
+     .coupon = 203,
+     .time = "11:15",
+     .items = {{kFeijao, 4}},
+     .payments = {{.tender = kCredit,
+                   .received = 33.96,
+                   .card = {.brand = "ELO",
+                            .authorisation = "A20301",
+                            .bin = 636368,
+                            .nsuSitef = "000203001",
+                            .nsuHost = "000203001",
+                            .transaction = 1}}}},
+    {.pdv = 2,
+     .coupon = 204,
+     .time = "12:30",
+     .items = {{kOleo, 2}, {kMacarrao, 3}, {kLeite, 2}},
+     .payments = {{.tender = kCash, .received = 10.00},
+                  {.tender = kDebit,
+                   .received = 28.43,
+                   .card = {.brand = "MAESTRO",
+                            .authorisation = "D20401",
+                            .bin = 502121,
+                            .nsuSitef = "000204001",
+                            .nsuHost = "000204001",
+                            .transaction = 2}}}},
+    // A cheque from someone the ERP does not know yet.
+    {.pdv = 2,
+     .coupon = 205,
+     .time = "13:45",
+     .items = {{kArroz, 2}, {kSabao, 1}},
+     .payments = {{.tender = kCheque,
+                   .received = 62.70,
+                   .cheque = {.bank = 1,
+                              .agency = 4321,
+                              .account = 112233,
+                              .number = 2222,
+                              .holder = kNewCustomerCpf}}},
+     .customer = kNewCustomerCpf},
+    {.pdv = 2,
+     .coupon = 206,
+     .time = "14:30",
+     .items = {{kCafe, 1}, {kAcucar, 2}},
+     .payments = {{.tender = kCredit, .received = 17.90, .card = sightCredit("A20601", "000206001")},
+                  {.tender = kCash, .received = 9.98, .function = kNonFiscalSale}}},
+    // Maria pays her account partly by card, partly in cash.
+    {.pdv = 2,
+     .coupon = 207,
+     .time = "15:20",
+     .function = kAccountReceipt,
+     .payments = {{.tender = kCredit,
+                   .received = 100.00,
+                   .function = kAccountReceipt,
+                   .card = sightCredit("A20701", "000207001")},
+                  {.tender = kCash, .received = 50.00, .function = kAccountReceipt}},
+     .customer = kMariaCpf},
+};
+
+// The national holidays, which move business-day due dates.
+const std::pair<QDate, const char*> kHolidays[] = {
+    {{2000, 1, 1}, "CONFRATERNIZACAO UNIVERSAL"},
+    {{2000, 4, 21}, "TIRADENTES"},
+    {{2000, 5, 1}, "DIA DO TRABALHO"},
+    {{2000, 9, 7}, "INDEPENDENCIA DO BRASIL"},
+    {{2000, 10, 12}, "NOSSA SENHORA APARECIDA"},
+    {{2000, 11, 2}, "FINADOS"},
+    {{2000, 11, 15}, "PROCLAMACAO DA REPUBLICA"},
+    {{2000, 11, 20}, "DIA DA CONSCIENCIA NEGRA"},
+    {{2000, 12, 25}, "NATAL"},
 };
 
 double money(double value) { return std::round(value * 100.0) / 100.0; }
 
 QString twoDigits(int code) { return QStringLiteral("%1").arg(code, 2, 10, QLatin1Char('0')); }
 
+// An empty text is a column the register left empty.
+QVariant text(const char* value) {
+  return *value == '\0' ? QVariant() : QVariant(QString::fromLatin1(value));
+}
+QVariant number(qint64 value) { return value == 0 ? QVariant() : QVariant(value); }
+QVariant documentNumber(const char* document) {
+  return *document == '\0' ? QVariant() : QVariant(QString::fromLatin1(document).toLongLong());
+}
+
+// One tender line as the register writes it, before it is split into ZAN_M02 and ZAN_M04.
+struct Line {
+  Payment payment;
+  double change = 0.0;
+  int sequence = 0;
+};
+
 }  // namespace
 
 QList<TableRows> erpTables(const QString& dbVersion) {
   QList<TableRows> tables;
 
-  tables.append({QStringLiteral("TAB_LOJA"),
-                 {"COD_LOJA", "NUM_CGC", "DES_LOJA", "DES_FANTASIA", "NUM_VER_BD_R", "FLG_DESATIVADA",
-                  "TIPO_LOJA", "COD_CIDADE", "DES_SIGLA"},
-                 {{kStore, kCnpj, "LOJA CENTRO", "MERCADO DEMONSTRACAO", dbVersion, "N", 1, 3550308, "SP"}}});
+  tables.append(
+      {QStringLiteral("TAB_LOJA"),
+       {"COD_LOJA", "NUM_CGC", "DES_LOJA", "DES_FANTASIA", "NUM_VER_BD_R", "FLG_DESATIVADA", "TIPO_LOJA",
+        "COD_CIDADE", "DES_SIGLA"},
+       {{kStore, kCnpj, "LOJA CENTRO", "MERCADO DEMONSTRACAO", dbVersion, "N", 1, kCityCode, "SP"}}});
   tables.append({QStringLiteral("TAB_PARAMETRO_LOJA"),
                  {"COD_LOJA", "FLG_COMISSAO", "TIPO_INTEGRA_FRENTE", "FLG_ONLINE", "QTD_PDV"},
                  {{kStore, "N", 1, "S", 2}}});
@@ -152,11 +456,16 @@ QList<TableRows> erpTables(const QString& dbVersion) {
                   {237, "BRADESCO"},
                   {341, "ITAU"},
                   {999, "OUTROS BANCOS"}}});
-  tables.append(
-      {QStringLiteral("TAB_CONDICAO"), {"COD_CONDICAO", "DES_DEFINICAO"}, {{1, "A VISTA"}, {2, "30 DIAS"}}});
+  TableRows holidays{QStringLiteral("TAB_FERIADO"), {"NUM_DIA", "NUM_MES", "DES_FERIADO"}, {}};
+  for (const auto& [date, name] : kHolidays)
+    holidays.rows.append(QVariantList{date.day(), date.month(), name});
+  tables.append(holidays);
+  tables.append({QStringLiteral("TAB_CONDICAO"),
+                 {"COD_CONDICAO", "DES_DEFINICAO"},
+                 {{1, "A VISTA"}, {2, "DIAS CORRIDOS"}, {8, "DIA FIXO DO MES"}, {12, "DIAS UTEIS"}}});
   tables.append({QStringLiteral("TAB_FORNECEDOR"),
                  {"COD_FORNECEDOR", "DES_FORNECEDOR", "DES_REDE_TEF"},
-                 {{1, "REDE DE CARTOES DEMONSTRACAO", "REDE"}}});
+                 {{1, "REDE DE CARTOES DEMONSTRACAO", kCardNetwork}}});
 
   TableRows entities{QStringLiteral("TAB_ENTIDADE"),
                      {"COD_ENTIDADE", "DES_ENTIDADE", "NUM_TIPO", "COD_CATEGORIA", "COD_SUBCATEGORIA",
@@ -168,23 +477,35 @@ QList<TableRows> erpTables(const QString& dbVersion) {
        "FLG_SINTETICO", "COD_BANCO", "DES_CC", "PER_TAXA", "COD_FORNECEDOR"},
       {}};
   for (const Tender& t : kTenders) {
-    entities.rows.append(QVariantList{t.entity, t.description, t.kind, 1, 1, 2, 1});
+    entities.rows.append(QVariantList{t.posCode, t.description, t.kind, kSalesCategory, t.posCode,
+                                      kReceiptCategory, t.posCode});
     const QString key = twoDigits(t.posCode);
-    entityStores.rows.append(QVariantList{t.entity, kStore, key, key, t.conditionNumber, t.conditionCode, 0,
-                                          "N", t.bank, t.account, t.feePercent, t.supplier});
+    entityStores.rows.append(QVariantList{t.posCode, kStore, key, key, t.conditionNumber, t.conditionCode, 0,
+                                          t.synthetic ? "S" : "N", t.bank, text(t.account), t.feePercent,
+                                          t.supplier});
   }
   tables.append(entities);
   tables.append(entityStores);
 
-  tables.append(
-      {QStringLiteral("TAB_CLIENTE"),
-       {"COD_CLIENTE", "DES_CLIENTE", "NUM_CGC", "FLG_ENVIA_CODIGO", "FLG_EMPRESA", "VAL_LIMITE_CREDITO",
-        "NUM_CONDICAO", "COD_CONDICAO", "COD_CIDADE", "DES_SIGLA", "COD_STATUS_PDV"},
-       {{kCashCustomer, "CLIENTE A VISTA", "00000000000", "N", "N", 0.0, 0, 1, 3550308, "SP", 1},
-        {2, "MARIA DA SILVA", kAgreementCustomerCpf, "S", "N", 1500.0, 30, 2, 3550308, "SP", 1}}});
-  tables.append({QStringLiteral("TAB_LOJA_CLIENTE"),
-                 {"COD_CLIENTE", "COD_LOJA"},
-                 {{kCashCustomer, kStore}, {2, kStore}}});
+  TableRows customers{
+      QStringLiteral("TAB_CLIENTE"),
+      {"COD_CLIENTE", "DES_CLIENTE", "NUM_CGC", "FLG_ENVIA_CODIGO", "FLG_EMPRESA", "VAL_LIMITE_CREDITO",
+       "NUM_CONDICAO", "COD_CONDICAO", "COD_CONVENIO", "COD_CIDADE", "DES_SIGLA", "COD_STATUS_PDV"},
+      {}};
+  TableRows customerStores{QStringLiteral("TAB_LOJA_CLIENTE"), {"COD_CLIENTE", "COD_LOJA"}, {}};
+  for (const Customer& c : kCustomers) {
+    const bool company = qstrlen(c.document) == 14;
+    customers.rows.append(QVariantList{c.code, c.name, c.document, c.reachableByCode ? "S" : "N",
+                                       company ? "S" : "N", c.creditLimit, 0, 1, c.agreement, kCityCode, "SP",
+                                       1});
+    customerStores.rows.append(QVariantList{c.code, kStore});
+  }
+  tables.append(customers);
+  tables.append(customerStores);
+  // Maria's agreement is paid on the 10th of the month after the purchase.
+  tables.append({QStringLiteral("TAB_CLIENTE_CONDICAO"),
+                 {"COD_CLIENTE", "COD_ENTIDADE", "NUM_CONDICAO", "COD_CONDICAO"},
+                 {{2, kAgreement, 10, 8}}});
   tables.append({QStringLiteral("TAB_PROXIMO_CODIGO"),
                  {"CAMPO", "COD_LOJA", "PROXIMO_VALOR"},
                  {{"CLI_CPREF_LNEGRA", kStore, 1000}}});
@@ -224,20 +545,40 @@ QList<TableRows> posTables(const QDate& day) {
       QStringLiteral("ZAN_M00"),
       {"M00ZA", "M00AC", "M00AD", "M00AF", "M00AE", "LV", "M00_CRO", "M00_TRN", "DATA_CADASTRO"},
       {}};
+  TableRows documents{QStringLiteral("ZAN_M01"), {"M00ZA", "M00AC", "M00AD", "M00AF", "M01BV", "M01AZ"}, {}};
   TableRows items{QStringLiteral("ZAN_M03"),
                   {"M00ZA", "M00AF", "M00AC", "M00AD", "M03CD", "M03AS", "M03AJ", "M03AM", "M03BE", "M03AP",
                    "M03DQ", "M03AO", "M03AH", "M03AY", "M03AQ", "M03DJ"},
                   {}};
-  TableRows tenders{QStringLiteral("ZAN_M02"),
-                    {"M00AF", "M00ZA", "M00AC", "M00AD", "M02AB", "M02AI", "M02AK", "M02AL", "M02AM", "M02AW",
-                     "M02AE", "M02AH", "M02AR", "M02ZC", "M02BJ", "M02BL", "M02BI", "M02BO", "M02AS"},
-                    {}};
+  TableRows tenders{
+      QStringLiteral("ZAN_M02"),
+      {"M00AF", "M00ZA",  "M00AC", "M00AD",  "M02AB", "M02AI",  "M02AK", "M02AL", "M02AM", "M02AW", "M02AE",
+       "M02AH", "M02AR",  "M02ZC", "M02BJ",  "M02BK", "M02BZ",  "M02BL", "M02BI", "M02BO", "M02AS", "M02AP",
+       "M02AU", "M02BBA", "M02BP", "M02AZB", "M02BA", "M02BBC", "M02BN", "M02BM", "M02BR", "M02BX", "M02CE"},
+      {}};
+  TableRows nonFiscal{
+      QStringLiteral("ZAN_M04"),
+      {"M00AF",  "M00ZA", "M00AC",  "M00AD", "M00_CRO", "M00_TRN", "M04AB", "M04AI",  "M04AK",
+       "M04AW",  "M04AL", "M04AG",  "M04AE", "M04AH",   "M04AQ",   "M04ZC", "M04BJ",  "M04BK",
+       "M04BZ",  "M04BL", "M04BI",  "M04BO", "M04AR",   "M04AO",   "M04AT", "M04BBA", "M04BP",
+       "M04AZB", "M04BA", "M04BBC", "M04BN", "M04BM",   "M04BR",   "M04BX", "M04CE",  "M04CH"},
+      {}};
   int record = 0;
   for (const Sale& sale : kSales) {
     const QTime time = QTime::fromString(QLatin1String(sale.time), QStringLiteral("HH:mm"));
     const QString hhmm = time.toString(QStringLiteral("HHmm"));
-    headers.rows.append(
-        QVariantList{kStore, sale.pdv, sale.coupon, movement, 1110, 0, 1, sale.coupon, QDateTime(day, time)});
+    const int operatorCode = sale.pdv;
+    const int cro = 1;
+    headers.rows.append(QVariantList{kStore, sale.pdv, sale.coupon, movement, sale.function, 0, cro,
+                                     sale.coupon, QDateTime(day, time)});
+    if (*sale.receiptDocument != '\0') {
+      qint64 customerCode = 0;
+      for (const Customer& c : kCustomers) {
+        if (qstrcmp(c.document, sale.receiptDocument) == 0) customerCode = c.code;
+      }
+      documents.rows.append(QVariantList{kStore, sale.pdv, sale.coupon, movement,
+                                         QString::fromLatin1(sale.receiptDocument), number(customerCode)});
+    }
 
     double total = 0.0;
     int sequence = 0;
@@ -255,27 +596,72 @@ QList<TableRows> posTables(const QDate& day) {
     }
     total = money(total);
 
+    // The tender lines in the register's order, the change on the line of the tender it went
+    // out in, or on a line of its own (nothing received) when that tender was not used.
+    QList<Line> lines;
     double paid = 0.0;
-    for (const Payment& pay : sale.payments) paid += pay.received;
-    const double change = money(paid - total);
-    if (change < 0 || (change > 0 && sale.payments.last().tender != 1)) {
-      throw std::logic_error("demo sale payments do not match the items");
-    }
     sequence = 0;
     for (const Payment& pay : sale.payments) {
-      const bool last = ++sequence == sale.payments.size();
-      const bool cheque = pay.tender == 3;
-      tenders.rows.append(QVariantList{
-          movement, kStore, sale.pdv, sale.coupon, ++record, pay.tender, pay.received, last ? change : 0.0,
-          QString::fromLatin1(sale.customer), hhmm.toInt(), 1110, sale.operatorCode, 0, sequence,
-          cheque ? QVariant(237) : QVariant(0), cheque ? QVariant(qint64(123)) : QVariant(),
-          cheque ? QVariant(QString::fromLatin1(sale.customer).toLongLong()) : QVariant(), QString(),
-          cheque ? QVariant(QDateTime(day.addDays(30), QTime(0, 0))) : QVariant()});
+      paid += pay.received;
+      lines.append({pay, 0.0, ++sequence});
+    }
+    const bool receipt = sale.items.isEmpty();
+    const double change = receipt ? 0.0 : money(paid - total);
+    if (change < 0 || sale.payments.isEmpty())
+      throw std::logic_error("demo sale payments do not match the items");
+    if (change > 0) {
+      const int changeTender = sale.changeTender != 0 ? sale.changeTender : sale.payments.last().tender;
+      Line* carrier = nullptr;
+      for (Line& line : lines) {
+        if (line.payment.tender == changeTender && line.payment.function == kSale) carrier = &line;
+      }
+      if (carrier != nullptr) {
+        carrier->change = change;
+      } else {
+        lines.append({{.tender = changeTender}, change, ++sequence});
+      }
+    }
+
+    const QString customer = QString::fromLatin1(sale.customer);
+    for (const Line& line : lines) {
+      const Payment& pay = line.payment;
+      const Card& card = pay.card;
+      const Cheque& cheque = pay.cheque;
+      const QVariant goodFor = cheque.goodForDays > 0
+                                   ? QVariant(QDateTime(day.addDays(cheque.goodForDays), QTime(0, 0)))
+                                   : QVariant();
+      const QVariantList chequeColumns{cheque.bank,
+                                       number(cheque.agency),
+                                       number(cheque.account),
+                                       number(cheque.number),
+                                       documentNumber(cheque.holder),
+                                       text(cheque.cmc7),
+                                       goodFor,
+                                       text(cheque.tefBank),
+                                       text(cheque.tefNumber)};
+      const QVariantList cardColumns{card.instalments,         text(*card.brand ? kCardNetwork : ""),
+                                     text(card.brand),         text(card.authorisation),
+                                     number(card.bin),         text(card.nsuSitef),
+                                     text(card.nsuHost),       text(*card.brand ? kCardEstablishment : ""),
+                                     number(card.transaction), number(*card.brand ? kCardAdministrator : 0)};
+      if (pay.function == kSale) {
+        tenders.rows.append(QVariantList{movement, kStore, sale.pdv, sale.coupon, ++record, pay.tender,
+                                         pay.received, line.change, customer, hhmm.toInt(), pay.function,
+                                         operatorCode, 0, line.sequence} +
+                            chequeColumns + cardColumns);
+      } else {
+        nonFiscal.rows.append(QVariantList{movement, kStore, sale.pdv, sale.coupon, cro, sale.coupon,
+                                           ++record, pay.tender, pay.received, line.change, customer,
+                                           hhmm.toInt(), pay.function, operatorCode, 0, line.sequence} +
+                              chequeColumns + cardColumns + QVariantList{cardColumns.last()});
+      }
     }
   }
   tables.append(headers);
+  tables.append(documents);
   tables.append(items);
   tables.append(tenders);
+  tables.append(nonFiscal);
   return tables;
 }
 
