@@ -4,8 +4,11 @@
 
 #include <QCoreApplication>
 
+#include "support/private_runtime_dir.h"
+
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
+  const pulso::test::PrivateRuntimeDir runtimeDir;
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }
