@@ -177,9 +177,11 @@ void LeIni(Service& service, WorkerCycle& cycle, const LocalSettingsFile& file) 
 
 void GravaIni(Service& service, const LocalSettingsFile& file) {
   if (const std::optional<QString> error = file.write(service.preferences)) {
+    // No connection test: a file that cannot be written says nothing about the databases, and
+    // at shutdown a reconnection loop would hold the closing lines back.
     service.recorder.HandleError(0, QDateTime::currentDateTime(), 0, 0, QStringLiteral("GravaIni"),
                                  QStringLiteral("Erro na procedure GravaIni"),
-                                 QStringLiteral("Erro : ") + file.path() + QStringLiteral(": ") + *error, QString(),
+                                 QStringLiteral("Erro: ") + file.path() + QStringLiteral(": ") + *error, QString(),
                                  log::kErroPulso, false);
   }
 }

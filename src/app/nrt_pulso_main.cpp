@@ -71,6 +71,14 @@ int main(int argc, char** argv) {
   // One copy per executable file name, as the stores' machines expect.
   pulso::common::SingleInstanceLock instance(pulso::common::executableFileName());
   if (!instance.acquire()) {
+#ifdef PULSO_HAS_WINDOW
+    if (!parser.isSet(headlessOption)) {
+      pulso::ui::showBox(nullptr, QStringLiteral("Informação"),
+                         QStringLiteral("Pulso já está em execução, Verifique no gerenciador de tarefas!"),
+                         pulso::OperatorUi::Icon::Information);
+      return 3;
+    }
+#endif
     pulso::app::LoggingOperatorUi ui;
     pulso::common::Informacao(ui, QStringLiteral("Pulso já está em execução, Verifique no gerenciador de tarefas!"));
     return 3;

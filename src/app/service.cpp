@@ -1,6 +1,11 @@
 #include "app/service.h"
 
+#include <cstdlib>
+#include <memory>
 #include <typeinfo>
+#if defined(__GNUG__)
+#include <cxxabi.h>
+#endif
 
 #include "common/application_exit.h"
 #include "common/file_version.h"
@@ -20,11 +25,6 @@ QString errorText(const std::exception& e) {
   return QString::fromLocal8Bit(e.what());
 }
 
-QString className(const std::exception& e) {
-  if (dynamic_cast<const db::DbError*>(&e)) return QStringLiteral("EDatabaseError");
-  return QString::fromLatin1(typeid(e).name());
-}
-
 // Splits a version text into numbers; a part that is not a number is an error unless
 // `lenient`, where it counts as 0.
 QList<int> versionNumbers(const QString& text, bool lenient) {
@@ -41,6 +41,19 @@ QList<int> versionNumbers(const QString& text, bool lenient) {
 }
 
 }  // namespace
+
+QString classNameOf(const std::exception& e) {
+  if (dynamic_cast<const db::DbError*>(&e)) return QStringLiteral("EDatabaseError");
+  const char* mangled = typeid(e).name();
+#if defined(__GNUG__)
+  // The record names the class as the code does ("std::runtime_error"), not as the
+  // compiler encodes it ("St13runtime_error").
+  int status = 0;
+  std::unique_ptr<char, void (*)(void*)> demangled(abi::__cxa_demangle(mangled, nullptr, nullptr, &status), std::free);
+  if (status == 0 && demangled) return QString::fromLatin1(demangled.get());
+#endif
+  return QString::fromLatin1(mangled);
+}
 
 Service::Service(QString configDir, quint16 configKey, OperatorUi& operatorUi)
     : ui(operatorUi),
@@ -74,6 +87,18 @@ void Service::wireSaleRoad(const QString& configDir) {
   SetSQL = [this] { saleRoad.queries.SetSQL(); };
   ValidaIniciodeDia = [this] { return saleRoad.dayOpening.ValidaIniciodeDia(); };
   fechaCliCupom = [this] { saleRoad.cursor.fecha(); };
+  // The debug lines name the coupon the cursor stands on (past the end of the coupons, like
+  // the record set itself, the last one).
+  debug.setCouponSource([this]() -> std::optional<log::CouponRef> {
+    const db::RecordSet& cupons = saleRoad.queries.CliCupom();
+    if (cupons.isEmpty() || !cupons.hasColumn(QStringLiteral("DataProc")) ||
+        !cupons.hasColumn(QStringLiteral("Pdv")) || !cupons.hasColumn(QStringLiteral("NroCupom"))) {
+      return std::nullopt;
+    }
+    return log::CouponRef{cupons.field(QStringLiteral("DataProc")).asDateTime(),
+                          cupons.field(QStringLiteral("Pdv")).asInteger(),
+                          cupons.field(QStringLiteral("NroCupom")).asInteger()};
+  });
   runPass = [this] {
     saleRoad.ctx.versaoExe = VersaoNORTICA;
     saleRoad.pass.ExecutaFrenteRetaguarda();
@@ -99,7 +124,7 @@ void Service::lookupErpStore() {
 void Service::registraExcecaoNaoTratada(const std::exception& e) {
   recorder.HandleError(0, QDateTime::currentDateTime(), 0, 0, QStringLiteral("Exceção não tratada"),
                        QStringLiteral("Registro de exceção fora de bloco protegido"),
-                       className(e) + QStringLiteral(" Mensagem: ") + errorText(e), QString(), log::kErroPulso, true);
+                       classNameOf(e) + QStringLiteral(" Mensagem: ") + errorText(e), QString(), log::kErroPulso, true);
 }
 
 bool Service::start() {

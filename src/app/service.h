@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 #include <atomic>
+#include <exception>
 #include <functional>
 
 #include "app/instance_registry.h"
@@ -37,6 +38,9 @@ struct StartupSummary {
   QString posVersion;  // tab_controle_versao.num_versao_atual
   QString exeVersion;
 };
+
+// The class name of an error, as the record of an unhandled error shows it.
+QString classNameOf(const std::exception& e);
 
 // All service state and its lifecycle: the data modules, the recorders, the instance
 // registry and the fields the window shows and edits. One Service per process, owned by the

@@ -7,6 +7,7 @@
 #include "app/service.h"
 #include "app/worker_cycle.h"
 #include "common/application_exit.h"
+#include "common/dates.h"
 #include "log/log_viewer.h"
 #include "log/statement_monitor.h"
 
@@ -217,7 +218,8 @@ ServiceController::ServiceController(Options options, QObject* parent)
   qRegisterMetaType<TableSnapshot>();
   qRegisterMetaType<StartupView>();
   qRegisterMetaType<log::LogFilter>();
-  thread_.setObjectName(QStringLiteral("ServiceThread"));
+  // Worker runs execute on this thread, so it carries the worker's name.
+  thread_.setObjectName(QStringLiteral("ThreadMain"));
   host_ = new ServiceHost(*this);
   host_->moveToThread(&thread_);
 }
@@ -294,6 +296,19 @@ void ServiceController::setStartOptions(bool iniciarOnline, bool enviarEmail, bo
     h->service->preferences.Cb_IniciarOn = iniciarOnline;
     h->service->preferences.chkEnviarEmail = enviarEmail;
     h->service->preferences.CbCMC7 = chequeCmc7;
+  });
+}
+
+void ServiceController::lblIniDiaDblClick() {
+  invoke([h = host_] {
+    if (!h->service) return;
+    const pass::DayOpeningGate& gate = h->service->saleRoad.dayOpening;
+    if (!gate.QryDtaAbreDia.active()) return;
+    h->service->ui.messageBox(QString(),
+                              QStringLiteral("Data atual: ") + common::formatShortDate(QDate::currentDate()) +
+                                  QStringLiteral("\rData do ultimo inicio de dia: ") + gate.ultimoInicioDia() +
+                                  QStringLiteral(" ") + QStringLiteral("\r"),
+                              OperatorUi::Icon::None);
   });
 }
 

@@ -75,6 +75,9 @@ class ServiceController : public QObject {
   void setShutdownSwitch(bool on, const QString& hora, const QString& minuto);
   void setShutdownTime(const QString& hora, const QString& minuto);
   void setStartOptions(bool iniciarOnline, bool enviarEmail, bool chequeCmc7);
+  // A double click on the day-opening label: today and the store's last day opening, once
+  // the day-opening check has read it.
+  void lblIniDiaDblClick();
   // The database monitor.
   void setMonitorEnabled(bool enabled);
   // The debug tab.

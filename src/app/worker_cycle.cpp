@@ -38,6 +38,14 @@ WorkerCycle::WorkerCycle(Service& service, QObject* parent) : QObject(parent), s
   connect(&timerInstancia, &QTimer::timeout, this, &WorkerCycle::timerInstanciaTimer);
   // A reconnection loop stops the heartbeat; it may run on this thread only.
   service_.guard.setHeartbeatTimerEnabled = [this](bool enabled) { setHeartbeatTimerEnabled(enabled); };
+  // The reconnection stops the heartbeat and nothing but switching off starts it again: a
+  // copy that reconnected while off-line would stop beating for good, and after 10 minutes
+  // another machine could take its stores over while it still runs. Once the connection is
+  // back (and this copy still owns its stores), an off-line copy beats again.
+  service_.guard.afterReconnect = [this, verifica = service_.guard.afterReconnect] {
+    if (verifica) verifica();
+    if (!service_.online && !service_.vExecFechamento) setHeartbeatTimerEnabled(true);
+  };
   service_.executaFechamentoAutomatico = [this] { return executaFechamentoAutomatico(); };
   service_.registry.switchOffline = [this] {
     service_.online = false;

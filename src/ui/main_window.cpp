@@ -9,6 +9,7 @@
 #include <QDateEdit>
 #include <QFrame>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -21,7 +22,9 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
+#include <QScreen>
 #include <QScrollBar>
+#include <QStyle>
 #include <QSystemTrayIcon>
 #include <QTabWidget>
 #include <QTableView>
@@ -36,6 +39,7 @@ namespace pulso::ui {
 namespace {
 
 const QString kTitle = QStringLiteral("Pulso Zanthus");
+const QString kAguardando = QStringLiteral("Aguardando término de processos");
 const QString kDateMask = QStringLiteral("00/00/0000;_");  // "99/99/9999;1": digits, literals kept
 
 QDateEdit* datePicker(QWidget* parent) {
@@ -91,6 +95,9 @@ MainWindow::MainWindow(app::ServiceController& controller, QWidget* parent)
   layout->addWidget(buildBottomBar());
   setCentralWidget(central);
   setFixedSize(kClientWidth, kClientHeight);
+  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+    setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(), screen->availableGeometry()));
+  }
   buildTray();
 
   filter_.day = QDate::currentDate();
@@ -104,14 +111,22 @@ MainWindow::MainWindow(app::ServiceController& controller, QWidget* parent)
     if (cpDataLog->date() != QDate::currentDate()) cpDataLog->setDate(QDate::currentDate());
   });
   connect(&controller_, &app::ServiceController::logLoaded, this, &MainWindow::logLoaded);
-  connect(&controller_, &app::ServiceController::statusLine, lblInformacoes, &QLabel::setText);
+  // While the window waits for the run to end, clearing the status line (a reconnection that
+  // succeeded, the end of a step) brings the waiting text back instead of an empty line.
+  connect(&controller_, &app::ServiceController::statusLine, this, [this](const QString& text) {
+    lblInformacoes->setText(waiting_ && text.isEmpty() ? kAguardando : text);
+  });
   connect(&controller_, &app::ServiceController::progress, this, [this](int value, int maximum) {
     ProgressBar1->setMaximum(maximum > 0 ? maximum : 100);
     ProgressBar1->setValue(value);
   });
   connect(&controller_, &app::ServiceController::debugLine, memoDepuracao, &QPlainTextEdit::appendPlainText);
   connect(&controller_, &app::ServiceController::advanceEnabled, btnDepAvancar, &QPushButton::setEnabled);
-  connect(&controller_, &app::ServiceController::onlineSwitchEnabled, tsOnline, &QWidget::setEnabled);
+  // A reconnection disables the switch while it loops and enables it when done; while the
+  // window waits for the run to end (switching off, closing) the switch stays disabled.
+  connect(&controller_, &app::ServiceController::onlineSwitchEnabled, this, [this](bool enabled) {
+    tsOnline->setEnabled(enabled && !waiting_ && !controller_.closing());
+  });
   connect(&controller_, &app::ServiceController::monitorEntries, this, &MainWindow::monitorEntries);
   connect(&controller_, &app::ServiceController::closed, this, [this] {
     closeAllowed_ = true;
@@ -143,6 +158,7 @@ QWidget* MainWindow::buildTopBar() {
   lblIniDia->setStyleSheet(QStringLiteral("color: red; font-weight: bold;"));
   lblIniDia->setToolTip(QStringLiteral("Clique duplo para mais informações"));
   lblIniDia->hide();
+  lblIniDia->installEventFilter(this);
   ProgressBar1 = new QProgressBar(bar);
   ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
   ProgressBar1->setFixedWidth(150);
@@ -242,6 +258,7 @@ QWidget* MainWindow::buildDebugTab() {
   btnDepAvancar = new QPushButton(QStringLiteral("Avançar"), page);
   btnLimparDepuracao = new QPushButton(QStringLiteral("Limpar"), page);
   btnAnaliseVendas = new QPushButton(QStringLiteral("Análise de Vendas"), page);
+  btnAnaliseVendas->setObjectName(QStringLiteral("btnAnaliseVendas"));
   CB_depuraArquivo->setEnabled(false);
   chkDepStep->setEnabled(false);
   btnDepAvancar->setEnabled(false);
@@ -452,6 +469,9 @@ QWidget* MainWindow::buildParametersTab() {
   Cb_IniciarOn = new QCheckBox(QStringLiteral("Iniciar Online?"), page);
   chkEnviarEmail = new QCheckBox(QStringLiteral("Encaminhar analise de críticas a Corvalente?"), page);
   CbCMC7 = new QCheckBox(QStringLiteral("Leitura de cheque por CMC7 ?"), page);
+  Cb_IniciarOn->setObjectName(QStringLiteral("Cb_IniciarOn"));
+  chkEnviarEmail->setObjectName(QStringLiteral("chkEnviarEmail"));
+  CbCMC7->setObjectName(QStringLiteral("CbCMC7"));
   v->addWidget(Cb_IniciarOn);
   v->addWidget(chkEnviarEmail);
   v->addWidget(CbCMC7);
@@ -556,7 +576,7 @@ void MainWindow::onlineSwitchClicked(bool on) {
   // Switching off waits for the running pass; the service says when it is over.
   if (controller_.runActive()) {
     waiting_ = true;
-    lblInformacoes->setText(QStringLiteral("Aguardando término de processos"));
+    lblInformacoes->setText(kAguardando);
     tsOnline->setEnabled(false);
   }
   controller_.setOnline(false);
@@ -713,8 +733,21 @@ void MainWindow::closeEvent(QCloseEvent* event) {
   // second request while closing is refused.
   event->ignore();
   if (controller_.closing()) return;
+  // Closing switches off first, which waits for the running pass like the switch does.
+  if (controller_.runActive()) {
+    waiting_ = true;
+    lblInformacoes->setText(kAguardando);
+  }
   tsOnline->setEnabled(false);
   controller_.closeService();
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == lblIniDia && event->type() == QEvent::MouseButtonDblClick) {
+    controller_.lblIniDiaDblClick();
+    return true;
+  }
+  return QMainWindow::eventFilter(watched, event);
 }
 
 }  // namespace pulso::ui

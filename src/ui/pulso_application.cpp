@@ -1,7 +1,8 @@
 #include "ui/pulso_application.h"
 
 #include <exception>
-#include <typeinfo>
+
+#include "app/service.h"
 
 namespace pulso::ui {
 
@@ -11,7 +12,7 @@ bool PulsoApplication::notify(QObject* receiver, QEvent* event) {
   try {
     return QApplication::notify(receiver, event);
   } catch (const std::exception& e) {
-    if (handler_) handler_(QString::fromLatin1(typeid(e).name()), QString::fromLocal8Bit(e.what()));
+    if (handler_) handler_(app::classNameOf(e), QString::fromLocal8Bit(e.what()));
   } catch (...) {
     if (handler_) handler_(QStringLiteral("Exception"), QStringLiteral("erro desconhecido"));
   }

@@ -33,6 +33,17 @@ QMessageBox::Icon iconOf(OperatorUi::Icon icon) {
 
 }  // namespace
 
+void showBox(QWidget* parent, const QString& title, const QString& text, OperatorUi::Icon icon) {
+  // A lone "\r" is no line break on this toolkit's labels.
+  QString shown = text;
+  shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  shown.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+  QMessageBox box(iconOf(icon), title.isEmpty() ? QStringLiteral("Pulso Zanthus") : title, shown, QMessageBox::Ok,
+                  parent);
+  box.setTextFormat(Qt::PlainText);
+  box.exec();
+}
+
 int runWindow(PulsoApplication& app, const QString& configDir) {
   const common::MachineSettings machine =
       common::MachineSettings::load(configDir + QLatin1String(app::LocalSettingsFile::kFileName));
@@ -46,9 +57,7 @@ int runWindow(PulsoApplication& app, const QString& configDir) {
   options.configDir = configDir;
   options.configKey = machine.configKey;
   options.showBox = [&window](const QString& title, const QString& text, OperatorUi::Icon icon) {
-    QMessageBox box(iconOf(icon), title.isEmpty() ? QStringLiteral("Pulso Zanthus") : title, text, QMessageBox::Ok,
-                    window && window->isVisible() ? window : nullptr);
-    box.exec();
+    showBox(window && window->isVisible() ? window : nullptr, title, text, icon);
   };
   app::ServiceController controller(options);
   MainWindow mainWindow(controller);

@@ -150,10 +150,14 @@ TEST_F(LocalSettingsService, SavedShutdownTimeLocksTheSwitchOnAndLogsIt) {
 TEST_F(LocalSettingsService, AFileThatCannotBeWrittenIsRecordedNotIgnored) {
   const LocalSettingsFile unwritable(dbs.configDir() + QStringLiteral("missing-folder/NRT_PULSO_ZANTHUS.ini"));
   app::GravaIni(service, unwritable);
-  const db::ResultData rows = dbs.erp(QStringLiteral("SELECT DES_TITULO, NUM_TIPO FROM TAB_OCORRENCIA_ONLINE"));
+  const db::ResultData rows =
+      dbs.erp(QStringLiteral("SELECT DES_TITULO, NUM_TIPO, DES_TEXTO, DES_EXCECAO FROM TAB_OCORRENCIA_ONLINE"));
   ASSERT_EQ(rows.rows.size(), 1);
   EXPECT_EQ(rows.rows[0][0].toString(), QStringLiteral("GravaIni"));
   EXPECT_EQ(rows.rows[0][1].toInt(), 2);
+  EXPECT_EQ(rows.rows[0][2].toString(), QStringLiteral("Erro na procedure GravaIni"));
+  EXPECT_TRUE(rows.rows[0][3].toString().startsWith(QStringLiteral("Erro: ") + unwritable.path() + QStringLiteral(": ")))
+      << rows.rows[0][3].toString().toStdString();
 }
 
 }  // namespace

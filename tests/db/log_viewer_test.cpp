@@ -135,6 +135,11 @@ TEST(LogViewerStatement, SqlServerAndOracleTextsWithBoundFilterValues) {
       // A column that is not one of the grid's is never pasted into the text.
       {"Oracle, unknown column", 3, lf(day, 0, QStringLiteral("1=1) OR (1"), QStringLiteral("X")),
        QStringLiteral("WHERE TRUNC(DTA_OCORRENCIA) = ?\r\nORDER BY DTA_OCORRENCIA DESC"), {day}},
+      // Kind 1 (InterBase) is written like Firebird, which the tests below run for real.
+      {"InterBase, kind and coupon number", 1, lf(day, 3, QStringLiteral("NUM_CUPOM_FISCAL"), QStringLiteral("77")),
+       QStringLiteral("WHERE CAST(DTA_OCORRENCIA AS DATE) = ?\r\nAND NUM_TIPO = 3\r\nAND UPPER(NUM_CUPOM_FISCAL) LIKE ?\r\n"
+                      "ORDER BY DTA_OCORRENCIA DESC"),
+       {day, QStringLiteral("%77%")}},
       {"SQL Server, kind out of range", 2, lf(day, 9, QStringLiteral("NUM_PDV"), QStringLiteral("3")),
        QStringLiteral("WHERE CAST(DTA_OCORRENCIA AS DATE) = ?\r\nAND UPPER(NUM_PDV) LIKE ?\r\n"
                       "ORDER BY DTA_OCORRENCIA DESC"),

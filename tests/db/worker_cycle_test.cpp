@@ -4,6 +4,7 @@
 
 #include "app/service.h"
 #include "app/worker_cycle.h"
+#include "common/application_exit.h"
 #include "db/service_test_fixture.h"
 #include "support/recording_operator_ui.h"
 
@@ -148,7 +149,46 @@ TEST_F(WorkerCycleTest, EmptyPassBeatsAndAFailingRunIsRecordedAndTheCycleGoesOn)
   const db::ResultData rows = dbs.erp(QStringLiteral("SELECT DES_TITULO, DES_EXCECAO FROM TAB_OCORRENCIA_ONLINE"));
   ASSERT_EQ(rows.rows.size(), 1);
   EXPECT_EQ(rows.rows[0][0].toString(), QStringLiteral("Exceção não tratada"));
-  EXPECT_TRUE(rows.rows[0][1].toString().endsWith(QStringLiteral(" Mensagem: falhou")));
+  // The class as the code names it, not as the compiler encodes it.
+  EXPECT_EQ(rows.rows[0][1].toString(), QStringLiteral("std::runtime_error Mensagem: falhou"));
+}
+
+// A reconnection stops the heartbeat. Off-line nothing else would start it again, so the copy
+// would stop beating and lose its stores to another machine after 10 minutes.
+TEST_F(WorkerCycleTest, HeartbeatComesBackAfterAReconnectionWhileOffline) {
+  service.guard.retryInterval = std::chrono::milliseconds(1);
+  struct Case {
+    const char* name;
+    bool online;
+    bool takenOver;  // another machine registered the store meanwhile
+    bool heartbeat;
+  };
+  const Case cases[] = {
+      {"off-line", false, false, true},
+      {"on-line: switching off starts it", true, false, false},
+      {"taken over: the application ends", false, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.online) {
+      cycle.switchOn();
+    } else {
+      cycle.switchOff();
+    }
+    ASSERT_EQ(cycle.timerInstanciaArmed(), !c.online);
+    if (c.takenOver) {
+      dbs.erp(QStringLiteral("UPDATE TAB_INSTANCIA_ONLINE SET NUM_IP = '10.9.9.9', DES_USUARIO_SO = 'outro'"));
+    }
+    service.erp.SQLConnGST.close();
+    if (c.takenOver) {
+      EXPECT_THROW(service.guard.ReconectarBase(1), common::ApplicationExit);
+    } else {
+      service.guard.ReconectarBase(1);
+    }
+    EXPECT_TRUE(service.erp.SQLConnGST.connected());
+    EXPECT_EQ(cycle.timerInstanciaArmed(), c.heartbeat);
+    EXPECT_EQ(cycle.timerMainArmed(), c.online);
+  }
 }
 
 TEST_F(WorkerCycleTest, ShutdownSwitchWritesItsLogLines) {

@@ -12,6 +12,10 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QScreen>
+#include <QTimer>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -22,9 +26,12 @@
 #include <atomic>
 
 #include "app/worker_cycle.h"
+#include "common/dates.h"
+#include "db/nconf.h"
 #include "log/log_filter.h"
 #include "ui/snapshot_table_model.h"
 #include "ui/toggle_switch.h"
+#include "ui/window_runner.h"
 #include "window_fixture.h"
 
 namespace pulso {
@@ -102,9 +109,21 @@ TEST_F(WindowTest, ControlsTextsAndScreenshotsOfEveryTab) {
   EXPECT_EQ(w.NEdtLoja->itemText(0), QStringLiteral("   1 - LOJA UM"));
   EXPECT_EQ(w.NEdtLoja->currentIndex(), -1);
 
+  // The controls of the shell carry their names.
+  for (const char* name : {"tsOnline", "lblInformacoes", "lblIniDia", "ProgressBar1", "lblVersao", "pcAbas",
+                           "pcProcessos", "btnAnaliseVendas", "TsDesligar", "nbHora", "nbMin", "Cb_IniciarOn",
+                           "chkEnviarEmail", "CbCMC7", "NEdtLoja", "EdtLoja", "edtExeProc", "edtExeProcAte",
+                           "edtManProc", "cpDataLog"}) {
+    EXPECT_NE(w.findChild<QWidget*>(QLatin1String(name)), nullptr) << name;
+  }
+
   // Off-line, the heartbeat beats and no run is armed.
   EXPECT_TRUE(controller->timerInstanciaArmed());
   EXPECT_FALSE(controller->timerMainArmed());
+
+  // Centred on the screen (within the width of the window frame).
+  const QPoint offCentre = w.frameGeometry().center() - QGuiApplication::primaryScreen()->availableGeometry().center();
+  EXPECT_LE(offCentre.manhattanLength(), 8) << offCentre.x() << "," << offCentre.y();
 
   const QString dir = QStringLiteral(PULSO_BINARY_DIR) + QStringLiteral("/screenshots");
   ASSERT_TRUE(QDir().mkpath(dir));
@@ -166,12 +185,23 @@ TEST_F(WindowTest, OnlineSwitchRoundTrip) {
 TEST_F(WindowTest, SwitchingOffWaitsForTheRunningPass) {
   ui::MainWindow& w = *window;
   std::atomic<bool> entered{false};
+  std::atomic<bool> reconnect{false};
+  std::atomic<bool> reconnected{false};
   std::atomic<bool> release{false};
   std::atomic<int> passes{0};
   controller->post([&](app::Service& s) {
+    s.guard.retryInterval = std::chrono::milliseconds(1);
     s.runPass = [&] {
       ++passes;
       entered = true;
+      while (!reconnect && !release) QThread::msleep(5);
+      if (reconnect) {
+        // The pass lost the ERP connection: the reconnection disables the switch while it
+        // loops and enables it when it is done.
+        s.erp.SQLConnGST.close();
+        s.guard.tentativaReconexaoBD(0);
+        reconnected = true;
+      }
       while (!release) QThread::msleep(5);
     };
   });
@@ -189,6 +219,12 @@ TEST_F(WindowTest, SwitchingOffWaitsForTheRunningPass) {
   QCoreApplication::processEvents();
   EXPECT_FALSE(w.tsOnline->isEnabled());
   EXPECT_FALSE(w.tabVisible(QStringLiteral("Processos")));
+  // A reconnection ending inside the pass leaves the switch disabled while the window waits.
+  reconnect = true;
+  ASSERT_TRUE(waitUntil([&] { return reconnected.load(); }));
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(w.tsOnline->isEnabled());
+  EXPECT_EQ(w.lblInformacoes->text(), QStringLiteral("Aguardando término de processos"));
 
   release = true;
   ASSERT_TRUE(waitUntil([&] { return w.tsOnline->isEnabled(); }));
@@ -241,6 +277,125 @@ TEST_F(WindowTest, ShutdownTimeClosesThroughTheClosingPathOnlyWhenTypedWithTwoDi
   ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
   EXPECT_EQ(ini.readAll(), QByteArray("[NRT_PULSO_ZANTHUS]\nHora=07\nMinuto=05\nBotao=1\nIniAutomatico=0\n"
                                       "enviaEmail=0\nleChequeCMC7=0\n"));
+}
+
+// Closing switches off first: like the switch, it waits for the running pass, then the
+// closing path writes its lines and deletes the registry rows.
+TEST_F(WindowTest, ClosingWhileAPassRunsWaitsForItThenRunsTheClosingPath) {
+  ui::MainWindow& w = *window;
+  std::atomic<bool> entered{false};
+  std::atomic<bool> release{false};
+  QString runThread;
+  controller->post([&](app::Service& s) {
+    s.runPass = [&] {
+      runThread = QThread::currentThread()->objectName();
+      entered = true;
+      while (!release) QThread::msleep(5);
+    };
+  });
+  w.tsOnline->click();
+  ASSERT_TRUE(waitUntil([&] { return controller->timerMainArmed(); }));
+  controller->postCycle([](app::Service&, app::WorkerCycle& cycle) { cycle.TimerMainTimer(); });
+  ASSERT_TRUE(waitUntil([&] { return entered.load(); }));
+
+  w.close();
+  EXPECT_TRUE(w.isVisible());
+  EXPECT_TRUE(w.waitingForRun());
+  EXPECT_EQ(w.lblInformacoes->text(), QStringLiteral("Aguardando término de processos"));
+  EXPECT_FALSE(w.tsOnline->isEnabled());
+  EXPECT_FALSE(controller->online());  // the pass sees the switch off between coupons
+  w.close();                           // refused while closing
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(closed);
+  EXPECT_EQ(dbs.erp(QStringLiteral("SELECT * FROM TAB_INSTANCIA_ONLINE")).rows.size(), 1);
+
+  release = true;
+  ASSERT_TRUE(waitUntil([&] { return closed; }));
+  EXPECT_FALSE(w.isVisible());
+  EXPECT_EQ(runThread, QStringLiteral("ThreadMain"));
+  EXPECT_EQ(dbs.logLines().last(), QStringLiteral("Fechamento do PULSO."));
+  EXPECT_TRUE(dbs.erp(QStringLiteral("SELECT * FROM TAB_INSTANCIA_ONLINE")).rows.isEmpty());
+}
+
+// A double click on the day-opening label tells today and the store's last day opening, once
+// the check has read it (switching on does).
+TEST_F(WindowTest, DayOpeningLabelDoubleClickTellsTheLastDayOpening) {
+  ui::MainWindow& w = *window;
+  auto doubleClick = [&] {
+    QMouseEvent click(QEvent::MouseButtonDblClick, QPointF(2, 2), QPointF(2, 2), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(w.lblIniDia, &click);
+    // Requests are served in order: when this one has run, so has the double click.
+    std::atomic<bool> served{false};
+    controller->post([&](app::Service&) { served = true; });
+    EXPECT_TRUE(waitUntil([&] { return served.load(); }));
+    QMutexLocker lock(&boxMutex);
+    return boxes;
+  };
+  EXPECT_TRUE(doubleClick().isEmpty());  // nothing read yet
+
+  const QDateTime abertura(QDate::currentDate().addDays(-1), QTime(7, 30));
+  std::atomic<bool> seeded{false};
+  controller->post([&](app::Service& s) {
+    dbs.erp(QStringLiteral("UPDATE TAB_LOJA SET DTA_ABRE_DIA = ?"),
+            {db::ScrambleText(common::formatShortDateTime(abertura), s.saleRoad.ctx.dateKey)});
+    seeded = true;
+  });
+  ASSERT_TRUE(waitUntil([&] { return seeded.load(); }));
+  w.tsOnline->click();
+  ASSERT_TRUE(waitUntil([&] { return w.lblIniDia->isVisible(); }));
+  EXPECT_EQ(doubleClick(),
+            QStringList{QStringLiteral("Data atual: ") + common::formatShortDate(QDate::currentDate()) +
+                        QStringLiteral("\rData do ultimo inicio de dia: ") + common::formatShortDateTime(abertura) +
+                        QStringLiteral(" \r")});
+}
+
+// The service's boxes: "\r" breaks lines, the text is shown as typed, an empty title is the
+// application's.
+TEST(ShowBox, ShowsTheServiceTextsAsTheyAreMeant) {
+  struct Case {
+    QString title;
+    QString text;
+    OperatorUi::Icon icon;
+    QString shownTitle;
+    QString shownText;
+    QMessageBox::Icon shownIcon;
+  };
+  const Case cases[] = {
+      {QString(), QStringLiteral("Divergência de Versão do Banco de Dados\rVersão BD  : 3.1.19\r\rfim"),
+       OperatorUi::Icon::Warning, QStringLiteral("Pulso Zanthus"),
+       QStringLiteral("Divergência de Versão do Banco de Dados\nVersão BD  : 3.1.19\n\nfim"), QMessageBox::Warning},
+      {QStringLiteral("Informação"), QStringLiteral("Pulso já está em execução, Verifique no gerenciador de tarefas!"),
+       OperatorUi::Icon::Information, QStringLiteral("Informação"),
+       QStringLiteral("Pulso já está em execução, Verifique no gerenciador de tarefas!"), QMessageBox::Information},
+      {QStringLiteral("Erro de conexão"), QStringLiteral("Erro: <b>x</b>\r\nfim"), OperatorUi::Icon::Error,
+       QStringLiteral("Erro de conexão"), QStringLiteral("Erro: <b>x</b>\nfim"), QMessageBox::Critical},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text.toStdString());
+    QString title;
+    QString text;
+    Qt::TextFormat format = Qt::AutoText;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    std::function<void()> answer = [&] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (!box) {
+        QTimer::singleShot(5, answer);
+        return;
+      }
+      title = box->windowTitle();
+      text = box->text();
+      format = box->textFormat();
+      icon = box->icon();
+      box->accept();
+    };
+    QTimer::singleShot(0, answer);
+    ui::showBox(nullptr, c.title, c.text, c.icon);
+    EXPECT_EQ(title, c.shownTitle);
+    EXPECT_EQ(text, c.shownText);
+    EXPECT_EQ(format, Qt::PlainText);
+    EXPECT_EQ(icon, c.shownIcon);
+  }
 }
 
 class WindowLogTest : public WindowTest {
