@@ -89,18 +89,7 @@ class AnalyticReceivables : public FinanceFixture {
     for (const PagamentoPdv& p : pagamentos) pagamento(numero, p, pdv);
     posicionaCupom(numero);
     if (HasFatalFailure()) return;
-    pass::PosQuerySet& q = consultas();
-    db::RecordSet& linhas = q.CliSelFinc();
-    for (linhas.first(); !linhas.eof(); linhas.next()) {
-      fin.tenderKey = common::ZerosInteiro(linhas.field(QStringLiteral("COD_FINALIZADORA")).asInteger(), 2);
-      fin.tenderKind = posting::RetornaTipoFin(ctx(), fin.tenderKey, kStore);
-      q.QryEntidade.close();
-      q.QryEntidade.setParam(QStringLiteral("DES_TECLA"), fin.tenderKey);
-      q.QryEntidade.setParam(QStringLiteral("COD_LOJA"), kStore);
-      q.QryEntidade.open();
-      fin.entityCode = q.QryEntidade.field(QStringLiteral("COD_ENTIDADE")).asInteger();
-      posting::ProcessaFinAnalitico(ctx(), fin);
-    }
+    paraCadaLinha([this] { posting::ProcessaFinAnalitico(ctx(), fin); });
   }
 
   QList<QVariantMap> fluxoDo(int numero) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 // Sales fixture plus what financial posting reads: entities bound to tender keys, the
 // coupon's POS tender lines (ZAN_M02), customers and the cash customer, banks, operators, a
 // checked treasury, an ERP that refuses a coupon's receivables, and the receivables as maps.
@@ -13,6 +15,8 @@
 #include <QVariantMap>
 
 #include "db/sales_fixture.h"
+#include "common/text.h"
+#include "pass/pos_query_set.h"
 #include "posting/finance/financial_dispatch.h"
 #include "posting/finance/financial_posting_context.h"
 
@@ -173,6 +177,23 @@ class FinanceFixture : public SalesFixture {
 
   // The financial posting of the coupon the cursor stands on, as the pass calls it.
   void processaFinanceiro() { posting::ProcessaFinanceiro(ctx(), fin); }
+
+  // Each tender line of the coupon the cursor stands on, with its key, kind and entity set in
+  // the posting context as the financial dispatch sets them, handed to `posta`.
+  void paraCadaLinha(const std::function<void()>& posta) {
+    pass::PosQuerySet& q = consultas();
+    db::RecordSet& linhas = q.CliSelFinc();
+    for (linhas.first(); !linhas.eof(); linhas.next()) {
+      fin.tenderKey = common::ZerosInteiro(linhas.field(QStringLiteral("COD_FINALIZADORA")).asInteger(), 2);
+      fin.tenderKind = posting::RetornaTipoFin(ctx(), fin.tenderKey, kStore);
+      q.QryEntidade.close();
+      q.QryEntidade.setParam(QStringLiteral("DES_TECLA"), fin.tenderKey);
+      q.QryEntidade.setParam(QStringLiteral("COD_LOJA"), kStore);
+      q.QryEntidade.open();
+      fin.entityCode = q.QryEntidade.field(QStringLiteral("COD_ENTIDADE")).asInteger();
+      posta();
+    }
+  }
 
   // Receivables in the order they were written.
   QList<QVariantMap> fluxo() {

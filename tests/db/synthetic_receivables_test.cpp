@@ -53,18 +53,7 @@ class SyntheticReceivables : public FinanceFixture {
     for (const PagamentoPdv& p : pagamentos) pagamento(numero, p, kPdv, data);
     posicionaCupom(numero);
     if (HasFatalFailure()) return;
-    pass::PosQuerySet& q = consultas();
-    db::RecordSet& linhas = q.CliSelFinc();
-    for (linhas.first(); !linhas.eof(); linhas.next()) {
-      fin.tenderKey = common::ZerosInteiro(linhas.field(QStringLiteral("COD_FINALIZADORA")).asInteger(), 2);
-      fin.tenderKind = posting::RetornaTipoFin(ctx(), fin.tenderKey, kStore);
-      q.QryEntidade.close();
-      q.QryEntidade.setParam(QStringLiteral("DES_TECLA"), fin.tenderKey);
-      q.QryEntidade.setParam(QStringLiteral("COD_LOJA"), kStore);
-      q.QryEntidade.open();
-      fin.entityCode = q.QryEntidade.field(QStringLiteral("COD_ENTIDADE")).asInteger();
-      posting::ProcessaFinSintetico(ctx(), fin, loja);
-    }
+    paraCadaLinha([&] { posting::ProcessaFinSintetico(ctx(), fin, loja); });
   }
 };
 
