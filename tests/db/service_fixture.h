@@ -11,6 +11,7 @@
 #include "support/recording_operator_ui.h"
 #include "support/temp_dir.h"
 #include "support/test_databases.h"
+#include "support/test_nconf.h"
 
 namespace pulso::test {
 
@@ -47,18 +48,7 @@ class ServiceFixture : public ::testing::Test {
   QString dir() const { return tmp.path() + QLatin1Char('/'); }
 
   void writeConf(const QString& erpDatabase, const QString& posDatabase, const QString& erpHost = QStringLiteral("localhost")) {
-    const auto error = db::writeNConf(tmp.path(),
-                                      {{QStringLiteral("CAMPO_01"), erpHost},
-                                       {QStringLiteral("CAMPO_03"), QStringLiteral("0")},
-                                       {QStringLiteral("CAMPO_05"), erpDatabase},
-                                       {QStringLiteral("CAMPO_13"), QStringLiteral("SYSDBA")},
-                                       {QStringLiteral("CAMPO_14"), QStringLiteral("masterkey")},
-                                       {QStringLiteral("CAMPO_44"), QStringLiteral("localhost")},
-                                       {QStringLiteral("CAMPO_45"), posDatabase},
-                                       {QStringLiteral("CAMPO_46"), QStringLiteral("1")},
-                                       {QStringLiteral("CAMPO_47"), QStringLiteral("SYSDBA")},
-                                       {QStringLiteral("CAMPO_48"), QStringLiteral("masterkey")}},
-                                      kKey);
+    const auto error = writeTestNConf(tmp.path(), erpDatabase, posDatabase, kKey, erpHost);
     ASSERT_FALSE(error.has_value()) << error->toStdString();
   }
 

@@ -15,6 +15,7 @@
 #include "db/nconf.h"
 #include "support/temp_dir.h"
 #include "support/test_databases.h"
+#include "support/test_nconf.h"
 
 namespace pulso::test {
 
@@ -27,19 +28,8 @@ class ServiceDatabases {
   ServiceDatabases() {
     erpPath = TestDatabases::freshErp(dir.path());
     posPath = TestDatabases::freshPos(dir.path());
-    const auto error = db::writeNConf(dir.path(),
-                                      {{QStringLiteral("CAMPO_01"), QStringLiteral("localhost")},
-                                       {QStringLiteral("CAMPO_03"), QStringLiteral("0")},
-                                       {QStringLiteral("CAMPO_05"), erpPath},
-                                       {QStringLiteral("CAMPO_07"), QStringLiteral("libfbclient.so.2")},
-                                       {QStringLiteral("CAMPO_13"), QStringLiteral("SYSDBA")},
-                                       {QStringLiteral("CAMPO_14"), QStringLiteral("masterkey")},
-                                       {QStringLiteral("CAMPO_44"), QStringLiteral("localhost")},
-                                       {QStringLiteral("CAMPO_45"), posPath},
-                                       {QStringLiteral("CAMPO_46"), QStringLiteral("1")},
-                                       {QStringLiteral("CAMPO_47"), QStringLiteral("SYSDBA")},
-                                       {QStringLiteral("CAMPO_48"), QStringLiteral("masterkey")}},
-                                      kKey);
+    const auto error = writeTestNConf(dir.path(), erpPath, posPath, kKey, QStringLiteral("localhost"),
+                                      QStringLiteral("libfbclient.so.2"));
     EXPECT_FALSE(error.has_value()) << error->toStdString();
   }
 
