@@ -4,6 +4,7 @@
 // posting keeps failing.
 #include <gtest/gtest.h>
 
+#include "db/db_error.h"
 #include "db/pass_fixture.h"
 #include "pass/coupon_cursor.h"
 #include "pass/pos_query_set.h"
@@ -382,6 +383,31 @@ TEST_F(IntegrationPassTest, ACouponWhoseStepKeepsFailingIsTriedABoundedNumberOfT
     EXPECT_EQ(itensNoErp(falho), 2);
     EXPECT_EQ(registrosSeqCupom(falho), 1);
   }
+}
+
+// A register check that cannot be made must not pass for "already posted": the coupon would
+// be marked read with nothing in the ERP. It stays unread and the next pass posts it once.
+TEST_F(IntegrationPassTest, ACouponWhoseRegisterCheckFailsIsLeftUnreadNotMarkedRead) {
+  const QDateTime hoje = dia(0);
+  cupom(700, hoje);
+  item(700, hoje, 1, 4.0);
+  const auto verificaDeVerdade = service.saleRoad.steps.existeTabSeqCupom;
+  bool falhar = true;
+  service.saleRoad.steps.existeTabSeqCupom = [&](pass::PassContext& ctx) {
+    if (falhar) throw db::DbError(QStringLiteral("consulta de TAB_SEQ_CUPOM recusada"));
+    return verificaDeVerdade(ctx);
+  };
+
+  passa();
+  EXPECT_EQ(lv(700), 0);
+  EXPECT_EQ(itensNoErp(700), 0);
+  EXPECT_EQ(registrosSeqCupom(700), 0);
+
+  falhar = false;
+  passa();
+  EXPECT_EQ(lv(700), 1);
+  EXPECT_EQ(itensNoErp(700), 1);
+  EXPECT_EQ(registrosSeqCupom(700), 1);
 }
 
 // The coupon's detail record sets follow the cursor; one that fails to open is recorded for
