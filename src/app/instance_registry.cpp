@@ -16,9 +16,12 @@ namespace pulso::app {
 namespace {
 
 const QString kSelect = QStringLiteral(
-    "SELECT tab_instancia_online.cod_loja, tab_instancia_online.des_maquina, tab_instancia_online.hra_ult_verificacao, "
-    "tab_instancia_online.dta_cadastro, tab_instancia_online.des_path_aplicacao, tab_instancia_online.num_ip, "
-    "tab_instancia_online.des_usuario_so, tab_instancia_online.num_tipo_frente FROM tab_instancia_online WHERE "
+    "SELECT tab_instancia_online.cod_loja, tab_instancia_online.des_maquina, "
+    "tab_instancia_online.hra_ult_verificacao, "
+    "tab_instancia_online.dta_cadastro, tab_instancia_online.des_path_aplicacao, "
+    "tab_instancia_online.num_ip, "
+    "tab_instancia_online.des_usuario_so, tab_instancia_online.num_tipo_frente FROM tab_instancia_online "
+    "WHERE "
     "tab_instancia_online.cod_loja = :COD_LOJA AND tab_instancia_online.num_tipo_frente = :NUM_TIPO_FRENTE");
 const QString kDelete = QStringLiteral(
     "DELETE FROM TAB_INSTANCIA_ONLINE WHERE TAB_INSTANCIA_ONLINE.cod_loja = :COD_LOJA AND "
@@ -55,15 +58,17 @@ void InstanceRegistry::verificaInstanciaAberta(int pOpcao, int pLoja) {
     const bool outraMaquina = qry.field(QStringLiteral("NUM_IP")).asString() != common::IPLocal() &&
                               qry.field(QStringLiteral("DES_USUARIO_SO")).asString() != common::UsuarioSO();
     if (!outraMaquina) return;
-    recorder_.registraLogOnline(pLoja, 0, 0, 0, QString(),
-                                QStringLiteral("Fechamento da aplicação após perda de conexão e abertura de outra instancia"),
-                                QDate::currentDate());
+    recorder_.registraLogOnline(
+        pLoja, 0, 0, 0, QString(),
+        QStringLiteral("Fechamento da aplicação após perda de conexão e abertura de outra instancia"),
+        QDate::currentDate());
     if (switchOffline) switchOffline();
     throw common::ApplicationExit(QStringLiteral("Loja assumida por outra instância após perda de conexão"));
   } catch (const common::ApplicationExit&) {
     throw;
   } catch (const std::exception& e) {
-    recorder_.HandleError(pLoja, QDateTime::currentDateTime(), 0, 0, QStringLiteral("verificaInstanciaAberta"),
+    recorder_.HandleError(pLoja, QDateTime::currentDateTime(), 0, 0,
+                          QStringLiteral("verificaInstanciaAberta"),
                           QStringLiteral("Erro na procedure verificaInstanciaAberta"),
                           QStringLiteral("Erro : ") + errorText(e), QString(), log::kErroPulso, true);
   }
@@ -81,7 +86,8 @@ void InstanceRegistry::registra(int pLoja, int depth) {
     ins.setSql(QStringLiteral(
         "INSERT INTO TAB_INSTANCIA_ONLINE (COD_LOJA, DES_MAQUINA, HRA_ULT_VERIFICACAO, DTA_CADASTRO, "
         "DES_PATH_APLICACAO, NUM_IP, DES_USUARIO_SO, NUM_TIPO_FRENTE) VALUES (:COD_LOJA, :DES_MAQUINA, "
-        ":HRA_ULT_VERIFICACAO, :DTA_CADASTRO, :DES_PATH_APLICACAO, :NUM_IP, :DES_USUARIO_SO, :NUM_TIPO_FRENTE)"));
+        ":HRA_ULT_VERIFICACAO, :DTA_CADASTRO, :DES_PATH_APLICACAO, :NUM_IP, :DES_USUARIO_SO, "
+        ":NUM_TIPO_FRENTE)"));
     ins.setParam(QStringLiteral("COD_LOJA"), pLoja);
     ins.setParam(QStringLiteral("DES_MAQUINA"), common::NomeComputador());
     ins.setParam(QStringLiteral("HRA_ULT_VERIFICACAO"), agora);
@@ -105,15 +111,15 @@ void InstanceRegistry::registra(int pLoja, int depth) {
                             qry.field(QStringLiteral("DES_USUARIO_SO")).asString() == common::UsuarioSO();
   QString mensagem;
   if (viva && mesmaMaquina) {
-    mensagem = QStringLiteral("Instancia encerrada por inatividade a menos de ") + QString::number(instanceIdleMinutes) +
-               QStringLiteral(" minutos.");
+    mensagem = QStringLiteral("Instancia encerrada por inatividade a menos de ") +
+               QString::number(instanceIdleMinutes) + QStringLiteral(" minutos.");
   } else if (agora >= limite) {
-    mensagem = QStringLiteral("Instancia encerrada por inatividade a mais de ") + QString::number(instanceIdleMinutes) +
-               QStringLiteral(" minutos.");
+    mensagem = QStringLiteral("Instancia encerrada por inatividade a mais de ") +
+               QString::number(instanceIdleMinutes) + QStringLiteral(" minutos.");
   } else {
     const QString texto = QStringLiteral("Já existe um PULSO aberto para esta loja.\r\rNome da máquina: ") +
-                          QLatin1Char('"') + qry.field(QStringLiteral("DES_MAQUINA")).asString() + QLatin1Char('"') +
-                          QStringLiteral("\r") + QStringLiteral("Usuário do SO: ") +
+                          QLatin1Char('"') + qry.field(QStringLiteral("DES_MAQUINA")).asString() +
+                          QLatin1Char('"') + QStringLiteral("\r") + QStringLiteral("Usuário do SO: ") +
                           qry.field(QStringLiteral("DES_USUARIO_SO")).asString() + QStringLiteral("\r") +
                           QStringLiteral("IP: ") + qry.field(QStringLiteral("NUM_IP")).asString();
     common::Alerta(ui_, texto);
@@ -153,9 +159,11 @@ void InstanceRegistry::atualizaVerificacao() {
     paraCadaLoja([&](int codLoja) {
       lojaAtual = codLoja;
       db::Query qry(&erp_.SQLConnGST, QStringLiteral("QryInstancia"));
-      qry.setSql(QStringLiteral(
-          "UPDATE TAB_INSTANCIA_ONLINE SET TAB_INSTANCIA_ONLINE.hra_ult_verificacao = :DTA_ULT_VERIFICACAO WHERE "
-          "TAB_INSTANCIA_ONLINE.cod_loja = :COD_LOJA AND TAB_INSTANCIA_ONLINE.NUM_TIPO_FRENTE = :NUM_TIPO_FRENTE"));
+      qry.setSql(
+          QStringLiteral("UPDATE TAB_INSTANCIA_ONLINE SET TAB_INSTANCIA_ONLINE.hra_ult_verificacao = "
+                         ":DTA_ULT_VERIFICACAO WHERE "
+                         "TAB_INSTANCIA_ONLINE.cod_loja = :COD_LOJA AND TAB_INSTANCIA_ONLINE.NUM_TIPO_FRENTE "
+                         "= :NUM_TIPO_FRENTE"));
       qry.setParam(QStringLiteral("DTA_ULT_VERIFICACAO"), now());
       qry.setParam(QStringLiteral("COD_LOJA"), codLoja);
       qry.setParam(QStringLiteral("NUM_TIPO_FRENTE"), instanceFrontKind);
@@ -179,10 +187,11 @@ void InstanceRegistry::fechamentoPulso(bool vFechamentoAutomatico) {
     paraCadaLoja([&](int codLoja) {
       if (vFechamentoAutomatico) {
         recorder_.registraLogOnline(codLoja, 0, 0, 0, QStringLiteral("Fechamento Automatico"),
-                                    QStringLiteral("Fechamento do PULSO por programação."), QDate::currentDate());
-      } else {
-        recorder_.registraLogOnline(codLoja, 0, 0, 0, QStringLiteral("ONLINE"), QStringLiteral("Fechamento do PULSO."),
+                                    QStringLiteral("Fechamento do PULSO por programação."),
                                     QDate::currentDate());
+      } else {
+        recorder_.registraLogOnline(codLoja, 0, 0, 0, QStringLiteral("ONLINE"),
+                                    QStringLiteral("Fechamento do PULSO."), QDate::currentDate());
       }
       db::Query del(&erp_.SQLConnGST, QStringLiteral("QryInstancia"));
       del.setSql(kDelete);

@@ -49,7 +49,8 @@ QString classNameOf(const std::exception& e) {
   // The record names the class as the code does ("std::runtime_error"), not as the
   // compiler encodes it ("St13runtime_error").
   int status = 0;
-  std::unique_ptr<char, void (*)(void*)> demangled(abi::__cxa_demangle(mangled, nullptr, nullptr, &status), std::free);
+  std::unique_ptr<char, void (*)(void*)> demangled(abi::__cxa_demangle(mangled, nullptr, nullptr, &status),
+                                                   std::free);
   if (status == 0 && demangled) return QString::fromLatin1(demangled.get());
 #endif
   return QString::fromLatin1(mangled);
@@ -78,7 +79,8 @@ void Service::wireSaleRoad(const QString& configDir) {
   if (!iniDir.isEmpty() && !iniDir.endsWith(QLatin1Char('/')) && !iniDir.endsWith(QLatin1Char('\\'))) {
     iniDir += QLatin1Char('/');
   }
-  saleRoad.ctx.dateKey = common::MachineSettings::load(iniDir + QStringLiteral("NRT_PULSO_ZANTHUS.ini")).dateKey;
+  saleRoad.ctx.dateKey =
+      common::MachineSettings::load(iniDir + QStringLiteral("NRT_PULSO_ZANTHUS.ini")).dateKey;
   saleRoad.steps.atualizaVerificacao = [this] { registry.atualizaVerificacao(); };
   // The pass asks the worker cycle's shutdown check before every coupon.
   saleRoad.ctx.executaFechamentoAutomatico = [this] {
@@ -124,7 +126,8 @@ void Service::lookupErpStore() {
 void Service::registraExcecaoNaoTratada(const std::exception& e) {
   recorder.HandleError(0, QDateTime::currentDateTime(), 0, 0, QStringLiteral("Exceção não tratada"),
                        QStringLiteral("Registro de exceção fora de bloco protegido"),
-                       classNameOf(e) + QStringLiteral(" Mensagem: ") + errorText(e), QString(), log::kErroPulso, true);
+                       classNameOf(e) + QStringLiteral(" Mensagem: ") + errorText(e), QString(),
+                       log::kErroPulso, true);
 }
 
 bool Service::start() {
@@ -138,13 +141,15 @@ bool Service::start() {
   vExecFechamento = false;
 
   if (!erp.ConectaBD(0)) {
-    ui.messageBox(QStringLiteral("Erro de conexão"), QStringLiteral("Falha na conexão com o banco de dados do Nortica"),
+    ui.messageBox(QStringLiteral("Erro de conexão"),
+                  QStringLiteral("Falha na conexão com o banco de dados do Nortica"),
                   OperatorUi::Icon::Error);
     ui.messageBox(QString(), QStringLiteral("Erro Nortica :") + erp.vErro, OperatorUi::Icon::None);
     throw common::ApplicationExit(QStringLiteral("Erro Nortica :") + erp.vErro);
   }
   if (!pos.ConectaBD()) {
-    ui.messageBox(QStringLiteral("Erro de conexão"), QStringLiteral("Falha na conexão com o banco de dados do Zanthus"),
+    ui.messageBox(QStringLiteral("Erro de conexão"),
+                  QStringLiteral("Falha na conexão com o banco de dados do Zanthus"),
                   OperatorUi::Icon::Error);
     ui.messageBox(QString(), QStringLiteral("Erro Frente :") + pos.vErroFrente, OperatorUi::Icon::None);
     throw common::ApplicationExit(QStringLiteral("Erro Frente :") + pos.vErroFrente);
@@ -204,19 +209,22 @@ void Service::VerificaVersao() {
   const QList<int> numerosExe = versionNumbers(VersaoNORTICA, false);
   const QList<int> numerosBd = versionNumbers(bd, false);
   if (numerosExe.size() < 4 || numerosBd.size() < 3) {
-    throw std::runtime_error("Versão incompleta: " + (numerosExe.size() < 4 ? VersaoNORTICA : bd).toStdString());
+    throw std::runtime_error("Versão incompleta: " +
+                             (numerosExe.size() < 4 ? VersaoNORTICA : bd).toStdString());
   }
   if (!exe.isEmpty()) versionNumbers(exe, true);  // read like the others, but it decides nothing
 
   const int e = numerosExe.at(2);
   const int b = numerosBd.at(2);
   if (e == 0 || e == b) return;
-  const QString detalhe = b < e ? QStringLiteral("Verifique se o SCRIPT NR") + VersaoNORTICA.left(bd.length()) +
-                                      QStringLiteral(".SQL foi executado!!")
-                                : QStringLiteral("Versão Antiga do Executável incompatível com Banco de Dados Atual!");
+  const QString detalhe =
+      b < e ? QStringLiteral("Verifique se o SCRIPT NR") + VersaoNORTICA.left(bd.length()) +
+                  QStringLiteral(".SQL foi executado!!")
+            : QStringLiteral("Versão Antiga do Executável incompatível com Banco de Dados Atual!");
   const QString texto = QStringLiteral("Divergência de Versão do Banco de Dados\rVersão BD  : ") + bd +
-                        QStringLiteral("\r") + QStringLiteral("Versão Exe: ") + VersaoNORTICA.left(exe.length()) +
-                        QStringLiteral("\r") + QStringLiteral("\r") + detalhe;
+                        QStringLiteral("\r") + QStringLiteral("Versão Exe: ") +
+                        VersaoNORTICA.left(exe.length()) + QStringLiteral("\r") + QStringLiteral("\r") +
+                        detalhe;
   ui.messageBox(QStringLiteral("Alerta"), texto, OperatorUi::Icon::Warning);
   throw common::ApplicationExit(texto);
 }

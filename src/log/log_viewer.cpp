@@ -40,39 +40,47 @@ const QList<LogColumn>& occurrenceGridColumns() {
 LogStatement buildLogStatement(int erpDbKind, const LogFilter& filter) {
   const QString cat = erpDbKind == kSqlServer ? QStringLiteral(" + ") : QStringLiteral(" || ");
   LogStatement s;
-  s.lines << QStringLiteral(
-                 "SELECT CAST(COD_LOJA AS INTEGER) AS COD_LOJA, DTA_OCORRENCIA, DTA_CUPOM, CAST(NUM_PDV AS INTEGER) AS "
-                 "NUM_PDV, CAST(NUM_CUPOM_FISCAL AS INTEGER) AS NUM_CUPOM_FISCAL, CAST(DES_TITULO AS VARCHAR(4000)) AS "
-                 "DES_TITULO, CAST(DES_EXCECAO AS VARCHAR(4000)) AS DES_EXCECAO, CAST(DES_TEXTO AS VARCHAR(4000)) AS "
-                 "DES_TEXTO, CAST(DES_SQL AS VARCHAR(4000)) AS DES_SQL, CAST(NUM_TIPO AS INTEGER) AS NUM_TIPO, "
-                 "CAST(DES_TIPO_OCORRENCIA AS VARCHAR(4000)) AS DES_TIPO_OCORRENCIA FROM")
-          << QStringLiteral("(SELECT TAB_OCORRENCIA_ONLINE.*,")
-          << QStringLiteral(
-                 "CASE TAB_OCORRENCIA_ONLINE.NUM_TIPO WHEN 0 THEN 'Sem classificação' WHEN 1 THEN 'Aviso - Pulso' WHEN 2 "
-                 "THEN 'Erro - Pulso' WHEN 3 THEN 'Aviso - Frente de caixa' WHEN 4 THEN 'Erro - Frente de caixa' END AS "
-                 "DES_TIPO_OCORRENCIA")
-          << QStringLiteral("FROM TAB_OCORRENCIA_ONLINE")
-          << QStringLiteral("UNION ALL")
-          << QStringLiteral(
-                 "SELECT TAB_LOG_ONLINE.COD_LOJA, TAB_LOG_ONLINE.DTA_LOG AS DTA_OCORRENCIA, TAB_LOG_ONLINE.DTA_MR AS "
-                 "DTA_CUPOM, TAB_LOG_ONLINE.NUM_PDV, 0 AS NUM_CUPOM_FISCAL,")
-          << QStringLiteral(
-                 "CASE TAB_LOG_ONLINE.NUM_TIPO_LOG WHEN 4 THEN 'Reprocessamento' WHEN 5 THEN 'Manutenção' ELSE "
-                 "'Validações e Controle' END AS DES_TITULO,")
-          << QStringLiteral("TAB_LOG_ONLINE.DES_LOG AS DES_EXCECAO,")
-          << QStringLiteral("'Usuário: '") + cat + QStringLiteral("TAB_LOG_ONLINE.DES_USUARIO") + cat +
-                 QStringLiteral("' | Maquina: '") + cat + QStringLiteral("TAB_LOG_ONLINE.DES_MAQUINA") + cat +
-                 QStringLiteral("' | Path Aplicação: '") + cat + QStringLiteral("TAB_LOG_ONLINE.DES_PATH_APLICACAO") +
-                 cat + QStringLiteral("' | IP:'") + cat + QStringLiteral("TAB_LOG_ONLINE.NUM_IP AS DES_TEXTO,")
-          << QStringLiteral("'' AS DES_SQL, 1 AS NUM_TIPO, 'Aviso - Pulso' AS DES_TIPO_OCORRENCIA")
-          // SQL Server wants a name for a derived table; the others accept one.
-          << QStringLiteral("FROM TAB_LOG_ONLINE) OCORRENCIAS");
+  s.lines
+      << QStringLiteral(
+             "SELECT CAST(COD_LOJA AS INTEGER) AS COD_LOJA, DTA_OCORRENCIA, DTA_CUPOM, CAST(NUM_PDV AS "
+             "INTEGER) AS "
+             "NUM_PDV, CAST(NUM_CUPOM_FISCAL AS INTEGER) AS NUM_CUPOM_FISCAL, CAST(DES_TITULO AS "
+             "VARCHAR(4000)) AS "
+             "DES_TITULO, CAST(DES_EXCECAO AS VARCHAR(4000)) AS DES_EXCECAO, CAST(DES_TEXTO AS "
+             "VARCHAR(4000)) AS "
+             "DES_TEXTO, CAST(DES_SQL AS VARCHAR(4000)) AS DES_SQL, CAST(NUM_TIPO AS INTEGER) AS NUM_TIPO, "
+             "CAST(DES_TIPO_OCORRENCIA AS VARCHAR(4000)) AS DES_TIPO_OCORRENCIA FROM")
+      << QStringLiteral("(SELECT TAB_OCORRENCIA_ONLINE.*,")
+      << QStringLiteral(
+             "CASE TAB_OCORRENCIA_ONLINE.NUM_TIPO WHEN 0 THEN 'Sem classificação' WHEN 1 THEN 'Aviso - "
+             "Pulso' WHEN 2 "
+             "THEN 'Erro - Pulso' WHEN 3 THEN 'Aviso - Frente de caixa' WHEN 4 THEN 'Erro - Frente de caixa' "
+             "END AS "
+             "DES_TIPO_OCORRENCIA")
+      << QStringLiteral("FROM TAB_OCORRENCIA_ONLINE") << QStringLiteral("UNION ALL")
+      << QStringLiteral(
+             "SELECT TAB_LOG_ONLINE.COD_LOJA, TAB_LOG_ONLINE.DTA_LOG AS DTA_OCORRENCIA, "
+             "TAB_LOG_ONLINE.DTA_MR AS "
+             "DTA_CUPOM, TAB_LOG_ONLINE.NUM_PDV, 0 AS NUM_CUPOM_FISCAL,")
+      << QStringLiteral(
+             "CASE TAB_LOG_ONLINE.NUM_TIPO_LOG WHEN 4 THEN 'Reprocessamento' WHEN 5 THEN 'Manutenção' ELSE "
+             "'Validações e Controle' END AS DES_TITULO,")
+      << QStringLiteral("TAB_LOG_ONLINE.DES_LOG AS DES_EXCECAO,")
+      << QStringLiteral("'Usuário: '") + cat + QStringLiteral("TAB_LOG_ONLINE.DES_USUARIO") + cat +
+             QStringLiteral("' | Maquina: '") + cat + QStringLiteral("TAB_LOG_ONLINE.DES_MAQUINA") + cat +
+             QStringLiteral("' | Path Aplicação: '") + cat +
+             QStringLiteral("TAB_LOG_ONLINE.DES_PATH_APLICACAO") + cat + QStringLiteral("' | IP:'") + cat +
+             QStringLiteral("TAB_LOG_ONLINE.NUM_IP AS DES_TEXTO,")
+      << QStringLiteral("'' AS DES_SQL, 1 AS NUM_TIPO, 'Aviso - Pulso' AS DES_TIPO_OCORRENCIA")
+      // SQL Server wants a name for a derived table; the others accept one.
+      << QStringLiteral("FROM TAB_LOG_ONLINE) OCORRENCIAS");
 
   s.lines << (erpDbKind == kOracle ? QStringLiteral("WHERE TRUNC(DTA_OCORRENCIA) = :DTA_LOG")
                                    : QStringLiteral("WHERE CAST(DTA_OCORRENCIA AS DATE) = :DTA_LOG"));
   s.params.append({QStringLiteral("DTA_LOG"), filter.day});
 
-  if (filter.kind >= 1 && filter.kind <= 4) s.lines << QStringLiteral("AND NUM_TIPO = ") + QString::number(filter.kind);
+  if (filter.kind >= 1 && filter.kind <= 4)
+    s.lines << QStringLiteral("AND NUM_TIPO = ") + QString::number(filter.kind);
 
   if (!filter.text.isEmpty()) {
     bool known = false;
@@ -105,8 +113,8 @@ std::optional<db::RecordSet> LogViewer::pesquisaLogOnline(const LogFilter& filte
     throw;
   } catch (const std::exception& e) {
     recorder_.HandleError(0, QDateTime::currentDateTime(), 0, 0, QStringLiteral("pesquisaLogOnline"),
-                          QStringLiteral("Erro na procedure pesquisaLogOnline"), QStringLiteral("Erro : ") + errorText(e),
-                          QString(), kErroPulso, true);
+                          QStringLiteral("Erro na procedure pesquisaLogOnline"),
+                          QStringLiteral("Erro : ") + errorText(e), QString(), kErroPulso, true);
     return std::nullopt;
   }
 }

@@ -27,7 +27,8 @@ QString foldLineBreaks(const QString& text) {
   return folded;
 }
 
-Recorder::Recorder(db::ErpDataModule& erp, DebugTrace& debug, OperatorUi& ui) : erp_(erp), debug_(debug), ui_(ui) {}
+Recorder::Recorder(db::ErpDataModule& erp, DebugTrace& debug, OperatorUi& ui)
+    : erp_(erp), debug_(debug), ui_(ui) {}
 
 void Recorder::refreshOccurrences() {
   if (suppressRefresh_ == 0) ui_.occurrencesChanged();
@@ -46,7 +47,8 @@ int Recorder::HandleError(int LojaErro, const QDateTime& DataProc, int NumPDV, i
     db::Query qry(&erp_.SQLConnGST, QStringLiteral("QryInsOcorrenciaOnline"));
     qry.setSql(QStringLiteral(
         "INSERT INTO TAB_OCORRENCIA_ONLINE (COD_LOJA, DTA_OCORRENCIA, DTA_CUPOM, NUM_PDV, NUM_CUPOM_FISCAL, "
-        "DES_TITULO, DES_EXCECAO, DES_TEXTO, DES_SQL, NUM_TIPO) VALUES (:COD_LOJA, :DTA_OCORRENCIA, :DTA_CUPOM, "
+        "DES_TITULO, DES_EXCECAO, DES_TEXTO, DES_SQL, NUM_TIPO) VALUES (:COD_LOJA, :DTA_OCORRENCIA, "
+        ":DTA_CUPOM, "
         ":NUM_PDV, :NUM_CUPOM_FISCAL, :DES_TITULO, :DES_EXCECAO, :DES_TEXTO, :DES_SQL, :NUM_TIPO)"));
     qry.setParam(QStringLiteral("COD_LOJA"), LojaErro);
     qry.setParam(QStringLiteral("DTA_OCORRENCIA"), QDateTime::currentDateTime());
@@ -56,8 +58,9 @@ int Recorder::HandleError(int LojaErro, const QDateTime& DataProc, int NumPDV, i
     qry.setParam(QStringLiteral("DES_TITULO"), AStmtTitulo);
     qry.setParam(QStringLiteral("DES_EXCECAO"), foldLineBreaks(AErrMessage));
     qry.setParam(QStringLiteral("DES_TEXTO"), foldLineBreaks(AStmtText));
-    qry.setParam(QStringLiteral("DES_SQL"), QStringLiteral("Ultimo ponto depuração: ") + debug_.ultModoDepuracao() +
-                                                QStringLiteral(" - ") + InstrucaoSQL);
+    qry.setParam(QStringLiteral("DES_SQL"), QStringLiteral("Ultimo ponto depuração: ") +
+                                                debug_.ultModoDepuracao() + QStringLiteral(" - ") +
+                                                InstrucaoSQL);
     qry.setParam(QStringLiteral("NUM_TIPO"), numTipo);
     db::WriteScope scope(erp_.SQLConnGST);
     qry.execSql();
@@ -81,9 +84,9 @@ void Recorder::registraLogOnline(int pLoja, int pIndice, int pTipoLog, int pPDV,
     QString ip;
     if (pIndice == 0) {
       db::Query instancia(&erp_.SQLConnGST, QStringLiteral("QryInstancia"));
-      instancia.setSql(QStringLiteral(
-          "SELECT COD_LOJA, DES_MAQUINA, DES_PATH_APLICACAO, NUM_IP FROM TAB_INSTANCIA_ONLINE "
-          "WHERE cod_loja = :COD_LOJA AND num_tipo_frente = :NUM_TIPO_FRENTE"));
+      instancia.setSql(
+          QStringLiteral("SELECT COD_LOJA, DES_MAQUINA, DES_PATH_APLICACAO, NUM_IP FROM TAB_INSTANCIA_ONLINE "
+                         "WHERE cod_loja = :COD_LOJA AND num_tipo_frente = :NUM_TIPO_FRENTE"));
       instancia.setParam(QStringLiteral("COD_LOJA"), pLoja);
       instancia.setParam(QStringLiteral("NUM_TIPO_FRENTE"), 0);
       instancia.open();
@@ -103,7 +106,8 @@ void Recorder::registraLogOnline(int pLoja, int pIndice, int pTipoLog, int pPDV,
     }
     db::Query qry(&erp_.SQLConnGST, QStringLiteral("QryLogOnline"));
     qry.setSql(QStringLiteral(
-        "INSERT INTO TAB_LOG_ONLINE (DTA_LOG, COD_LOJA, DES_USUARIO, DES_MAQUINA, DES_PATH_APLICACAO, NUM_IP, "
+        "INSERT INTO TAB_LOG_ONLINE (DTA_LOG, COD_LOJA, DES_USUARIO, DES_MAQUINA, DES_PATH_APLICACAO, "
+        "NUM_IP, "
         "DES_LOG, NUM_TIPO_LOG, NUM_PDV, DTA_MR) VALUES (:DTA_LOG, :COD_LOJA, :DES_USUARIO, :DES_MAQUINA, "
         ":DES_PATH_APLICACAO, :NUM_IP, :DES_LOG, :NUM_TIPO_LOG, :NUM_PDV, :DTA_MR)"));
     qry.setParam(QStringLiteral("DTA_LOG"), QDateTime::currentDateTime());

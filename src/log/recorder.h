@@ -34,9 +34,9 @@ class Recorder {
 
   void setConnectionGuard(ConnectionGuard* guard) { guard_ = guard; }
 
-  int HandleError(int LojaErro, const QDateTime& DataProc, int NumPDV, int NumCupom, const QString& AStmtTitulo,
-                  const QString& AStmtText, const QString& AErrMessage, const QString& InstrucaoSQL, int numTipo,
-                  bool verifConexao);
+  int HandleError(int LojaErro, const QDateTime& DataProc, int NumPDV, int NumCupom,
+                  const QString& AStmtTitulo, const QString& AStmtText, const QString& AErrMessage,
+                  const QString& InstrucaoSQL, int numTipo, bool verifConexao);
 
   void registraLogOnline(int pLoja, int pIndice, int pTipoLog, int pPDV, const QString& pUsuario,
                          const QString& pMensagem, const QDate& pDataMR);

@@ -58,8 +58,8 @@ void IntegrationPass::ExecutaFrenteRetaguarda() {
     ExecutaFrenteRetag(QDateTime::currentDateTime(), 0);
   } catch (const std::exception& e) {
     if (mustPropagate(e)) throw;
-    ctx_.debug.ModoDepuracao(QStringLiteral("Erro ExecutaFrenteRetag") + errorText(e) + QStringLiteral("SQL : ") +
-                             ctx_.queries.ZQryCupom.text());
+    ctx_.debug.ModoDepuracao(QStringLiteral("Erro ExecutaFrenteRetag") + errorText(e) +
+                             QStringLiteral("SQL : ") + ctx_.queries.ZQryCupom.text());
   }
   ctx_.debug.ModoDepuracao(QStringLiteral("Depois ExecutaFrenteRetag"));
 }
@@ -104,7 +104,8 @@ void IntegrationPass::ExecutaFrenteRetag(const QDateTime& /*DataProc*/, int Tipo
           if (!cnpjLojaCodigo1.isEmpty() && !ctx_.queries.CliCupom().eof()) {
             const db::RecordSet& lojas = ctx_.erp.CliLoja();
             if (!lojas.isEmpty() &&
-                common::SomenteNumeros(lojas.field(QStringLiteral("NUM_CGC")).asString()) == cnpjLojaCodigo1) {
+                common::SomenteNumeros(lojas.field(QStringLiteral("NUM_CGC")).asString()) ==
+                    cnpjLojaCodigo1) {
               ctx_.queries.CliCupom().setValue(QStringLiteral("CodLoja"), 1);
             }
           }
@@ -118,10 +119,11 @@ void IntegrationPass::ExecutaFrenteRetag(const QDateTime& /*DataProc*/, int Tipo
         }
       } catch (const std::exception& e) {
         if (mustPropagate(e)) throw;
-        ctx_.debug.ModoDepuracao(QStringLiteral("ExecutaFrenteRetag, Erro na leitura dos cupons: ") + errorText(e));
+        ctx_.debug.ModoDepuracao(QStringLiteral("ExecutaFrenteRetag, Erro na leitura dos cupons: ") +
+                                 errorText(e));
         ctx_.recorder.HandleError(0, QDateTime::currentDateTime(), 0, 0, QStringLiteral("executaFrenteRetag"),
-                                  QStringLiteral("Erro na leitura dos cupons"), QStringLiteral("Erro: ") + errorText(e),
-                                  QString(), log::kErroPulso, true);
+                                  QStringLiteral("Erro na leitura dos cupons"),
+                                  QStringLiteral("Erro: ") + errorText(e), QString(), log::kErroPulso, true);
       }
       if (completa) {
         if (!ctx_.online) {
@@ -145,11 +147,11 @@ bool IntegrationPass::percorreCupons() {
       if (mustPropagate(e)) throw;
       if (ctx_.erp.erpDbKind == 3 && ctx_.erp.SQLConnGST.inTransaction()) ctx_.erp.SQLConnGST.rollback();
       const db::RecordSet& c = ctx_.queries.CliCupom();
-      ctx_.recorder.HandleError(c.field(QStringLiteral("CodLoja")).asInteger(),
-                                c.field(QStringLiteral("DataProc")).asDateTime(),
-                                c.field(QStringLiteral("Pdv")).asInteger(), c.field(QStringLiteral("NroCupom")).asInteger(),
-                                errorClassName(e), QStringLiteral("ExecutaFrenteRetag : ") + ctx_.stepLabel,
-                                errorText(e), QString(), log::kErroPulso, true);
+      ctx_.recorder.HandleError(
+          c.field(QStringLiteral("CodLoja")).asInteger(), c.field(QStringLiteral("DataProc")).asDateTime(),
+          c.field(QStringLiteral("Pdv")).asInteger(), c.field(QStringLiteral("NroCupom")).asInteger(),
+          errorClassName(e), QStringLiteral("ExecutaFrenteRetag : ") + ctx_.stepLabel, errorText(e),
+          QString(), log::kErroPulso, true);
       // Every failure counts, a lost connection included: the recorder has waited for it to
       // come back, so a coupon that failed for that alone gets its next try, and a cause the
       // reconnection does not cure cannot hold the pass on one coupon.
@@ -192,10 +194,10 @@ void IntegrationPass::desisteDoCupom(int tentativas, const QString& ultimoErro) 
 
 void IntegrationPass::avisoBloqueio(const QString& titulo, const QString& texto) {
   const db::RecordSet& c = ctx_.queries.CliCupom();
-  ctx_.recorder.HandleError(c.field(QStringLiteral("CodLoja")).asInteger(),
-                            c.field(QStringLiteral("DataProc")).asDateTime(), c.field(QStringLiteral("Pdv")).asInteger(),
-                            c.field(QStringLiteral("NroCupom")).asInteger(), titulo, texto, QString(), QString(),
-                            log::kAvisoPulso, false);
+  ctx_.recorder.HandleError(
+      c.field(QStringLiteral("CodLoja")).asInteger(), c.field(QStringLiteral("DataProc")).asDateTime(),
+      c.field(QStringLiteral("Pdv")).asInteger(), c.field(QStringLiteral("NroCupom")).asInteger(), titulo,
+      texto, QString(), QString(), log::kAvisoPulso, false);
 }
 
 IntegrationPass::Resultado IntegrationPass::processaCupom() {
@@ -216,11 +218,12 @@ IntegrationPass::Resultado IntegrationPass::processaCupom() {
     if (abertura && abertura->date() < dataProc.date()) {
       if (dataProc.date() != lastBlockedDay_) {
         lastBlockedDay_ = dataProc.date();
-        ctx_.recorder.HandleError(0, dataProc, 0, 0, QStringLiteral("Início de dia"),
-                                  QStringLiteral("Registro Bloqueado. Inicio de dia não realizado na data do movimento. "
-                                                 "Data do último início de dia: ") +
-                                      ultimo,
-                                  QString(), QString(), log::kAvisoPulso, false);
+        ctx_.recorder.HandleError(
+            0, dataProc, 0, 0, QStringLiteral("Início de dia"),
+            QStringLiteral("Registro Bloqueado. Inicio de dia não realizado na data do movimento. "
+                           "Data do último início de dia: ") +
+                ultimo,
+            QString(), QString(), log::kAvisoPulso, false);
       }
       return Resultado::Pulado;
     }
@@ -232,16 +235,18 @@ IntegrationPass::Resultado IntegrationPass::processaCupom() {
   }
   // 14. Stock closing.
   if (BloqueiaFech(ctx_, 0, loja, dataProc)) {
-    avisoBloqueio(QStringLiteral("Fechamento de estoque."),
-                  QStringLiteral("Registro Bloqueado. Data da venda anterior ao último Fechamento de Estoque."));
+    avisoBloqueio(
+        QStringLiteral("Fechamento de estoque."),
+        QStringLiteral("Registro Bloqueado. Data da venda anterior ao último Fechamento de Estoque."));
     ctx_.debug.ModoDepuracao(QStringLiteral("5"));
     AtualizaFlagCupom(ctx_, 1);
     return Resultado::Pulado;
   }
   // 15. Monthly financial closing.
   if (BloqueiaFechMensal(ctx_, 2, loja, common::UltimoDiaMes(dataProc).date())) {
-    avisoBloqueio(QStringLiteral("Fechamento financeiro."),
-                  QStringLiteral("Registro Bloqueado. Data da venda anterior ao último Fechamento Financeiro."));
+    avisoBloqueio(
+        QStringLiteral("Fechamento financeiro."),
+        QStringLiteral("Registro Bloqueado. Data da venda anterior ao último Fechamento Financeiro."));
     ctx_.debug.ModoDepuracao(QStringLiteral("51"));
     AtualizaFlagCupom(ctx_, 1);
     return Resultado::Pulado;
@@ -296,13 +301,14 @@ IntegrationPass::Resultado IntegrationPass::processaCupom() {
     const int numNota = c.field(QStringLiteral("NUMNOTA")).asInteger();
     const int cancelado = c.field(QStringLiteral("COD_CUPOM_CANCELADO_SAT")).asInteger();
     ctx_.debug.ModoDepuracao(QStringLiteral("ProcessaCancelamentoAnt : Cupom :") + QString::number(cupom) +
-                             QStringLiteral(" DMTabKW.CliCupomCHAVE_NFE.asstring ") + chave + QStringLiteral(" ") +
-                             QString::number(numNota));
-    ProcessaCancelamentoAnt(ctx_, cupom, cancelado > 0 ? cancelado : cupom - 1, pdv, loja, dataProc.date(), chave,
-                            QString::number(numNota));
+                             QStringLiteral(" DMTabKW.CliCupomCHAVE_NFE.asstring ") + chave +
+                             QStringLiteral(" ") + QString::number(numNota));
+    ProcessaCancelamentoAnt(ctx_, cupom, cancelado > 0 ? cancelado : cupom - 1, pdv, loja, dataProc.date(),
+                            chave, QString::number(numNota));
   } else {
     ctx_.debug.ModoDepuracao(QStringLiteral("PR_ValidaSequencialFinanceiro"));
-    if (steps_.PR_ValidaSequencialFinanceiro) steps_.PR_ValidaSequencialFinanceiro(ctx_, dataProc.date(), loja, pdv, cupom);
+    if (steps_.PR_ValidaSequencialFinanceiro)
+      steps_.PR_ValidaSequencialFinanceiro(ctx_, dataProc.date(), loja, pdv, cupom);
     ctx_.debug.ModoDepuracao(QStringLiteral("ProcessaFinanceiro"));
     posting::ProcessaFinanceiro(ctx_, ctx_.financial);
   }
@@ -321,10 +327,11 @@ IntegrationPass::Resultado IntegrationPass::processaCupom() {
   if (funcao != kFuncaoTroca && steps_.InsereTabSeqCupom) {
     const QString pis = c.field(QStringLiteral("VAL_PIS")).asString();
     const QString cofins = c.field(QStringLiteral("VAL_COFINS")).asString();
-    steps_.InsereTabSeqCupom(ctx_, loja, pdv, cupom, c.field(QStringLiteral("NUMNOTA")).asInteger(), dataProc,
-                             funcao == kFuncaoCancelamento ? QStringLiteral("S") : QStringLiteral("N"), ctx_.versaoExe,
-                             c.field(QStringLiteral("SERIESAT")).asString(), c.field(QStringLiteral("CHAVE_NFE")).asString(),
-                             pis.isEmpty() ? QStringLiteral("0,00") : pis, cofins.isEmpty() ? QStringLiteral("0,00") : cofins);
+    steps_.InsereTabSeqCupom(
+        ctx_, loja, pdv, cupom, c.field(QStringLiteral("NUMNOTA")).asInteger(), dataProc,
+        funcao == kFuncaoCancelamento ? QStringLiteral("S") : QStringLiteral("N"), ctx_.versaoExe,
+        c.field(QStringLiteral("SERIESAT")).asString(), c.field(QStringLiteral("CHAVE_NFE")).asString(),
+        pis.isEmpty() ? QStringLiteral("0,00") : pis, cofins.isEmpty() ? QStringLiteral("0,00") : cofins);
   }
   return Resultado::Postado;
 }

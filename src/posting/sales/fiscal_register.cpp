@@ -19,36 +19,44 @@ namespace {
 
 void registraFalha(pass::PassContext& ctx, const QString& rotina, const std::exception& e) {
   if (pass::mustPropagate(e)) throw;
-  ctx.recorder.HandleError(0, QDateTime::currentDateTime(), 0, 0, rotina, QStringLiteral("Erro na function ") + rotina,
+  ctx.recorder.HandleError(0, QDateTime::currentDateTime(), 0, 0, rotina,
+                           QStringLiteral("Erro na function ") + rotina,
                            QStringLiteral("Erro: ") + textoDaFalha(e), QString(), log::kErroPulso, true);
 }
 
 QString textoSeqFin(const QString& tabela, const QString& coluna, const QString& filtroExtra) {
   const QString t = tabela.toUpper();
   const QString m = QStringLiteral("Zan_") + tabela.mid(4);
-  return QStringLiteral("SELECT %1.M00AF AS DATAPROC, %2.M00ZA AS COD_LOJA, %1.M00AC AS NUM_PDV, %1.M00AD AS NUM_CUPOM, "
-                        "%1.%3 AS SEQUENCIAL, COUNT(*)      AS QUANTIDADE FROM %1 WHERE %1.M00AF =:pData AND   "
-                        "%2.M00ZA =:pLoja AND   %1.M00AC =:pPdv AND   %1.M00AD =:pCupom %4GROUP BY %1.M00AF ,%2.M00ZA "
-                        ",%1.M00AC ,%1.M00AD ,%1.%3")
+  return QStringLiteral(
+             "SELECT %1.M00AF AS DATAPROC, %2.M00ZA AS COD_LOJA, %1.M00AC AS NUM_PDV, %1.M00AD AS NUM_CUPOM, "
+             "%1.%3 AS SEQUENCIAL, COUNT(*)      AS QUANTIDADE FROM %1 WHERE %1.M00AF =:pData AND   "
+             "%2.M00ZA =:pLoja AND   %1.M00AC =:pPdv AND   %1.M00AD =:pCupom %4GROUP BY %1.M00AF ,%2.M00ZA "
+             ",%1.M00AC ,%1.M00AD ,%1.%3")
       .arg(t, m, coluna, filtroExtra);
 }
 
 }  // namespace
 
 QStringList TextoInsereSeqCupom(bool extendido) {
-  QStringList lines{QStringLiteral("INSERT INTO TAB_SEQ_CUPOM"), QStringLiteral("(COD_LOJA,"), QStringLiteral(" DTA_SEQ,"),
-                    QStringLiteral(" NUM_PDV,"),                 QStringLiteral(" NUM_SEQ,"),  QStringLiteral(" FLG_CANCELADO,")};
+  QStringList lines{QStringLiteral("INSERT INTO TAB_SEQ_CUPOM"),
+                    QStringLiteral("(COD_LOJA,"),
+                    QStringLiteral(" DTA_SEQ,"),
+                    QStringLiteral(" NUM_PDV,"),
+                    QStringLiteral(" NUM_SEQ,"),
+                    QStringLiteral(" FLG_CANCELADO,")};
   if (extendido) {
-    lines << QStringLiteral("NUM_VERSAO_ONLINE ,") << QStringLiteral("NUM_CFE ,") << QStringLiteral("NUM_SERIE_SAT ,")
-          << QStringLiteral("NUM_CHAVE_CFE ,") << QStringLiteral("VAL_PIS_SAT ,") << QStringLiteral("VAL_COFINS_SAT )");
+    lines << QStringLiteral("NUM_VERSAO_ONLINE ,") << QStringLiteral("NUM_CFE ,")
+          << QStringLiteral("NUM_SERIE_SAT ,") << QStringLiteral("NUM_CHAVE_CFE ,")
+          << QStringLiteral("VAL_PIS_SAT ,") << QStringLiteral("VAL_COFINS_SAT )");
   } else {
     lines << QStringLiteral("NUM_VERSAO_ONLINE )");
   }
   lines << QStringLiteral("VALUES") << QStringLiteral("(:COD_LOJA,") << QStringLiteral(" :DTA_SEQ,")
         << QStringLiteral(" :NUM_PDV,") << QStringLiteral(" :NUM_SEQ,") << QStringLiteral(" :FLG_CANCELADO,");
   if (extendido) {
-    lines << QStringLiteral(":NUM_VERSAO_ONLINE   ,") << QStringLiteral(":NUM_CFE ,") << QStringLiteral(":NUM_SERIE_SAT ,")
-          << QStringLiteral(":NUM_CHAVE_CFE ,") << QStringLiteral(":VAL_PIS_SAT ,") << QStringLiteral(":VAL_COFINS_SAT )");
+    lines << QStringLiteral(":NUM_VERSAO_ONLINE   ,") << QStringLiteral(":NUM_CFE ,")
+          << QStringLiteral(":NUM_SERIE_SAT ,") << QStringLiteral(":NUM_CHAVE_CFE ,")
+          << QStringLiteral(":VAL_PIS_SAT ,") << QStringLiteral(":VAL_COFINS_SAT )");
   } else {
     lines << QStringLiteral(":NUM_VERSAO_ONLINE   )");
   }
@@ -65,13 +73,15 @@ double ValorDoTexto(const QString& texto) {
   t.replace(QLatin1Char('.'), QLatin1Char(','));
   // One decimal comma at most; read it with the C parser's point.
   if (t.count(QLatin1Char(',')) > 1) {
-    throw std::invalid_argument(QStringLiteral("'%1' is not a valid floating point value").arg(texto).toStdString());
+    throw std::invalid_argument(
+        QStringLiteral("'%1' is not a valid floating point value").arg(texto).toStdString());
   }
   t.replace(QLatin1Char(','), QLatin1Char('.'));
   bool ok = false;
   const double value = t.toDouble(&ok);
   if (!ok) {
-    throw std::invalid_argument(QStringLiteral("'%1' is not a valid floating point value").arg(texto).toStdString());
+    throw std::invalid_argument(
+        QStringLiteral("'%1' is not a valid floating point value").arg(texto).toStdString());
   }
   return value;
 }
@@ -84,17 +94,19 @@ bool existeTabSeqCupom(pass::PassContext& ctx) {
     const int loja = cupom.field(QStringLiteral("CodLoja")).asInteger();
     const int numCupom = cupom.field(QStringLiteral("NroCupom")).asInteger();
     db::Query QryExisteCupom(&ctx.erp.SQLConnGST, QStringLiteral("QryExisteCupom"));
-    QryExisteCupom.setSql(QStringLiteral(
-        "SELECT COUNT(*) AS REG FROM TAB_SEQ_CUPOM WHERE COD_LOJA = :COD_LOJA AND DTA_SEQ = :DTA_SEQ AND NUM_PDV = "
-        ":NUM_PDV AND NUM_SEQ = :NUM_SEQ AND FLG_CANCELADO = :FLG_CANCELADO"));
+    QryExisteCupom.setSql(
+        QStringLiteral("SELECT COUNT(*) AS REG FROM TAB_SEQ_CUPOM WHERE COD_LOJA = :COD_LOJA AND DTA_SEQ = "
+                       ":DTA_SEQ AND NUM_PDV = "
+                       ":NUM_PDV AND NUM_SEQ = :NUM_SEQ AND FLG_CANCELADO = :FLG_CANCELADO"));
     QryExisteCupom.setParam(QStringLiteral("COD_LOJA"), loja);
-    QryExisteCupom.setParam(QStringLiteral("DTA_SEQ"), cupom.field(QStringLiteral("DataProc")).asDateTime().date());
+    QryExisteCupom.setParam(QStringLiteral("DTA_SEQ"),
+                            cupom.field(QStringLiteral("DataProc")).asDateTime().date());
     QryExisteCupom.setParam(QStringLiteral("NUM_PDV"), cupom.field(QStringLiteral("Pdv")).asInteger());
     QryExisteCupom.setParam(QStringLiteral("NUM_SEQ"), numCupom);
     QryExisteCupom.setParam(QStringLiteral("FLG_CANCELADO"), QStringLiteral("N"));
     QryExisteCupom.open();
-    ctx.debug.ModoDepuracao(QStringLiteral("2- PESQUISANDO CUPONS JÁ PROCESSADOS! LOJA ") + QString::number(loja) +
-                            QStringLiteral("COO") + QString::number(numCupom));
+    ctx.debug.ModoDepuracao(QStringLiteral("2- PESQUISANDO CUPONS JÁ PROCESSADOS! LOJA ") +
+                            QString::number(loja) + QStringLiteral("COO") + QString::number(numCupom));
     return QryExisteCupom.field(QStringLiteral("REG")).asInteger() > 0;
   } catch (const std::exception& e) {
     registraFalha(ctx, QStringLiteral("existeTabSeqCupom"), e);
@@ -109,7 +121,8 @@ void InsereTabSeqCupom(pass::PassContext& ctx, int pCodLoja, int pPdv, int pCupo
                        const QString& pNumSerieSat, const QString& pNumChaveCfe, const QString& pValPis,
                        const QString& pValCofins) {
   try {
-    const bool extendido = ctx.queries.RetornaVersaoZanthus() >= kVersaoZanthusDocumentos && !pNumChaveCfe.isEmpty();
+    const bool extendido =
+        ctx.queries.RetornaVersaoZanthus() >= kVersaoZanthusDocumentos && !pNumChaveCfe.isEmpty();
     db::Query QryInsSeqCup_GST(&ctx.erp.SQLConnGST, QStringLiteral("QryInsSeqCup_GST"));
     QryInsSeqCup_GST.sql() = TextoInsereSeqCupom(extendido);
     QryInsSeqCup_GST.setParam(QStringLiteral("COD_LOJA"), pCodLoja);
@@ -124,7 +137,8 @@ void InsereTabSeqCupom(pass::PassContext& ctx, int pCodLoja, int pPdv, int pCupo
       QryInsSeqCup_GST.setParam(QStringLiteral("VAL_PIS_SAT"), ValorDoTexto(pValPis));
       QryInsSeqCup_GST.setParam(QStringLiteral("VAL_COFINS_SAT"), ValorDoTexto(pValCofins));
       QString serie = NumSerieDaChave(pNumChaveCfe, ctx.queries.FN_SAT_NFCE_NumSerie());
-      if (serie.isEmpty()) serie = !pNumSerieSat.isEmpty() ? pNumSerieSat : RetornaNumFabSat(ctx, pPdv, pCodLoja);
+      if (serie.isEmpty())
+        serie = !pNumSerieSat.isEmpty() ? pNumSerieSat : RetornaNumFabSat(ctx, pPdv, pCodLoja);
       QryInsSeqCup_GST.setParam(QStringLiteral("NUM_SERIE_SAT"), serie);
     }
     db::WriteScope scope(ctx.erp.SQLConnGST);
@@ -142,8 +156,8 @@ void InsereTabSeqCupom(pass::PassContext& ctx, int pCodLoja, int pPdv, int pCupo
     // An already registered coupon is what the key refuses; nothing to report.
     if (message.toUpper().contains(QLatin1String("PK_TAB_SEQ_CUPOM"))) return;
     ctx.recorder.HandleError(pCodLoja, pDtaVenda, pPdv, pCupom, QStringLiteral("InsereTabSeqCupom"),
-                             QStringLiteral("Erro na execução da procedure InsereTabSeqCupom"), message, QString(),
-                             log::kErroPulso, true);
+                             QStringLiteral("Erro na execução da procedure InsereTabSeqCupom"), message,
+                             QString(), log::kErroPulso, true);
   }
 }
 
@@ -183,7 +197,8 @@ QString RetornaNumFabSat(pass::PassContext& ctx, int pPdv, int pLoja) {
   }
 }
 
-void PR_ValidaSequencialFinanceiro(pass::PassContext& ctx, const QDate& pData, int pLoja, int pPdv, int pCupom) {
+void PR_ValidaSequencialFinanceiro(pass::PassContext& ctx, const QDate& pData, int pLoja, int pPdv,
+                                   int pCupom) {
   try {
     struct Origem {
       const char* tabela;
@@ -210,7 +225,8 @@ void PR_ValidaSequencialFinanceiro(pass::PassContext& ctx, const QDate& pData, i
       for (db::RecordSet& rows = qry.records(); !rows.eof(); rows.next()) {
         if (rows.field(QStringLiteral("QUANTIDADE")).asInteger() <= 1) continue;
         ctx.recorder.HandleError(pLoja, dia, pPdv, pCupom, titulo, titulo + QLatin1Char(' '),
-                                 QStringLiteral("Sequencial ") + rows.field(QStringLiteral("SEQUENCIAL")).asString() +
+                                 QStringLiteral("Sequencial ") +
+                                     rows.field(QStringLiteral("SEQUENCIAL")).asString() +
                                      QStringLiteral(" está duplicado no Frente para esse cupom."),
                                  QString(), log::kErroFrente, false);
       }

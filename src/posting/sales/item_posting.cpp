@@ -26,11 +26,11 @@ namespace {
 
 // Column order of the insert; NUM_PEDIDO goes between VAL_ACRESCIMO and COD_TRIBUTACAO.
 const char* const kColunasAntesPedido[] = {
-    "NUM_IDENT",       "COD_EAN",          "COD_LOJA",         "COD_VENDEDOR",      "DES_HORA",
-    "DES_SITUACAO_TRIB", "DTA_MENSAL",     "DTA_SAIDA",        "FLG_ONLINE",        "NUM_CUPOM_FISCAL",
-    "NUM_PDV",         "QTD_TOTAL_PRODUTO", "TIPO_IND",        "TIPO_IND_3_11",     "TIPO_SAIDA",
-    "VAL_BC_ICMS",     "VAL_ICMS",         "VAL_PRECO_VENDA",  "VAL_TOTAL_PRODUTO", "VAL_VENDA_PDV",
-    "VAL_DESCONTO",    "TIM_HORA",         "VAL_ACRESCIMO"};
+    "NUM_IDENT",         "COD_EAN",           "COD_LOJA",        "COD_VENDEDOR",      "DES_HORA",
+    "DES_SITUACAO_TRIB", "DTA_MENSAL",        "DTA_SAIDA",       "FLG_ONLINE",        "NUM_CUPOM_FISCAL",
+    "NUM_PDV",           "QTD_TOTAL_PRODUTO", "TIPO_IND",        "TIPO_IND_3_11",     "TIPO_SAIDA",
+    "VAL_BC_ICMS",       "VAL_ICMS",          "VAL_PRECO_VENDA", "VAL_TOTAL_PRODUTO", "VAL_VENDA_PDV",
+    "VAL_DESCONTO",      "TIM_HORA",          "VAL_ACRESCIMO"};
 
 QStringList colunasDoInsert(bool comNumPedido) {
   QStringList cols;
@@ -126,10 +126,12 @@ QStringList TextoInsereProdutoPdv(bool comNumPedido) {
 int FN_RetornaCodPedido(pass::PassContext& ctx, int pLoja, int pPdv, int pCupom, const QDateTime& pData) {
   try {
     db::Query QryPedido(&ctx.pos.ZConnectFrtRtg, QStringLiteral("QryPedido"));
-    QryPedido.setSql(QStringLiteral(
-        "select coalesce(cod_pedido,0) as COD_PEDIDO , coalesce(cod_vendedor,0) as COD_VENDEDOR from   zan_pedido "
-        "where  cod_loja    =:pCod_Loja and    pdv_venda   =:pPdv and    data_venda  =:pData and    coo_venda   "
-        "=:pNumCupom"));
+    QryPedido.setSql(
+        QStringLiteral("select coalesce(cod_pedido,0) as COD_PEDIDO , coalesce(cod_vendedor,0) as "
+                       "COD_VENDEDOR from   zan_pedido "
+                       "where  cod_loja    =:pCod_Loja and    pdv_venda   =:pPdv and    data_venda  =:pData "
+                       "and    coo_venda   "
+                       "=:pNumCupom"));
     QryPedido.setParam(QStringLiteral("pCod_Loja"), pLoja);
     QryPedido.setParam(QStringLiteral("pPdv"), pPdv);
     QryPedido.setParam(QStringLiteral("pData"), pData);
@@ -142,7 +144,8 @@ int FN_RetornaCodPedido(pass::PassContext& ctx, int pLoja, int pPdv, int pCupom,
     if (pass::mustPropagate(e)) throw;
     ctx.recorder.HandleError(pLoja, pData, pPdv, pCupom,
                              QStringLiteral("ERRO NA ROTINA DE RETORNAR COD PEDIDO ") + classeDaFalha(e),
-                             QStringLiteral("FN_RetornaCodPedido"), textoDaFalha(e), QString(), log::kErroPulso, true);
+                             QStringLiteral("FN_RetornaCodPedido"), textoDaFalha(e), QString(),
+                             log::kErroPulso, true);
     return 0;
   }
 }
@@ -160,20 +163,24 @@ bool ProcessaItens(pass::PassContext& ctx, const ItemRetryLimits& limits) {
     const db::RecordSet& cupom = ctx.queries.CliCupom();
     db::Query QryValidaPdv(&erp, QStringLiteral("QryValidaPdv"));
     QryValidaPdv.setSql(QStringLiteral(
-        "SELECT TAB_PDV.COD_LOJA, TAB_PDV.COD_PDVINT, TAB_PDV.FLG_EMUSO, TAB_PDV.FLG_CAIXA_RECEB, TAB_PDV.TIPO_PDV "
+        "SELECT TAB_PDV.COD_LOJA, TAB_PDV.COD_PDVINT, TAB_PDV.FLG_EMUSO, TAB_PDV.FLG_CAIXA_RECEB, "
+        "TAB_PDV.TIPO_PDV "
         "FROM TAB_PDV WHERE TAB_PDV.COD_LOJA = :COD_LOJA AND TAB_PDV.COD_PDVINT = :NUM_PDV ORDER BY "
         "TAB_PDV.COD_PDVINT"));
     QryValidaPdv.setParam(QStringLiteral("COD_LOJA"), cupom.field(QStringLiteral("CodLoja")).asInteger());
     QryValidaPdv.setParam(QStringLiteral("NUM_PDV"), cupom.field(QStringLiteral("Pdv")).asInteger());
     QryValidaPdv.open();
-    if (!QryValidaPdv.isEmpty() && QryValidaPdv.field(QStringLiteral("TIPO_PDV")).asInteger() != 0) return false;
+    if (!QryValidaPdv.isEmpty() && QryValidaPdv.field(QStringLiteral("TIPO_PDV")).asInteger() != 0)
+      return false;
 
     db::RecordSet& itens = ctx.queries.CliItens();
     db::Query QryValidaItemCupom(&erp, QStringLiteral("QryValidaItemCupom"));
-    QryValidaItemCupom.setSql(QStringLiteral(
-        "SELECT COUNT(NUM_SEQ_ITEM) AS QTD_REG FROM TAB_PRODUTO_PDV WHERE TAB_PRODUTO_PDV.COD_LOJA = :COD_LOJA AND "
-        "TAB_PRODUTO_PDV.DTA_SAIDA = :DTA_SAIDA AND TAB_PRODUTO_PDV.NUM_PDV = :NUM_PDV AND "
-        "TAB_PRODUTO_PDV.NUM_CUPOM_FISCAL = :NUM_CUPOM_FISCAL AND TAB_PRODUTO_PDV.NUM_SEQ_ITEM = :NUM_SEQ_ITEM"));
+    QryValidaItemCupom.setSql(
+        QStringLiteral("SELECT COUNT(NUM_SEQ_ITEM) AS QTD_REG FROM TAB_PRODUTO_PDV WHERE "
+                       "TAB_PRODUTO_PDV.COD_LOJA = :COD_LOJA AND "
+                       "TAB_PRODUTO_PDV.DTA_SAIDA = :DTA_SAIDA AND TAB_PRODUTO_PDV.NUM_PDV = :NUM_PDV AND "
+                       "TAB_PRODUTO_PDV.NUM_CUPOM_FISCAL = :NUM_CUPOM_FISCAL AND "
+                       "TAB_PRODUTO_PDV.NUM_SEQ_ITEM = :NUM_SEQ_ITEM"));
 
     debug.ModoDepuracao(QStringLiteral(" 2 - ProcessaItens"));
     itens.first();
@@ -200,12 +207,13 @@ bool ProcessaItens(pass::PassContext& ctx, const ItemRetryLimits& limits) {
 
       if (retry) {
         retry = false;
-        ctx.recorder.HandleError(loja, dataProc, pdv, numCupom, QStringLiteral("Nova Tentativa de inserção."),
-                                 QStringLiteral("REG ") + QString::number(i) + QLatin1Char(' ') + ctx.stepLabel +
-                                     QStringLiteral(" Prod: ") + ean + QStringLiteral(", Valor Total: ") +
-                                     TextoNumero(static_cast<double>(total)),
-                                 QStringLiteral("O item será processado novamente agora."),
-                                 QStringLiteral("O item será processado novamente agora."), log::kAvisoPulso, false);
+        ctx.recorder.HandleError(
+            loja, dataProc, pdv, numCupom, QStringLiteral("Nova Tentativa de inserção."),
+            QStringLiteral("REG ") + QString::number(i) + QLatin1Char(' ') + ctx.stepLabel +
+                QStringLiteral(" Prod: ") + ean + QStringLiteral(", Valor Total: ") +
+                TextoNumero(static_cast<double>(total)),
+            QStringLiteral("O item será processado novamente agora."),
+            QStringLiteral("O item será processado novamente agora."), log::kAvisoPulso, false);
         if (limits.pause.count() > 0) std::this_thread::sleep_for(limits.pause);
       }
 
@@ -216,11 +224,11 @@ bool ProcessaItens(pass::PassContext& ctx, const ItemRetryLimits& limits) {
       QryValidaItemCupom.setParam(QStringLiteral("NUM_SEQ_ITEM"), seqItem);
       QryValidaItemCupom.open();
       if (QryValidaItemCupom.field(QStringLiteral("QTD_REG")).asInteger() >= 1) {
-        ctx.recorder.HandleError(loja, dataProc, pdv, numCupom, QStringLiteral("Validação de itens do cupom"),
-                                 QStringLiteral("Leitura duplicada desconsiderada."),
-                                 QStringLiteral("Item duplicado na leitura do cupom. Sequencial: ") +
-                                     QString::number(seqItem),
-                                 QString(), log::kAvisoPulso, false);
+        ctx.recorder.HandleError(
+            loja, dataProc, pdv, numCupom, QStringLiteral("Validação de itens do cupom"),
+            QStringLiteral("Leitura duplicada desconsiderada."),
+            QStringLiteral("Item duplicado na leitura do cupom. Sequencial: ") + QString::number(seqItem),
+            QString(), log::kAvisoPulso, false);
         ++i;
         failedAttempts = 0;
         itens.next();
@@ -258,7 +266,8 @@ bool ProcessaItens(pass::PassContext& ctx, const ItemRetryLimits& limits) {
       debug.ModoDepuracao(QStringLiteral(" 9 - ProcessaItens"));
 
       int codTributacao = 0;
-      if (SelecionaTributacao(ctx, CodigoTributacaoItem(itens.field(f("Tributaca")).asInteger()), CDSTributacao) >= 1) {
+      if (SelecionaTributacao(ctx, CodigoTributacaoItem(itens.field(f("Tributaca")).asInteger()),
+                              CDSTributacao) >= 1) {
         CDSTributacao.first();
         codTributacao = CDSTributacao.field(QStringLiteral("COD_TRIBUTACAO")).asInteger();
       }
@@ -283,13 +292,15 @@ bool ProcessaItens(pass::PassContext& ctx, const ItemRetryLimits& limits) {
       ins->setParam(f("COD_TRIBUTACAO"), codTributacao);
       ins->setParam(f("NUM_SEQ_ITEM"), seqItem);
       debug.ModoDepuracao(QStringLiteral(" 11 - ProcessaItens"));
-      if (comNumPedido) ins->setParam(f("NUM_PEDIDO"), FN_RetornaCodPedido(ctx, loja, pdv, numCupom, dataProc));
+      if (comNumPedido)
+        ins->setParam(f("NUM_PEDIDO"), FN_RetornaCodPedido(ctx, loja, pdv, numCupom, dataProc));
 
       try {
         debug.ModoDepuracao(QStringLiteral(" 12 - ProcessaItens"));
         QString dump = QStringLiteral(" ProcessaItens ");
         for (const QString& name : ins->paramNames()) {
-          dump += QStringLiteral("\r\n Param : ") + name + QStringLiteral(" - Valor : ") + ins->param(name).toString();
+          dump += QStringLiteral("\r\n Param : ") + name + QStringLiteral(" - Valor : ") +
+                  ins->param(name).toString();
         }
         debug.ModoDepuracao(dump);
         db::WriteScope scope(erp);
@@ -306,40 +317,43 @@ bool ProcessaItens(pass::PassContext& ctx, const ItemRetryLimits& limits) {
         debug.ModoDepuracao(QStringLiteral(" 14 - ProcessaItens ") + message);
         const QString upper = message.toUpper();
         if (message.contains(QLatin1String("EXC_PROD_DIVERSOS"))) {
-          ctx.recorder.HandleError(loja, dataProc, pdv, numCupom, QStringLiteral("PRODUTO NÃO CADASTRADO."),
-                                   QStringLiteral("ProcessaItens : ") + ctx.stepLabel + QStringLiteral(" Prod: ") +
-                                       ean + QStringLiteral(", Valor Total: ") + TextoNumero(valorVenda),
-                                   QStringLiteral("Parametro na Regra da Empresa Marcado Para Não Inserir Produtos "
-                                                  "como Diversos"),
-                                   QStringLiteral("PRODUTO NÃO INSERIDO COMO DIVERSOS"), log::kAvisoPulso, false);
+          ctx.recorder.HandleError(
+              loja, dataProc, pdv, numCupom, QStringLiteral("PRODUTO NÃO CADASTRADO."),
+              QStringLiteral("ProcessaItens : ") + ctx.stepLabel + QStringLiteral(" Prod: ") + ean +
+                  QStringLiteral(", Valor Total: ") + TextoNumero(valorVenda),
+              QStringLiteral("Parametro na Regra da Empresa Marcado Para Não Inserir Produtos "
+                             "como Diversos"),
+              QStringLiteral("PRODUTO NÃO INSERIDO COMO DIVERSOS"), log::kAvisoPulso, false);
           return false;
         }
         if (upper.contains(QLatin1String("DEADLOCK")) || upper.contains(QLatin1String("CONFLITO"))) {
           ++failedAttempts;
-          const QString texto = QStringLiteral("20 - REG ") + QString::number(i) + QLatin1Char(' ') + ctx.stepLabel +
-                                QStringLiteral(" Prod: ") + ean + QStringLiteral(", Valor Total: ") +
-                                TextoNumero(static_cast<double>(total));
+          const QString texto = QStringLiteral("20 - REG ") + QString::number(i) + QLatin1Char(' ') +
+                                ctx.stepLabel + QStringLiteral(" Prod: ") + ean +
+                                QStringLiteral(", Valor Total: ") + TextoNumero(static_cast<double>(total));
           if (failedAttempts >= limits.maxAttempts) {
             // Attempting it without end would hold the pass on this item for good; the pass
             // keeps the coupon unread and takes it up again.
-            ctx.recorder.HandleError(loja, dataProc, pdv, numCupom, QStringLiteral("Conflito na inclusão de itens."),
-                                     texto, message,
-                                     QStringLiteral("Limite de %1 tentativas atingido. O cupom não será marcado "
-                                                    "como lido.")
-                                         .arg(limits.maxAttempts),
-                                     log::kErroPulso, false);
+            ctx.recorder.HandleError(
+                loja, dataProc, pdv, numCupom, QStringLiteral("Conflito na inclusão de itens."), texto,
+                message,
+                QStringLiteral("Limite de %1 tentativas atingido. O cupom não será marcado "
+                               "como lido.")
+                    .arg(limits.maxAttempts),
+                log::kErroPulso, false);
             throw ItemConflictExhausted(message, db::DbError::Kind::UpdateConflict);
           }
-          ctx.recorder.HandleError(loja, dataProc, pdv, numCupom, QStringLiteral("Conflito na inclusão de itens."),
-                                   texto, message, QStringLiteral("O item será processado novamente."),
-                                   log::kErroPulso, false);
+          ctx.recorder.HandleError(
+              loja, dataProc, pdv, numCupom, QStringLiteral("Conflito na inclusão de itens."), texto, message,
+              QStringLiteral("O item será processado novamente."), log::kErroPulso, false);
           retry = true;
           continue;
         }
-        ctx.recorder.HandleError(loja, dataProc, pdv, numCupom, QStringLiteral("Erro inclusão TAB_PRODUTO_PDV."),
-                                 QStringLiteral("2 - ProcessaItens : ") + ctx.stepLabel + QStringLiteral(" Prod: ") +
-                                     ean + QStringLiteral(", Valor Total: ") + TextoNumero(valorVenda),
-                                 message, QStringLiteral("BUG"), log::kErroPulso, true);
+        ctx.recorder.HandleError(
+            loja, dataProc, pdv, numCupom, QStringLiteral("Erro inclusão TAB_PRODUTO_PDV."),
+            QStringLiteral("2 - ProcessaItens : ") + ctx.stepLabel + QStringLiteral(" Prod: ") + ean +
+                QStringLiteral(", Valor Total: ") + TextoNumero(valorVenda),
+            message, QStringLiteral("BUG"), log::kErroPulso, true);
         return false;
       }
     }

@@ -69,8 +69,8 @@ QStringList TextoSelecionaTributacao(int posDbKind, bool exigeBcMr) {
                     QStringLiteral(" VAL_REDUCAO_BASE_CALCULO"),
                     QStringLiteral("FROM"),
                     QStringLiteral(" TAB_TRIBUTACAO"),
-                    QStringLiteral(" where  ") + ColunaCodigoPdv(posDbKind) + QStringLiteral(" = :") + kParamCodigo +
-                        QLatin1Char(' ')};
+                    QStringLiteral(" where  ") + ColunaCodigoPdv(posDbKind) + QStringLiteral(" = :") +
+                        kParamCodigo + QLatin1Char(' ')};
   if (exigeBcMr) lines << QStringLiteral("and( COD_BC_MR is not null or COD_BC_MR <> '' )");
   return lines;
 }
@@ -83,7 +83,8 @@ void AtribuiTributacao(pass::PassContext& ctx, const QString& Tribut, double& Va
     QryConsTrib.setParam(kParamCodigo, CodigoTributacaoConsulta(Tribut));
     QryConsTrib.open();
     const db::RecordSet& CliConsTrib = QryConsTrib.records();
-    const int tipo = CliConsTrib.isEmpty() ? 0 : CliConsTrib.field(QStringLiteral("TIPO_TRIBUTACAO")).asInteger();
+    const int tipo =
+        CliConsTrib.isEmpty() ? 0 : CliConsTrib.field(QStringLiteral("TIPO_TRIBUTACAO")).asInteger();
 
     const db::RecordSet& item = ctx.queries.CliItens();
     ValICMS = item.field(QStringLiteral("ICMS")).asFloat();
@@ -103,7 +104,8 @@ void AtribuiTributacao(pass::PassContext& ctx, const QString& Tribut, double& Va
   }
 }
 
-int SelecionaTributacao(pass::PassContext& ctx, const QString& pCOD_TRIBUTACAO_PDV, db::RecordSet& CDSTributacao) {
+int SelecionaTributacao(pass::PassContext& ctx, const QString& pCOD_TRIBUTACAO_PDV,
+                        db::RecordSet& CDSTributacao) {
   try {
     CDSTributacao.clear();
     db::Query Qry_tributacao(&ctx.erp.SQLConnGST, QStringLiteral("Qry_tributacao"));
