@@ -31,10 +31,7 @@ const QString kDelete = QStringLiteral(
 // copy racing for the store) must not recurse forever.
 constexpr int kMaxRegistrationRounds = 5;
 
-QString errorText(const std::exception& e) {
-  if (const auto* dbError = dynamic_cast<const db::DbError*>(&e)) return dbError->message();
-  return QString::fromLocal8Bit(e.what());
-}
+using db::errorText;
 
 }  // namespace
 

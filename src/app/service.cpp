@@ -20,10 +20,7 @@ namespace pulso::app {
 
 namespace {
 
-QString errorText(const std::exception& e) {
-  if (const auto* dbError = dynamic_cast<const db::DbError*>(&e)) return dbError->message();
-  return QString::fromLocal8Bit(e.what());
-}
+using db::errorText;
 
 // Splits a version text into numbers; a part that is not a number is an error unless
 // `lenient`, where it counts as 0.
@@ -117,9 +114,8 @@ void Service::lookupErpStore() {
   } catch (const common::ApplicationExit&) {
     throw;
   } catch (const std::exception& e) {
-    recorder.HandleError(0, QDateTime::currentDateTime(), 0, 0, QStringLiteral("CliVerifCGCAfterScroll"),
-                         QStringLiteral("Erro na function CliVerifCGCAfterScroll"),
-                         QStringLiteral("Erro: ") + errorText(e), QString(), log::kErroPulso, true);
+    recorder.registraFalha(QStringLiteral("CliVerifCGCAfterScroll"),
+                           QStringLiteral("Erro na function CliVerifCGCAfterScroll"), e);
   }
 }
 

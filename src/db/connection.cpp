@@ -191,6 +191,13 @@ void Connection::rollback() {
   backend_->rollback();
 }
 
+void Connection::discardTransaction() noexcept {
+  try {
+    rollback();
+  } catch (const std::exception&) {
+  }
+}
+
 ResultData Connection::execute(const QString& sql, const QVariantList& params) {
   if (tracer_) tracer_(sql, params);
   requireBackend();

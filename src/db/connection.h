@@ -50,6 +50,9 @@ class Connection {
   void startTransaction();
   void commit();
   void rollback();
+  // For failure paths: rolls back whatever transaction is open, whoever began it; a session
+  // that went away took its transaction with it, so a failing rollback is not an error.
+  void discardTransaction() noexcept;
 
   // Runs a statement with positional placeholders (see Backend::execute). Every statement
   // goes to the tracer first (the database monitor).

@@ -31,4 +31,11 @@ class DbError : public std::runtime_error {
   int sqlCode_;
 };
 
+// The text an occurrence or a box carries for a failure: the engine's own message for a
+// database failure, the message of anything else.
+inline QString errorText(const std::exception& e) {
+  if (const auto* dbError = dynamic_cast<const DbError*>(&e)) return dbError->message();
+  return QString::fromUtf8(e.what());
+}
+
 }  // namespace pulso::db

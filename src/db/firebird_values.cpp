@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "db/db_error.h"
+#include "db/variant_types.h"
 
 namespace pulso::db::firebird {
 namespace {
@@ -22,29 +23,8 @@ constexpr qint64 kIscDateEpochJulianDay = 2400001;
                 DbError::Kind::Other, -802);
 }
 
-bool isIntegerType(int typeId) {
-  switch (typeId) {
-    case QMetaType::Bool:
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-    case QMetaType::Char:
-    case QMetaType::SChar:
-    case QMetaType::UChar:
-      return true;
-    default:
-      return false;
-  }
-}
-
-bool isTextType(int typeId) {
-  return typeId == QMetaType::QString || typeId == QMetaType::QByteArray || typeId == QMetaType::QChar;
-}
+// Booleans go to the engine as whole numbers.
+bool isIntegerType(int typeId) { return typeId == QMetaType::Bool || isIntegerTypeId(typeId); }
 
 }  // namespace
 
@@ -144,7 +124,7 @@ qint64 variantToScaled(const QVariant& value, int fractionDigits) {
     const double d = value.toDouble();
     if (!std::isfinite(d)) throwOverflow();
     text = QString::number(d, 'g', QLocale::FloatingPointShortest);
-  } else if (isTextType(typeId)) {
+  } else if (isTextTypeId(typeId)) {
     text = value.toString();
   } else {
     throwConversion(value.toString());
@@ -164,10 +144,10 @@ void checkRange(qint64 value, qint64 min, qint64 max) {
 
 double variantToDouble(const QVariant& value) {
   const int typeId = value.typeId();
-  if (isIntegerType(typeId) || typeId == QMetaType::Double || typeId == QMetaType::Float) {
+  if (isIntegerType(typeId) || isFloatingTypeId(typeId)) {
     return value.toDouble();
   }
-  if (isTextType(typeId)) {
+  if (isTextTypeId(typeId)) {
     bool ok = false;
     const QString text = value.toString();
     const double d = QLocale::c().toDouble(text.trimmed(), &ok);

@@ -8,6 +8,7 @@
 #include "common/dates.h"
 #include "common/regional.h"
 #include "db/db_error.h"
+#include "db/variant_types.h"
 
 namespace pulso::db {
 
@@ -26,33 +27,9 @@ namespace {
 
 const QDate kDayZero = common::kEmptyDate();
 
-bool isIntegral(const QVariant& v) {
-  switch (v.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-    case QMetaType::Char:
-    case QMetaType::SChar:
-    case QMetaType::UChar:
-      return true;
-    default:
-      return false;
-  }
-}
-
-bool isFloating(const QVariant& v) {
-  return v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float;
-}
-
-bool isText(const QVariant& v) {
-  return v.typeId() == QMetaType::QString || v.typeId() == QMetaType::QByteArray ||
-         v.typeId() == QMetaType::QChar;
-}
+bool isIntegral(const QVariant& v) { return isIntegerTypeId(v.typeId()); }
+bool isFloating(const QVariant& v) { return isFloatingTypeId(v.typeId()); }
+bool isText(const QVariant& v) { return isTextTypeId(v.typeId()); }
 
 QString textOf(const QVariant& v) {
   if (v.typeId() == QMetaType::QByteArray) return QString::fromLatin1(v.toByteArray());

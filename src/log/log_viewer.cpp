@@ -14,10 +14,7 @@ namespace {
 constexpr int kOracle = 3;
 constexpr int kSqlServer = 2;
 
-QString errorText(const std::exception& e) {
-  if (const auto* dbError = dynamic_cast<const db::DbError*>(&e)) return dbError->message();
-  return QString::fromLocal8Bit(e.what());
-}
+using db::errorText;
 
 }  // namespace
 

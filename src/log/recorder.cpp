@@ -14,10 +14,7 @@ namespace pulso::log {
 
 namespace {
 
-QString errorText(const std::exception& e) {
-  if (const auto* dbError = dynamic_cast<const db::DbError*>(&e)) return dbError->message();
-  return QString::fromLocal8Bit(e.what());
-}
+using db::errorText;
 
 }  // namespace
 
@@ -32,6 +29,11 @@ Recorder::Recorder(db::ErpDataModule& erp, DebugTrace& debug, OperatorUi& ui)
 
 void Recorder::refreshOccurrences() {
   if (suppressRefresh_ == 0) ui_.occurrencesChanged();
+}
+
+int Recorder::registraFalha(const QString& AStmtTitulo, const QString& AStmtText, const std::exception& e) {
+  return HandleError(0, QDateTime::currentDateTime(), 0, 0, AStmtTitulo, AStmtText,
+                     QStringLiteral("Erro: ") + errorText(e), QString(), kErroPulso, true);
 }
 
 int Recorder::HandleError(int LojaErro, const QDateTime& DataProc, int NumPDV, int NumCupom,

@@ -37,6 +37,9 @@ class Recorder {
   int HandleError(int LojaErro, const QDateTime& DataProc, int NumPDV, int NumCupom,
                   const QString& AStmtTitulo, const QString& AStmtText, const QString& AErrMessage,
                   const QString& InstrucaoSQL, int numTipo, bool verifConexao);
+  // The occurrence of a routine that failed outside any coupon: store, PDV and coupon 0, the
+  // current time, "Erro: " + the failure's text, kind 2, with the connection test.
+  int registraFalha(const QString& AStmtTitulo, const QString& AStmtText, const std::exception& e);
 
   void registraLogOnline(int pLoja, int pIndice, int pTipoLog, int pPDV, const QString& pUsuario,
                          const QString& pMensagem, const QDate& pDataMR);

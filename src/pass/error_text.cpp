@@ -7,11 +7,6 @@
 
 namespace pulso::pass {
 
-QString errorText(const std::exception& e) {
-  if (const auto* dbError = dynamic_cast<const db::DbError*>(&e)) return dbError->message();
-  return QString::fromLocal8Bit(e.what());
-}
-
 QString errorClassName(const std::exception& e) {
   if (dynamic_cast<const db::DbError*>(&e)) return QStringLiteral("EDatabaseError");
   if (dynamic_cast<const std::invalid_argument*>(&e)) return QStringLiteral("EConvertError");

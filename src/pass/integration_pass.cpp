@@ -121,9 +121,8 @@ void IntegrationPass::ExecutaFrenteRetag(const QDateTime& /*DataProc*/, int Tipo
         if (mustPropagate(e)) throw;
         ctx_.debug.ModoDepuracao(QStringLiteral("ExecutaFrenteRetag, Erro na leitura dos cupons: ") +
                                  errorText(e));
-        ctx_.recorder.HandleError(0, QDateTime::currentDateTime(), 0, 0, QStringLiteral("executaFrenteRetag"),
-                                  QStringLiteral("Erro na leitura dos cupons"),
-                                  QStringLiteral("Erro: ") + errorText(e), QString(), log::kErroPulso, true);
+        ctx_.recorder.registraFalha(QStringLiteral("executaFrenteRetag"),
+                                    QStringLiteral("Erro na leitura dos cupons"), e);
       }
       if (completa) {
         if (!ctx_.online) {

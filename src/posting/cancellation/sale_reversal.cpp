@@ -38,15 +38,6 @@ int registerNumber(const QString& PDV) {
   return value;
 }
 
-// On a failure the reversal takes back everything still uncommitted on the connection, as
-// its callers expect; a connection that went away took its transaction with it.
-void desfaz(db::Connection& erp) {
-  try {
-    if (erp.inTransaction()) erp.rollback();
-  } catch (const std::exception&) {
-  }
-}
-
 void runAdapted(db::Query& qry, const QStringList& lines, int erpDbKind) {
   qry.sql() = lines;
   db::AdaptaSQLQry(qry, erpDbKind);
@@ -162,8 +153,8 @@ void cancelamentoVendaCOO(pass::PassContext& ctx, const QDate& pData, int pLoja,
     scope.commit();
   } catch (const std::exception& e) {
     if (pass::mustPropagate(e)) throw;
-    desfaz(erp);
-    const QString message = textoDaFalha(e);
+    erp.discardTransaction();
+    const QString message = pass::errorText(e);
     ctx.debug.ModoDepuracao(QStringLiteral("cancelamentoVendaCOO - Erro: ") + message);
     ctx.recorder.HandleError(
         pLoja, QDateTime(pData, QTime(0, 0)), pPDV, pCupom, QStringLiteral("cancelamentoVendaCOO"),
@@ -230,8 +221,8 @@ void cancelamentoFinanceiroCOO(pass::PassContext& ctx, const QDate& pData, int p
     scope.commit();
   } catch (const std::exception& e) {
     if (pass::mustPropagate(e)) throw;
-    desfaz(erp);
-    const QString message = textoDaFalha(e);
+    erp.discardTransaction();
+    const QString message = pass::errorText(e);
     ctx.debug.ModoDepuracao(QStringLiteral("cancelamentoFinanceiroCOO - Erro ") + message);
     ctx.recorder.HandleError(pLoja, QDateTime(pData, QTime(0, 0)), pPDV, pCupom,
                              QStringLiteral("cancelamentoFinanceiroCOO"),
@@ -257,7 +248,7 @@ bool verificaTesourariaConferida(pass::PassContext& ctx, int pLoja, int pPdv, co
     ctx.recorder.HandleError(pLoja, QDateTime(pData, QTime(0, 0)), pPdv, 0,
                              QStringLiteral("Verificação de tesouraria conferida"),
                              QStringLiteral("Erro na verificação de tesouraria conferida"),
-                             QStringLiteral("Erro: ") + textoDaFalha(e), QString(), log::kErroPulso, true);
+                             QStringLiteral("Erro: ") + pass::errorText(e), QString(), log::kErroPulso, true);
     return true;
   }
 }
@@ -301,9 +292,9 @@ void CancelamentoVenda(pass::PassContext& ctx, const QString& PDV, bool& pError,
     scope.commit();
   } catch (const std::exception& e) {
     if (pass::mustPropagate(e)) throw;
-    desfaz(erp);
+    erp.discardTransaction();
     logLine(QStringLiteral("Data: ") + dia + QStringLiteral("PDV: ") + PDV +
-            QStringLiteral(", Erro no cancelamento de venda no retaguarda: ") + textoDaFalha(e));
+            QStringLiteral(", Erro no cancelamento de venda no retaguarda: ") + pass::errorText(e));
   }
 }
 

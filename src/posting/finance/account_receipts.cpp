@@ -176,9 +176,7 @@ void dadosTef(Insercao& ins, const db::RecordSet& linha) {
 }
 
 void registraGeral(pass::PassContext& ctx, const QString& rotina, const std::exception& e) {
-  ctx.recorder.HandleError(0, QDateTime::currentDateTime(), 0, 0, rotina,
-                           QStringLiteral("Erro na procedure ") + rotina,
-                           QStringLiteral("Erro: ") + pass::errorText(e), QString(), log::kErroPulso, true);
+  ctx.recorder.registraFalha(rotina, QStringLiteral("Erro na procedure ") + rotina, e);
 }
 
 }  // namespace

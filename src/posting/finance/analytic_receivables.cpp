@@ -204,9 +204,8 @@ int RetornaCodConv(pass::PassContext& ctx, int CodCli) {
     return qry.isEmpty() ? 0 : qry.field(QStringLiteral("COD_CONVENIO")).asInteger();
   } catch (const std::exception& e) {
     if (pass::mustPropagate(e)) throw;
-    ctx.recorder.HandleError(0, QDateTime::currentDateTime(), 0, 0, QStringLiteral("RetornaCodConv"),
-                             QStringLiteral("Erro na function RetornaCodConv"),
-                             QStringLiteral("Erro: ") + pass::errorText(e), QString(), log::kErroPulso, true);
+    ctx.recorder.registraFalha(QStringLiteral("RetornaCodConv"),
+                               QStringLiteral("Erro na function RetornaCodConv"), e);
     return 0;
   }
 }
@@ -480,9 +479,7 @@ void ProcessaFinAnalitico(pass::PassContext& ctx, FinancialPostingContext& fin) 
     }
   } catch (const std::exception& e) {
     if (pass::mustPropagate(e)) throw;
-    ctx.recorder.HandleError(0, QDateTime::currentDateTime(), 0, 0, kRotina,
-                             QStringLiteral("Erro na procedure ") + kRotina,
-                             QStringLiteral("Erro: ") + pass::errorText(e), QString(), log::kErroPulso, true);
+    ctx.recorder.registraFalha(kRotina, QStringLiteral("Erro na procedure ") + kRotina, e);
   }
 }
 

@@ -323,9 +323,7 @@ void cadastra(db::ErpDataModule& erp, log::Recorder& recorder, const LinhaCadast
     });
   } catch (const std::exception& e) {
     if (pass::mustPropagate(e)) throw;
-    recorder.HandleError(0, QDateTime::currentDateTime(), 0, 0, v.rotinaMinuscula,
-                         QStringLiteral("Erro na procedure ") + v.rotinaMinuscula,
-                         QStringLiteral("Erro: ") + pass::errorText(e), QString(), log::kErroPulso, true);
+    recorder.registraFalha(v.rotinaMinuscula, QStringLiteral("Erro na procedure ") + v.rotinaMinuscula, e);
   }
 }
 
@@ -404,9 +402,8 @@ int Clientes::BuscaCodCliNorticaNOVO(const QString& CodCliente) {
   } catch (const std::exception& e) {
     if (pass::mustPropagate(e)) throw;
     QryCodCliNortica.close();
-    recorder_.HandleError(0, QDateTime::currentDateTime(), 0, 0, QStringLiteral("BuscaCodCliNorticaNOVO"),
-                          QStringLiteral("Erro na function BuscaCodCliNorticaNOVO"),
-                          QStringLiteral("Erro: ") + pass::errorText(e), QString(), log::kErroPulso, true);
+    recorder_.registraFalha(QStringLiteral("BuscaCodCliNorticaNOVO"),
+                            QStringLiteral("Erro na function BuscaCodCliNorticaNOVO"), e);
     return 0;
   }
 }

@@ -204,9 +204,8 @@ QDate CalculaCarencia(db::ErpDataModule& erp, log::Recorder& recorder, const QDa
     return CarenciaCalculada(DtaVencCalculado, DtaVenda, NumCond, DiasCarencia(erp, CodEntidade));
   } catch (const std::exception& e) {
     if (pass::mustPropagate(e)) throw;
-    recorder.HandleError(0, QDateTime::currentDateTime(), 0, 0, QStringLiteral("CalculaCarencia"),
-                         QStringLiteral("Erro na function CalculaCarencia"),
-                         QStringLiteral("Erro: ") + pass::errorText(e), QString(), log::kErroPulso, true);
+    recorder.registraFalha(QStringLiteral("CalculaCarencia"),
+                           QStringLiteral("Erro na function CalculaCarencia"), e);
     return semVinteNoveFevereiro(DtaVencCalculado);
   }
 }

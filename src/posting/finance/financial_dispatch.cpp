@@ -26,12 +26,6 @@ constexpr int kPosOracle = 3;
 // Kinds that never become receivables on the sale road: cash, and the treasury-only kinds.
 bool geraRecebivel(int tipo) { return tipo != 0 && tipo != 5 && tipo != 7; }
 
-void registraFalha(pass::PassContext& ctx, const QString& titulo, const QString& texto,
-                   const std::exception& e) {
-  ctx.recorder.HandleError(0, QDateTime::currentDateTime(), 0, 0, titulo, texto,
-                           QStringLiteral("Erro: ") + pass::errorText(e), QString(), log::kErroPulso, true);
-}
-
 }  // namespace
 
 int RetornaTipoFin(pass::PassContext& ctx, const QString& ZFinaliz, int ZLoja) {
@@ -56,8 +50,8 @@ int RetornaTipoFin(pass::PassContext& ctx, const QString& ZFinaliz, int ZLoja) {
   } catch (const std::exception& e) {
     if (pass::mustPropagate(e)) throw;
     db::LimpaSQLQry(SQLQry);
-    registraFalha(ctx, QStringLiteral("RetornaTipoFin"), QStringLiteral("Erro na function RetornaTipoFin"),
-                  e);
+    ctx.recorder.registraFalha(QStringLiteral("RetornaTipoFin"),
+                               QStringLiteral("Erro na function RetornaTipoFin"), e);
     return 0;
   }
 }
@@ -83,8 +77,8 @@ int RetonaFinSintetica(pass::PassContext& ctx, const QString& ZFinaliz) {
   } catch (const std::exception& e) {
     if (pass::mustPropagate(e)) throw;
     db::LimpaSQLQry(SQLQry);
-    registraFalha(ctx, QStringLiteral("RetonaFinSintetica"),
-                  QStringLiteral("Erro na function RetonaFinSintetica"), e);
+    ctx.recorder.registraFalha(QStringLiteral("RetonaFinSintetica"),
+                               QStringLiteral("Erro na function RetonaFinSintetica"), e);
     return 0;
   }
 }
@@ -150,8 +144,8 @@ void ProcessaFinanceiro(pass::PassContext& ctx, FinancialPostingContext& fin) {
     }
   } catch (const std::exception& e) {
     if (pass::mustPropagate(e)) throw;
-    registraFalha(ctx, QStringLiteral("processaFinanceiro"),
-                  QStringLiteral("Erro na procedure processaFinanceiro"), e);
+    ctx.recorder.registraFalha(QStringLiteral("processaFinanceiro"),
+                               QStringLiteral("Erro na procedure processaFinanceiro"), e);
   }
 }
 

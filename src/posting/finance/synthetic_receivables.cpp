@@ -151,9 +151,7 @@ void ProcessaFinSintetico(pass::PassContext& ctx, FinancialPostingContext& fin,
     }
   } catch (const std::exception& e) {
     if (pass::mustPropagate(e)) throw;
-    ctx.recorder.HandleError(0, QDateTime::currentDateTime(), 0, 0, kRotina,
-                             QStringLiteral("Erro na procedure ") + kRotina,
-                             QStringLiteral("Erro: ") + pass::errorText(e), QString(), log::kErroPulso, true);
+    ctx.recorder.registraFalha(kRotina, QStringLiteral("Erro na procedure ") + kRotina, e);
   }
 }
 

@@ -240,9 +240,8 @@ void ProcessaTesouraria(pass::PassContext& ctx, FinancialPostingContext& fin) {
     if ((funcao >= 1111 && funcao <= 1114) || funcao == 1506 || funcao == 1509) funcao = kVenda;
   } catch (const std::exception& e) {
     if (pass::mustPropagate(e)) throw;
-    ctx.recorder.HandleError(0, QDateTime::currentDateTime(), 0, 0, QStringLiteral("processaTesouraria"),
-                             QStringLiteral("Erro na procedure processaTesouraria"),
-                             QStringLiteral("Erro: ") + pass::errorText(e), QString(), log::kErroPulso, true);
+    ctx.recorder.registraFalha(QStringLiteral("processaTesouraria"),
+                               QStringLiteral("Erro na procedure processaTesouraria"), e);
     return;
   }
 

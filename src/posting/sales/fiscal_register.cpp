@@ -19,9 +19,7 @@ namespace {
 
 void registraFalha(pass::PassContext& ctx, const QString& rotina, const std::exception& e) {
   if (pass::mustPropagate(e)) throw;
-  ctx.recorder.HandleError(0, QDateTime::currentDateTime(), 0, 0, rotina,
-                           QStringLiteral("Erro na function ") + rotina,
-                           QStringLiteral("Erro: ") + textoDaFalha(e), QString(), log::kErroPulso, true);
+  ctx.recorder.registraFalha(rotina, QStringLiteral("Erro na function ") + rotina, e);
 }
 
 QString textoSeqFin(const QString& tabela, const QString& coluna, const QString& filtroExtra) {
@@ -147,12 +145,8 @@ void InsereTabSeqCupom(pass::PassContext& ctx, int pCodLoja, int pPdv, int pCupo
   } catch (const std::exception& e) {
     if (pass::mustPropagate(e)) throw;
     // The refused insert leaves nothing of its transaction behind, whoever began it.
-    try {
-      if (ctx.erp.SQLConnGST.inTransaction()) ctx.erp.SQLConnGST.rollback();
-    } catch (const std::exception&) {
-      // A session that went away took its transaction with it.
-    }
-    const QString message = textoDaFalha(e);
+    ctx.erp.SQLConnGST.discardTransaction();
+    const QString message = pass::errorText(e);
     // An already registered coupon is what the key refuses; nothing to report.
     if (message.toUpper().contains(QLatin1String("PK_TAB_SEQ_CUPOM"))) return;
     ctx.recorder.HandleError(pCodLoja, pDtaVenda, pPdv, pCupom, QStringLiteral("InsereTabSeqCupom"),
@@ -234,8 +228,8 @@ void PR_ValidaSequencialFinanceiro(pass::PassContext& ctx, const QDate& pData, i
   } catch (const std::exception& e) {
     if (pass::mustPropagate(e)) throw;
     ctx.recorder.HandleError(0, QDateTime::currentDateTime(), 0, 0,
-                             QStringLiteral("ERRO VALIDAR SEQUENCIAL  FINANCEIRO") + classeDaFalha(e),
-                             QStringLiteral("PR_ValidaSequencialFinanceiro "), textoDaFalha(e), QString(),
+                             QStringLiteral("ERRO VALIDAR SEQUENCIAL  FINANCEIRO") + pass::errorClassName(e),
+                             QStringLiteral("PR_ValidaSequencialFinanceiro "), pass::errorText(e), QString(),
                              log::kErroPulso, true);
   }
 }

@@ -48,15 +48,6 @@ class ItemConflictExhausted : public db::DbError {
 
 QString f(const char* name) { return QString::fromLatin1(name); }
 
-// A refused insert leaves nothing of its transaction behind, whoever began it.
-void desfazTransacao(db::Connection& erp) {
-  try {
-    if (erp.inTransaction()) erp.rollback();
-  } catch (const std::exception&) {
-    // A session that went away took its transaction with it.
-  }
-}
-
 }  // namespace
 
 QString EanDoItem(const QString& codEanRetag) { return common::PreencheZeros(codEanRetag, 13); }
@@ -142,10 +133,10 @@ int FN_RetornaCodPedido(pass::PassContext& ctx, int pLoja, int pPdv, int pCupom,
     return codPedido > 0 ? codPedido : 0;
   } catch (const std::exception& e) {
     if (pass::mustPropagate(e)) throw;
-    ctx.recorder.HandleError(pLoja, pData, pPdv, pCupom,
-                             QStringLiteral("ERRO NA ROTINA DE RETORNAR COD PEDIDO ") + classeDaFalha(e),
-                             QStringLiteral("FN_RetornaCodPedido"), textoDaFalha(e), QString(),
-                             log::kErroPulso, true);
+    ctx.recorder.HandleError(
+        pLoja, pData, pPdv, pCupom,
+        QStringLiteral("ERRO NA ROTINA DE RETORNAR COD PEDIDO ") + pass::errorClassName(e),
+        QStringLiteral("FN_RetornaCodPedido"), pass::errorText(e), QString(), log::kErroPulso, true);
     return 0;
   }
 }
@@ -312,8 +303,9 @@ bool ProcessaItens(pass::PassContext& ctx, const ItemRetryLimits& limits) {
         itens.next();
       } catch (const std::exception& e) {
         if (pass::mustPropagate(e)) throw;
-        desfazTransacao(erp);
-        const QString message = textoDaFalha(e);
+        // A refused insert leaves nothing of its transaction behind, whoever began it.
+        erp.discardTransaction();
+        const QString message = pass::errorText(e);
         debug.ModoDepuracao(QStringLiteral(" 14 - ProcessaItens ") + message);
         const QString upper = message.toUpper();
         if (message.contains(QLatin1String("EXC_PROD_DIVERSOS"))) {
@@ -362,9 +354,8 @@ bool ProcessaItens(pass::PassContext& ctx, const ItemRetryLimits& limits) {
     throw;
   } catch (const std::exception& e) {
     if (pass::mustPropagate(e)) throw;
-    ctx.recorder.HandleError(0, QDateTime::currentDateTime(), 0, 0, QStringLiteral("ProcessaItens"),
-                             QStringLiteral("Erro na function ProcessaItens"),
-                             QStringLiteral("Erro: ") + textoDaFalha(e), QString(), log::kErroPulso, true);
+    ctx.recorder.registraFalha(QStringLiteral("ProcessaItens"),
+                               QStringLiteral("Erro na function ProcessaItens"), e);
     return false;
   }
 }

@@ -98,9 +98,8 @@ void AtribuiTributacao(pass::PassContext& ctx, const QString& Tribut, double& Va
     DesSitTrib = letra;
   } catch (const std::exception& e) {
     if (pass::mustPropagate(e)) throw;
-    ctx.recorder.HandleError(0, QDateTime::currentDateTime(), 0, 0, QStringLiteral("AtribuiTributacao"),
-                             QStringLiteral("Erro na procedure AtribuiTributacao"),
-                             QStringLiteral("Erro: ") + textoDaFalha(e), QString(), log::kErroPulso, true);
+    ctx.recorder.registraFalha(QStringLiteral("AtribuiTributacao"),
+                               QStringLiteral("Erro na procedure AtribuiTributacao"), e);
   }
 }
 
@@ -122,9 +121,8 @@ int SelecionaTributacao(pass::PassContext& ctx, const QString& pCOD_TRIBUTACAO_P
   } catch (const std::exception& e) {
     if (pass::mustPropagate(e)) throw;
     CDSTributacao.clear();
-    ctx.recorder.HandleError(0, QDateTime::currentDateTime(), 0, 0, QStringLiteral("SelecionaTributacao"),
-                             QStringLiteral("Erro na function SelecionaTributacao"),
-                             QStringLiteral("Erro: ") + textoDaFalha(e), QString(), log::kErroPulso, true);
+    ctx.recorder.registraFalha(QStringLiteral("SelecionaTributacao"),
+                               QStringLiteral("Erro na function SelecionaTributacao"), e);
     return 0;
   }
 }
