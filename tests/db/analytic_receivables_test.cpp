@@ -19,23 +19,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Compares the columns named in `esperado`: numbers to within a cent's fraction, an invalid
-// QVariant as SQL null, anything else as text.
-void confere(const QVariantMap& linha, const QVariantMap& esperado) {
-  for (auto it = esperado.cbegin(); it != esperado.cend(); ++it) {
-    SCOPED_TRACE(it.key().toStdString());
-    ASSERT_TRUE(linha.contains(it.key()));
-    const QVariant& valor = linha.value(it.key());
-    if (!it.value().isValid()) {
-      EXPECT_TRUE(valor.isNull()) << valor.toString().toStdString();
-    } else if (it.value().typeId() == QMetaType::Double) {
-      EXPECT_NEAR(valor.toDouble(), it.value().toDouble(), 1e-9);
-    } else {
-      EXPECT_FALSE(valor.isNull());
-      EXPECT_EQ(valor.toString(), it.value().toString());
-    }
-  }
-}
+// Texts must be there, not null.
+void confere(const QVariantMap& linha, const QVariantMap& esperado) { confereLinha(linha, esperado, true); }
 
 class AnalyticReceivables : public FinanceFixture {
  protected:

@@ -19,22 +19,6 @@ using namespace std::chrono_literals;
 
 const posting::ItemRetryLimits kSemPausa{5, 0ms};
 
-// Compares the columns named in `esperado`; numbers to within rounding of the column.
-void confere(const QVariantMap& linha, const QVariantMap& esperado) {
-  for (auto it = esperado.cbegin(); it != esperado.cend(); ++it) {
-    SCOPED_TRACE(it.key().toStdString());
-    ASSERT_TRUE(linha.contains(it.key()));
-    const QVariant& valor = linha.value(it.key());
-    if (it.value().typeId() == QMetaType::Double) {
-      EXPECT_NEAR(valor.toDouble(), it.value().toDouble(), 1e-9);
-    } else if (!it.value().isValid()) {
-      EXPECT_TRUE(valor.isNull()) << valor.toString().toStdString();
-    } else {
-      EXPECT_EQ(valor.toString(), it.value().toString());
-    }
-  }
-}
-
 class ItemPostingTest : public test::SalesFixture {
  protected:
   void SetUp() override {
@@ -96,32 +80,32 @@ TEST_F(ItemPostingTest, ItemBecomesOneRowWithEveryColumn) {
 
   const QList<QVariantMap> linhas = produtos(1234);
   ASSERT_EQ(linhas.size(), 1);
-  confere(linhas[0], {{"NUM_IDENT", 1234},
-                      {"COD_EAN", "7891000100103"},
-                      {"COD_LOJA", kStore},
-                      {"COD_VENDEDOR", 12},
-                      {"DES_HORA", "1432"},
-                      {"DES_SITUACAO_TRIB", "T"},
-                      {"DTA_MENSAL", "032024"},
-                      {"DTA_SAIDA", dia()},
-                      {"FLG_ONLINE", "S"},
-                      {"NUM_CUPOM_FISCAL", 1234},
-                      {"NUM_PDV", kPdv},
-                      {"QTD_TOTAL_PRODUTO", 2.0},
-                      {"TIPO_IND", 0},
-                      {"TIPO_IND_3_11", 0},
-                      {"TIPO_SAIDA", 0},
-                      {"VAL_BC_ICMS", 19.5},
-                      {"VAL_ICMS", 18.0},
-                      {"VAL_PRECO_VENDA", 9.75},
-                      {"VAL_TOTAL_PRODUTO", 19.5},
-                      {"VAL_VENDA_PDV", 10.0},
-                      {"VAL_DESCONTO", 1.0},
-                      {"TIM_HORA", QTime(14, 32, 0)},
-                      {"VAL_ACRESCIMO", 0.5},
-                      {"NUM_PEDIDO", QVariant()},
-                      {"COD_TRIBUTACAO", 10},
-                      {"NUM_SEQ_ITEM", 1}});
+  test::confereLinha(linhas[0], {{"NUM_IDENT", 1234},
+                                 {"COD_EAN", "7891000100103"},
+                                 {"COD_LOJA", kStore},
+                                 {"COD_VENDEDOR", 12},
+                                 {"DES_HORA", "1432"},
+                                 {"DES_SITUACAO_TRIB", "T"},
+                                 {"DTA_MENSAL", "032024"},
+                                 {"DTA_SAIDA", dia()},
+                                 {"FLG_ONLINE", "S"},
+                                 {"NUM_CUPOM_FISCAL", 1234},
+                                 {"NUM_PDV", kPdv},
+                                 {"QTD_TOTAL_PRODUTO", 2.0},
+                                 {"TIPO_IND", 0},
+                                 {"TIPO_IND_3_11", 0},
+                                 {"TIPO_SAIDA", 0},
+                                 {"VAL_BC_ICMS", 19.5},
+                                 {"VAL_ICMS", 18.0},
+                                 {"VAL_PRECO_VENDA", 9.75},
+                                 {"VAL_TOTAL_PRODUTO", 19.5},
+                                 {"VAL_VENDA_PDV", 10.0},
+                                 {"VAL_DESCONTO", 1.0},
+                                 {"TIM_HORA", QTime(14, 32, 0)},
+                                 {"VAL_ACRESCIMO", 0.5},
+                                 {"NUM_PEDIDO", QVariant()},
+                                 {"COD_TRIBUTACAO", 10},
+                                 {"NUM_SEQ_ITEM", 1}});
   EXPECT_TRUE(ocorrencias().isEmpty()) << resumoOcorrencias().toStdString();
   EXPECT_EQ(ctx().stepLabel, QStringLiteral("Incluindo item TAB_PRODUTO_PDV. EAN: 7891000100103"));
   EXPECT_TRUE(ui.statusLines.contains(QStringLiteral("001/001. Incluindo itens. Cupom: (1234)")));
@@ -198,7 +182,7 @@ TEST_F(ItemPostingTest, ItemValuesAtTheirEdges) {
     EXPECT_TRUE(posting::ProcessaItens(ctx(), kSemPausa));
     const QList<QVariantMap> linhas = produtos(c.cupom);
     ASSERT_EQ(linhas.size(), 1);
-    confere(linhas[0], c.esperado);
+    test::confereLinha(linhas[0], c.esperado);
   }
   EXPECT_TRUE(ocorrencias().isEmpty()) << resumoOcorrencias().toStdString();
 }
@@ -225,7 +209,7 @@ TEST_F(ItemPostingTest, OrderNumberFromErpVersion5815) {
     EXPECT_TRUE(postaCupom(c.cupom)) << resumoOcorrencias().toStdString();
     const QList<QVariantMap> linhas = produtos(c.cupom);
     ASSERT_EQ(linhas.size(), 1);
-    confere(linhas[0], {{"NUM_PEDIDO", c.pedido}});
+    test::confereLinha(linhas[0], {{"NUM_PEDIDO", c.pedido}});
   }
 }
 
@@ -269,13 +253,13 @@ TEST_F(ItemPostingTest, SecondReadingPostsNothingAndWarnsOncePerItem) {
   ASSERT_EQ(avisos.size(), 3) << resumoOcorrencias().toStdString();
   QStringList mensagens;
   for (const QVariantMap& a : avisos) {
-    confere(a, {{"DES_TITULO", "Validação de itens do cupom"},
-                {"DES_TEXTO", "Leitura duplicada desconsiderada."},
-                {"NUM_TIPO", 1},
-                {"COD_LOJA", kStore},
-                {"NUM_PDV", kPdv},
-                {"NUM_CUPOM_FISCAL", 500},
-                {"DTA_CUPOM", dia()}});
+    test::confereLinha(a, {{"DES_TITULO", "Validação de itens do cupom"},
+                           {"DES_TEXTO", "Leitura duplicada desconsiderada."},
+                           {"NUM_TIPO", 1},
+                           {"COD_LOJA", kStore},
+                           {"NUM_PDV", kPdv},
+                           {"NUM_CUPOM_FISCAL", 500},
+                           {"DTA_CUPOM", dia()}});
     mensagens << a.value(QStringLiteral("DES_EXCECAO")).toString();
   }
   mensagens.sort();
@@ -321,20 +305,24 @@ TEST_F(ItemPostingTest, RefusedInsertIsDecidedByItsMessage) {
     ASSERT_EQ(erros.size(), c.erros) << resumoOcorrencias().toStdString();
     const QString item = QStringLiteral("Incluindo item TAB_PRODUTO_PDV. EAN: 0000000000002 Prod: 0000000000002");
     for (const QVariantMap& o : conflitos) {
-      confere(o, {{"NUM_TIPO", 2},
-                  {"NUM_CUPOM_FISCAL", numero},
-                  {"DES_TEXTO", QStringLiteral("20 - REG 2 ") + item + QStringLiteral(", Valor Total: 5")}});
+      test::confereLinha(
+          o, {{"NUM_TIPO", 2},
+              {"NUM_CUPOM_FISCAL", numero},
+              {"DES_TEXTO", QStringLiteral("20 - REG 2 ") + item + QStringLiteral(", Valor Total: 5")}});
       EXPECT_TRUE(o.value(QStringLiteral("DES_EXCECAO")).toString().contains(QString::fromLatin1(c.mensagem)));
       EXPECT_TRUE(o.value(QStringLiteral("DES_SQL")).toString().endsWith(QStringLiteral(" - O item será processado novamente.")));
     }
     for (const QVariantMap& o : novas) {
-      confere(o, {{"NUM_TIPO", 1},
-                  {"DES_TEXTO", QStringLiteral("REG 2 ") + item + QStringLiteral(", Valor Total: 5")},
-                  {"DES_EXCECAO", "O item será processado novamente agora."}});
+      test::confereLinha(o,
+                         {{"NUM_TIPO", 1},
+                          {"DES_TEXTO", QStringLiteral("REG 2 ") + item + QStringLiteral(", Valor Total: 5")},
+                          {"DES_EXCECAO", "O item será processado novamente agora."}});
       EXPECT_TRUE(o.value(QStringLiteral("DES_SQL")).toString().endsWith(QStringLiteral(" - O item será processado novamente agora.")));
     }
     for (const QVariantMap& o : erros) {
-      confere(o, {{"NUM_TIPO", 2}, {"DES_TEXTO", QStringLiteral("2 - ProcessaItens : ") + item + QStringLiteral(", Valor Total: 5")}});
+      test::confereLinha(o, {{"NUM_TIPO", 2},
+                             {"DES_TEXTO", QStringLiteral("2 - ProcessaItens : ") + item +
+                                               QStringLiteral(", Valor Total: 5")}});
       EXPECT_TRUE(o.value(QStringLiteral("DES_SQL")).toString().endsWith(QStringLiteral(" - BUG")));
     }
   }
@@ -351,13 +339,15 @@ TEST_F(ItemPostingTest, CompanyRuleAgainstMiscellaneousProductsStopsTheCoupon) {
   EXPECT_EQ(sequencias(700), (QList<int>{1}));
   const QList<QVariantMap> avisos = ocorrencias();
   ASSERT_EQ(avisos.size(), 1) << resumoOcorrencias().toStdString();
-  confere(avisos[0],
-          {{"DES_TITULO", "PRODUTO NÃO CADASTRADO."},
-           {"DES_TEXTO", "ProcessaItens : Incluindo item TAB_PRODUTO_PDV. EAN: 0000000000002 Prod: 0000000000002, "
-                         "Valor Total: 5"},
-           {"DES_EXCECAO", "Parametro na Regra da Empresa Marcado Para Não Inserir Produtos como Diversos"},
-           {"NUM_TIPO", 1},
-           {"NUM_CUPOM_FISCAL", 700}});
+  test::confereLinha(
+      avisos[0],
+      {{"DES_TITULO", "PRODUTO NÃO CADASTRADO."},
+       {"DES_TEXTO",
+        "ProcessaItens : Incluindo item TAB_PRODUTO_PDV. EAN: 0000000000002 Prod: 0000000000002, "
+        "Valor Total: 5"},
+       {"DES_EXCECAO", "Parametro na Regra da Empresa Marcado Para Não Inserir Produtos como Diversos"},
+       {"NUM_TIPO", 1},
+       {"NUM_CUPOM_FISCAL", 700}});
   EXPECT_TRUE(avisos[0].value(QStringLiteral("DES_SQL")).toString().endsWith(QStringLiteral(" - PRODUTO NÃO INSERIDO COMO DIVERSOS")));
 }
 
@@ -386,12 +376,12 @@ TEST_F(ItemPostingTest, UnreadableItemEndsThePostingWithAnError) {
     EXPECT_EQ(sequencias(numero), (QList<int>{1}));
     const QList<QVariantMap> erros = ocorrencias();
     ASSERT_EQ(erros.size(), 1) << resumoOcorrencias().toStdString();
-    confere(erros[0], {{"DES_TITULO", "ProcessaItens"},
-                       {"DES_TEXTO", "Erro na function ProcessaItens"},
-                       {"NUM_TIPO", 2},
-                       {"COD_LOJA", 0},
-                       {"NUM_PDV", 0},
-                       {"NUM_CUPOM_FISCAL", 0}});
+    test::confereLinha(erros[0], {{"DES_TITULO", "ProcessaItens"},
+                                  {"DES_TEXTO", "Erro na function ProcessaItens"},
+                                  {"NUM_TIPO", 2},
+                                  {"COD_LOJA", 0},
+                                  {"NUM_PDV", 0},
+                                  {"NUM_CUPOM_FISCAL", 0}});
     EXPECT_TRUE(erros[0].value(QStringLiteral("DES_EXCECAO")).toString().startsWith(QStringLiteral("Erro: ")));
   }
 }

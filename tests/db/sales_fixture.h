@@ -23,6 +23,26 @@ inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.
 
 namespace pulso::test {
 
+// Compares the columns named in `esperado`: numbers to within rounding, an invalid QVariant as
+// SQL null, anything else as text (which must not be null when `textoNaoNulo`).
+inline void confereLinha(const QVariantMap& linha, const QVariantMap& esperado, bool textoNaoNulo = false) {
+  for (auto it = esperado.cbegin(); it != esperado.cend(); ++it) {
+    SCOPED_TRACE(it.key().toStdString());
+    ASSERT_TRUE(linha.contains(it.key()));
+    const QVariant& valor = linha.value(it.key());
+    if (!it.value().isValid()) {
+      EXPECT_TRUE(valor.isNull()) << valor.toString().toStdString();
+    } else if (it.value().typeId() == QMetaType::Double) {
+      EXPECT_NEAR(valor.toDouble(), it.value().toDouble(), 1e-9);
+    } else {
+      if (textoNaoNulo) {
+        EXPECT_FALSE(valor.isNull());
+      }
+      EXPECT_EQ(valor.toString(), it.value().toString());
+    }
+  }
+}
+
 // One POS item row (ZAN_M03) as the register writes it.
 struct ItemPdv {
   int seq = 1;

@@ -57,21 +57,6 @@ class SyntheticReceivables : public FinanceFixture {
   }
 };
 
-void confere(const QVariantMap& linha, const QVariantMap& esperado) {
-  for (auto it = esperado.cbegin(); it != esperado.cend(); ++it) {
-    SCOPED_TRACE(it.key().toStdString());
-    ASSERT_TRUE(linha.contains(it.key()));
-    const QVariant& valor = linha.value(it.key());
-    if (!it.value().isValid()) {
-      EXPECT_TRUE(valor.isNull()) << valor.toString().toStdString();
-    } else if (it.value().typeId() == QMetaType::Double) {
-      EXPECT_NEAR(valor.toDouble(), it.value().toDouble(), 1e-9);
-    } else {
-      EXPECT_EQ(valor.toString(), it.value().toString());
-    }
-  }
-}
-
 // One insert and two updates: the day's row keeps the first sale's coupon, document and due
 // date and sums every amount.
 TEST_F(SyntheticReceivables, TendersOfOneDayAddUpInOneRow) {
@@ -82,42 +67,42 @@ TEST_F(SyntheticReceivables, TendersOfOneDayAddUpInOneRow) {
   EXPECT_TRUE(ocorrencias().isEmpty()) << resumoOcorrencias().toStdString();
   const auto linhas = fluxo();
   ASSERT_EQ(linhas.size(), 1);
-  confere(linhas[0], {
-                         {QStringLiteral("COD_LOJA"), kStore},
-                         {QStringLiteral("TIPO_CONTA"), 1},
-                         {QStringLiteral("TIPO_PARCEIRO"), 3},
-                         {QStringLiteral("COD_PARCEIRO"), kStore},
-                         {QStringLiteral("DES_PARCEIRO"), QStringLiteral("LOJA CENTRO")},
-                         {QStringLiteral("NUM_CGC_CPF"), QStringLiteral("12345678000195")},
-                         {QStringLiteral("NUM_CGC_CPF_TITULAR"), QStringLiteral("12345678000195")},
-                         {QStringLiteral("DES_TITULAR"), QStringLiteral("LOJA CENTRO")},
-                         {QStringLiteral("COD_ENTIDADE"), 50},
-                         {QStringLiteral("DTA_EMISSAO"), kVenda},
-                         {QStringLiteral("DTA_ENTRADA"), kVenda},
-                         {QStringLiteral("NUM_PEDIDO"), kCupom},
-                         {QStringLiteral("NUM_DOCTO"), QStringLiteral("3344")},
-                         {QStringLiteral("NUM_PDV"), kPdv},
-                         {QStringLiteral("NUM_CUPOM_FISCAL"), kCupom},
-                         {QStringLiteral("NUM_CONDICAO"), 30},
-                         {QStringLiteral("COD_CONDICAO"), 2},
-                         {QStringLiteral("COD_CATEGORIA"), 3},
-                         {QStringLiteral("COD_SUBCATEGORIA"), 4},
-                         {QStringLiteral("COD_BANCO_PGTO"), 341},
-                         {QStringLiteral("DES_CC"), QStringLiteral("1234-5")},
-                         {QStringLiteral("DTA_VENCIMENTO"), QDate(2024, 4, 13)},
-                         {QStringLiteral("VAL_PARCELA"), 15.0 + 25.5 + 9.25},
-                         // inserted without it; the later sales add to the column's zero
-                         {QStringLiteral("VAL_TOTAL_NF"), 25.5 + 9.25},
-                         {QStringLiteral("NUM_PARCELA"), 1},
-                         {QStringLiteral("QTD_PARCELA"), 1},
-                         {QStringLiteral("FLG_LEITURA_VDA"), QStringLiteral("S")},
-                         {QStringLiteral("VAL_TESOURARIA"), 15.0},
-                         {QStringLiteral("COD_SUPERVISOR"), 44},
-                         {QStringLiteral("COD_TIPO"), QVariant()},
-                         {QStringLiteral("HRA_MOV"), QVariant()},
-                         {QStringLiteral("NUM_SEQ_FIN"), QVariant()},
-                         {QStringLiteral("COD_BANDEIRA_TEF"), QVariant()},
-                     });
+  confereLinha(linhas[0], {
+                              {QStringLiteral("COD_LOJA"), kStore},
+                              {QStringLiteral("TIPO_CONTA"), 1},
+                              {QStringLiteral("TIPO_PARCEIRO"), 3},
+                              {QStringLiteral("COD_PARCEIRO"), kStore},
+                              {QStringLiteral("DES_PARCEIRO"), QStringLiteral("LOJA CENTRO")},
+                              {QStringLiteral("NUM_CGC_CPF"), QStringLiteral("12345678000195")},
+                              {QStringLiteral("NUM_CGC_CPF_TITULAR"), QStringLiteral("12345678000195")},
+                              {QStringLiteral("DES_TITULAR"), QStringLiteral("LOJA CENTRO")},
+                              {QStringLiteral("COD_ENTIDADE"), 50},
+                              {QStringLiteral("DTA_EMISSAO"), kVenda},
+                              {QStringLiteral("DTA_ENTRADA"), kVenda},
+                              {QStringLiteral("NUM_PEDIDO"), kCupom},
+                              {QStringLiteral("NUM_DOCTO"), QStringLiteral("3344")},
+                              {QStringLiteral("NUM_PDV"), kPdv},
+                              {QStringLiteral("NUM_CUPOM_FISCAL"), kCupom},
+                              {QStringLiteral("NUM_CONDICAO"), 30},
+                              {QStringLiteral("COD_CONDICAO"), 2},
+                              {QStringLiteral("COD_CATEGORIA"), 3},
+                              {QStringLiteral("COD_SUBCATEGORIA"), 4},
+                              {QStringLiteral("COD_BANCO_PGTO"), 341},
+                              {QStringLiteral("DES_CC"), QStringLiteral("1234-5")},
+                              {QStringLiteral("DTA_VENCIMENTO"), QDate(2024, 4, 13)},
+                              {QStringLiteral("VAL_PARCELA"), 15.0 + 25.5 + 9.25},
+                              // inserted without it; the later sales add to the column's zero
+                              {QStringLiteral("VAL_TOTAL_NF"), 25.5 + 9.25},
+                              {QStringLiteral("NUM_PARCELA"), 1},
+                              {QStringLiteral("QTD_PARCELA"), 1},
+                              {QStringLiteral("FLG_LEITURA_VDA"), QStringLiteral("S")},
+                              {QStringLiteral("VAL_TESOURARIA"), 15.0},
+                              {QStringLiteral("COD_SUPERVISOR"), 44},
+                              {QStringLiteral("COD_TIPO"), QVariant()},
+                              {QStringLiteral("HRA_MOV"), QVariant()},
+                              {QStringLiteral("NUM_SEQ_FIN"), QVariant()},
+                              {QStringLiteral("COD_BANDEIRA_TEF"), QVariant()},
+                          });
 }
 
 // Another day, or another entity of the same day, is a receivable of its own.
@@ -143,10 +128,10 @@ TEST_F(SyntheticReceivables, EachDayAndEntityHasItsOwnRow) {
       {50, kVenda, 15.0, kCupom}, {51, kVenda, 4.0, kCupom}, {50, kVenda.addDays(1), 21.0, kCupom + 1}};
   for (int n = 0; n < 3; ++n) {
     SCOPED_TRACE(n);
-    confere(linhas[n], {{QStringLiteral("COD_ENTIDADE"), esperado[n].entidade},
-                        {QStringLiteral("DTA_EMISSAO"), esperado[n].data},
-                        {QStringLiteral("VAL_PARCELA"), esperado[n].valor},
-                        {QStringLiteral("NUM_CUPOM_FISCAL"), esperado[n].cupom}});
+    confereLinha(linhas[n], {{QStringLiteral("COD_ENTIDADE"), esperado[n].entidade},
+                             {QStringLiteral("DTA_EMISSAO"), esperado[n].data},
+                             {QStringLiteral("VAL_PARCELA"), esperado[n].valor},
+                             {QStringLiteral("NUM_CUPOM_FISCAL"), esperado[n].cupom}});
   }
 }
 
@@ -176,12 +161,12 @@ TEST_F(SyntheticReceivables, CheckedDayRefusesEveryTender) {
                   {kCupom + 3, kVenda.addDays(2), "2 - ProcessaFinSintetico : 2 - INCLUINDO FINANCEIRO: "}};
   for (int n = 0; n < 3; ++n) {
     SCOPED_TRACE(n);
-    confere(erros[n], {{QStringLiteral("COD_LOJA"), kStore},
-                       {QStringLiteral("NUM_PDV"), kPdv},
-                       {QStringLiteral("NUM_CUPOM_FISCAL"), esperado[n].cupom},
-                       {QStringLiteral("DTA_CUPOM"), esperado[n].data},
-                       {QStringLiteral("DES_TEXTO"), QString::fromUtf8(esperado[n].texto)},
-                       {QStringLiteral("NUM_TIPO"), 2}});
+    confereLinha(erros[n], {{QStringLiteral("COD_LOJA"), kStore},
+                            {QStringLiteral("NUM_PDV"), kPdv},
+                            {QStringLiteral("NUM_CUPOM_FISCAL"), esperado[n].cupom},
+                            {QStringLiteral("DTA_CUPOM"), esperado[n].data},
+                            {QStringLiteral("DES_TEXTO"), QString::fromUtf8(esperado[n].texto)},
+                            {QStringLiteral("NUM_TIPO"), 2}});
     EXPECT_TRUE(erros[n]
                     .value(QStringLiteral("DES_EXCECAO"))
                     .toString()
@@ -205,10 +190,10 @@ TEST_F(SyntheticReceivables, WithoutTheStoreRecordTheCashCustomerIsThePartner) {
   EXPECT_TRUE(ocorrencias().isEmpty()) << resumoOcorrencias().toStdString();
   const auto linhas = fluxo();
   ASSERT_EQ(linhas.size(), 1);
-  confere(linhas[0], {{QStringLiteral("COD_PARCEIRO"), 900},
-                      {QStringLiteral("TIPO_PARCEIRO"), 3},
-                      {QStringLiteral("DES_PARCEIRO"), QString(QLatin1String(""))},
-                      {QStringLiteral("COD_ENTIDADE"), 51}});
+  confereLinha(linhas[0], {{QStringLiteral("COD_PARCEIRO"), 900},
+                           {QStringLiteral("TIPO_PARCEIRO"), 3},
+                           {QStringLiteral("DES_PARCEIRO"), QString(QLatin1String(""))},
+                           {QStringLiteral("COD_ENTIDADE"), 51}});
 }
 
 // A refusal of a record that exists is expected; any other failure leaves the day short of the
@@ -234,10 +219,11 @@ TEST_F(SyntheticReceivables, UnbuildableDueDateEndsTheTender) {
   EXPECT_TRUE(fluxo().isEmpty());
   const auto erros = ocorrencias(QStringLiteral("ProcessaFinSintetico"));
   ASSERT_EQ(erros.size(), 1) << resumoOcorrencias().toStdString();
-  confere(erros[0], {{QStringLiteral("COD_LOJA"), 0},
-                     {QStringLiteral("NUM_CUPOM_FISCAL"), 0},
-                     {QStringLiteral("DES_TEXTO"), QStringLiteral("Erro na procedure ProcessaFinSintetico")},
-                     {QStringLiteral("NUM_TIPO"), 2}});
+  confereLinha(erros[0],
+               {{QStringLiteral("COD_LOJA"), 0},
+                {QStringLiteral("NUM_CUPOM_FISCAL"), 0},
+                {QStringLiteral("DES_TEXTO"), QStringLiteral("Erro na procedure ProcessaFinSintetico")},
+                {QStringLiteral("NUM_TIPO"), 2}});
   EXPECT_TRUE(erros[0].value(QStringLiteral("DES_EXCECAO")).toString().startsWith(QLatin1String("Erro: ")));
 }
 
