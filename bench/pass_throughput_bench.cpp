@@ -19,14 +19,14 @@
 #include "common/machine_settings.h"
 #include "common/operator_ui.h"
 #include "common/regional.h"
-#include "db/backend.h"
-#include "db/firebird_backend.h"
+#include "sql/backend.h"
+#include "sql/firebird_backend.h"
 
 namespace {
 
 using pulso::OperatorUi;
 using pulso::app::Service;
-using pulso::db::Backend;
+using pulso::sql::Backend;
 
 // Boxes are acknowledged at once and nothing is printed, so the benchmark's report stays
 // readable; error boxes are counted, since a pass that fails is no measure of throughput.
@@ -50,11 +50,11 @@ class QuietOperatorUi : public OperatorUi {
 };
 
 std::unique_ptr<Backend> openEmbedded(const QString& path) {
-  pulso::db::FirebirdSettings settings;
+  pulso::sql::FirebirdSettings settings;
   settings.database = path;
   settings.user = QStringLiteral("SYSDBA");
   settings.password = QStringLiteral("x");
-  auto backend = pulso::db::makeFirebirdBackend(settings);
+  auto backend = pulso::sql::makeFirebirdBackend(settings);
   backend->open();
   return backend;
 }
@@ -82,7 +82,7 @@ const CouponTable kCouponTables[] = {
 
 QStringList columnsOf(Backend& db, const QString& table) {
   QStringList columns;
-  const pulso::db::ResultData rows = db.execute(
+  const pulso::sql::ResultData rows = db.execute(
       QStringLiteral("SELECT TRIM(RDB$FIELD_NAME) FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = ? "
                      "ORDER BY RDB$FIELD_POSITION"),
       {table});

@@ -12,7 +12,7 @@
 #include "common/machine_settings.h"
 #include "common/regional.h"
 #include "common/termination_signals.h"
-#include "db/query.h"
+#include "sql/query.h"
 
 namespace pulso::app {
 
@@ -64,7 +64,7 @@ QList<qint64> contaLinhas(Service& service) {
   QList<qint64> contas;
   for (const Contagem& c : kContagens) {
     try {
-      db::Query qry(c.pos ? &service.pos.ZConnectFrtRtg : &service.erp.SQLConnGST,
+      sql::Query qry(c.pos ? &service.pos.ZConnectFrtRtg : &service.erp.SQLConnGST,
                     QStringLiteral("QryResumoPassagem"));
       qry.setSql(c.sql);
       qry.open();

@@ -4,11 +4,11 @@
 #include "common/message_boxes.h"
 #include "common/operator_ui.h"
 #include "common/system.h"
-#include "db/connection.h"
-#include "db/db_error.h"
+#include "sql/connection.h"
+#include "sql/db_error.h"
 #include "db/erp_data_module.h"
 #include "db/pos_data_module.h"
-#include "db/query.h"
+#include "sql/query.h"
 #include "log/recorder.h"
 
 namespace pulso::app {
@@ -31,7 +31,7 @@ const QString kDelete = QStringLiteral(
 // copy racing for the store) must not recurse forever.
 constexpr int kMaxRegistrationRounds = 5;
 
-using db::errorText;
+using sql::errorText;
 
 }  // namespace
 
@@ -46,7 +46,7 @@ void InstanceRegistry::verificaInstanciaAberta(int pOpcao, int pLoja) {
       return;
     }
     if (pOpcao != 1) return;
-    db::Query qry(&erp_.SQLConnGST, QStringLiteral("QryInstancia"));
+    sql::Query qry(&erp_.SQLConnGST, QStringLiteral("QryInstancia"));
     qry.setSql(kSelect);
     qry.setParam(QStringLiteral("COD_LOJA"), pLoja);
     qry.setParam(QStringLiteral("NUM_TIPO_FRENTE"), instanceFrontKind);
@@ -72,14 +72,14 @@ void InstanceRegistry::verificaInstanciaAberta(int pOpcao, int pLoja) {
 }
 
 void InstanceRegistry::registra(int pLoja, int depth) {
-  db::Query qry(&erp_.SQLConnGST, QStringLiteral("QryInstancia"));
+  sql::Query qry(&erp_.SQLConnGST, QStringLiteral("QryInstancia"));
   qry.setSql(kSelect);
   qry.setParam(QStringLiteral("COD_LOJA"), pLoja);
   qry.setParam(QStringLiteral("NUM_TIPO_FRENTE"), instanceFrontKind);
   qry.open();
   const QDateTime agora = now();
   if (qry.isEmpty()) {
-    db::Query ins(&erp_.SQLConnGST, QStringLiteral("QryInstancia"));
+    sql::Query ins(&erp_.SQLConnGST, QStringLiteral("QryInstancia"));
     ins.setSql(QStringLiteral(
         "INSERT INTO TAB_INSTANCIA_ONLINE (COD_LOJA, DES_MAQUINA, HRA_ULT_VERIFICACAO, DTA_CADASTRO, "
         "DES_PATH_APLICACAO, NUM_IP, DES_USUARIO_SO, NUM_TIPO_FRENTE) VALUES (:COD_LOJA, :DES_MAQUINA, "
@@ -93,7 +93,7 @@ void InstanceRegistry::registra(int pLoja, int depth) {
     ins.setParam(QStringLiteral("NUM_IP"), common::IPLocal());
     ins.setParam(QStringLiteral("DES_USUARIO_SO"), common::UsuarioSO());
     ins.setParam(QStringLiteral("NUM_TIPO_FRENTE"), instanceFrontKind);
-    db::WriteScope scope(erp_.SQLConnGST);
+    sql::WriteScope scope(erp_.SQLConnGST);
     ins.execSql();
     scope.commit();
     recorder_.registraLogOnline(pLoja, 0, 0, 0, QStringLiteral("-"), QStringLiteral("Abertura do PULSO."),
@@ -123,16 +123,16 @@ void InstanceRegistry::registra(int pLoja, int depth) {
     throw common::ApplicationExit(QStringLiteral("Já existe um PULSO aberto para esta loja."));
   }
   if (depth >= kMaxRegistrationRounds) {
-    throw db::DbError(QStringLiteral("O registro da instância da loja ") + QString::number(pLoja) +
+    throw sql::DbError(QStringLiteral("O registro da instância da loja ") + QString::number(pLoja) +
                       QStringLiteral(" voltou a aparecer após ser removido."));
   }
   recorder_.registraLogOnline(pLoja, 0, 0, 0, QStringLiteral("Pulso"), mensagem, QDate::currentDate());
-  db::Query del(&erp_.SQLConnGST, QStringLiteral("QryInstancia"));
+  sql::Query del(&erp_.SQLConnGST, QStringLiteral("QryInstancia"));
   del.setSql(kDelete);
   del.setParam(QStringLiteral("COD_LOJA"), pLoja);
   del.setParam(QStringLiteral("NUM_TIPO_FRENTE"), instanceFrontKind);
   {
-    db::WriteScope scope(erp_.SQLConnGST);
+    sql::WriteScope scope(erp_.SQLConnGST);
     del.execSql();
     scope.commit();
   }
@@ -140,7 +140,7 @@ void InstanceRegistry::registra(int pLoja, int depth) {
 }
 
 void InstanceRegistry::paraCadaLoja(const std::function<void(int)>& body) {
-  db::RecordSet& lojas = pos_.CliVerifCGC();
+  sql::RecordSet& lojas = pos_.CliVerifCGC();
   for (lojas.first(); !lojas.eof(); lojas.next()) {
     body(erp_.CliVerifCGCNortica().field(QStringLiteral("COD_LOJA")).asInteger());
   }
@@ -155,7 +155,7 @@ void InstanceRegistry::atualizaVerificacao() {
   try {
     paraCadaLoja([&](int codLoja) {
       lojaAtual = codLoja;
-      db::Query qry(&erp_.SQLConnGST, QStringLiteral("QryInstancia"));
+      sql::Query qry(&erp_.SQLConnGST, QStringLiteral("QryInstancia"));
       qry.setSql(
           QStringLiteral("UPDATE TAB_INSTANCIA_ONLINE SET TAB_INSTANCIA_ONLINE.hra_ult_verificacao = "
                          ":DTA_ULT_VERIFICACAO WHERE "
@@ -164,7 +164,7 @@ void InstanceRegistry::atualizaVerificacao() {
       qry.setParam(QStringLiteral("DTA_ULT_VERIFICACAO"), now());
       qry.setParam(QStringLiteral("COD_LOJA"), codLoja);
       qry.setParam(QStringLiteral("NUM_TIPO_FRENTE"), instanceFrontKind);
-      db::WriteScope scope(erp_.SQLConnGST);
+      sql::WriteScope scope(erp_.SQLConnGST);
       qry.execSql();
       scope.commit();
     });
@@ -190,11 +190,11 @@ void InstanceRegistry::fechamentoPulso(bool vFechamentoAutomatico) {
         recorder_.registraLogOnline(codLoja, 0, 0, 0, QStringLiteral("ONLINE"),
                                     QStringLiteral("Fechamento do PULSO."), QDate::currentDate());
       }
-      db::Query del(&erp_.SQLConnGST, QStringLiteral("QryInstancia"));
+      sql::Query del(&erp_.SQLConnGST, QStringLiteral("QryInstancia"));
       del.setSql(kDelete);
       del.setParam(QStringLiteral("COD_LOJA"), codLoja);
       del.setParam(QStringLiteral("NUM_TIPO_FRENTE"), instanceFrontKind);
-      db::WriteScope scope(erp_.SQLConnGST);
+      sql::WriteScope scope(erp_.SQLConnGST);
       del.execSql();
       scope.commit();
     });

@@ -13,14 +13,14 @@
 #include "common/message_boxes.h"
 #include "common/operator_ui.h"
 #include "common/text.h"
-#include "db/db_error.h"
-#include "db/query.h"
+#include "sql/db_error.h"
+#include "sql/query.h"
 
 namespace pulso::app {
 
 namespace {
 
-using db::errorText;
+using sql::errorText;
 
 // Splits a version text into numbers; a part that is not a number is an error unless
 // `lenient`, where it counts as 0.
@@ -40,7 +40,7 @@ QList<int> versionNumbers(const QString& text, bool lenient) {
 }  // namespace
 
 QString classNameOf(const std::exception& e) {
-  if (dynamic_cast<const db::DbError*>(&e)) return QStringLiteral("EDatabaseError");
+  if (dynamic_cast<const sql::DbError*>(&e)) return QStringLiteral("EDatabaseError");
   const char* mangled = typeid(e).name();
 #if defined(__GNUG__)
   // The record names the class as the code does ("std::runtime_error"), not as the
@@ -78,7 +78,7 @@ void Service::wireSaleRoad(const QString& configDir) {
   }
   saleRoad.ctx.dateKey =
       common::MachineSettings::load(iniDir + QStringLiteral("NRT_PULSO_ZANTHUS.ini")).dateKey;
-  saleRoad.steps.atualizaVerificacao = [this] { registry.atualizaVerificacao(); };
+  saleRoad.pass.atualizaVerificacao = [this] { registry.atualizaVerificacao(); };
   // The pass asks the worker cycle's shutdown check before every coupon.
   saleRoad.ctx.executaFechamentoAutomatico = [this] {
     return executaFechamentoAutomatico && executaFechamentoAutomatico();
@@ -89,7 +89,7 @@ void Service::wireSaleRoad(const QString& configDir) {
   // The debug lines name the coupon the cursor stands on (past the end of the coupons, like
   // the record set itself, the last one).
   debug.setCouponSource([this]() -> std::optional<log::CouponRef> {
-    const db::RecordSet& cupons = saleRoad.queries.CliCupom();
+    const sql::RecordSet& cupons = saleRoad.queries.CliCupom();
     if (cupons.isEmpty() || !cupons.hasColumn(QStringLiteral("DataProc")) ||
         !cupons.hasColumn(QStringLiteral("Pdv")) || !cupons.hasColumn(QStringLiteral("NroCupom"))) {
       return std::nullopt;
@@ -108,7 +108,7 @@ Service::~Service() = default;
 
 void Service::lookupErpStore() {
   try {
-    const db::RecordSet& lojas = pos.CliVerifCGC();
+    const sql::RecordSet& lojas = pos.CliVerifCGC();
     const QString cnpj = lojas.isEmpty() ? QString() : lojas.field(QStringLiteral("NUM_CGC")).asString();
     erp.BuscaLojaNortica(common::SomenteNumeros(cnpj));
   } catch (const common::ApplicationExit&) {
@@ -192,7 +192,7 @@ void Service::VerificaVersao() {
   QString bd;
   QString exe;
   try {
-    db::Query qry(&erp.SQLConnGST, QStringLiteral("QryVersao"));
+    sql::Query qry(&erp.SQLConnGST, QStringLiteral("QryVersao"));
     qry.setSql(QStringLiteral("SELECT tab_loja.NUM_VER_BD_R, tab_loja.num_ver_exe_r FROM TAB_LOJA"));
     qry.open();
     bd = qry.field(QStringLiteral("NUM_VER_BD_R")).asString();
@@ -237,27 +237,27 @@ StartupSummary Service::summary() {
   s.banks = erp.bankCache.recordCount();
   s.entities = erp.entityCache.recordCount();
   try {
-    db::Query qry(&erp.SQLConnGST, QStringLiteral("QryVersao"));
+    sql::Query qry(&erp.SQLConnGST, QStringLiteral("QryVersao"));
     qry.setSql(QStringLiteral("SELECT NUM_VER_BD_R FROM TAB_LOJA"));
     qry.open();
     s.erpVersion = qry.field(QStringLiteral("NUM_VER_BD_R")).asString();
   } catch (const std::exception&) {
   }
   try {
-    db::Query qry(&pos.ZConnectFrtRtg, QStringLiteral("QryVersaoZanthus"));
+    sql::Query qry(&pos.ZConnectFrtRtg, QStringLiteral("QryVersaoZanthus"));
     qry.setSql(QStringLiteral("select num_versao_atual from   tab_controle_versao"));
     qry.open();
     s.posVersion = qry.field(QStringLiteral("NUM_VERSAO_ATUAL")).asString();
   } catch (const std::exception&) {
   }
-  db::RecordSet& lojas = pos.CliVerifCGC();
+  sql::RecordSet& lojas = pos.CliVerifCGC();
   for (lojas.first(); !lojas.eof(); lojas.next()) {
     StartupSummary::Store store;
     store.codLojaPos = lojas.field(QStringLiteral("COD_LOJA")).asInteger();
     store.descricao = lojas.field(QStringLiteral("DESCRICAO")).asString();
     store.codLojaErp = erp.CliVerifCGCNortica().field(QStringLiteral("COD_LOJA")).asInteger();
     try {
-      db::Query qry(&erp.SQLConnGST, QStringLiteral("QryPdv"));
+      sql::Query qry(&erp.SQLConnGST, QStringLiteral("QryPdv"));
       qry.setSql(QStringLiteral("SELECT COUNT(*) AS QTD FROM TAB_PDV WHERE COD_LOJA = :COD_LOJA"));
       qry.setParam(QStringLiteral("COD_LOJA"), store.codLojaErp);
       qry.open();

@@ -14,7 +14,7 @@
 #include "log/connection_guard.h"
 #include "log/debug_trace.h"
 #include "log/recorder.h"
-#include "pass/pass_assembly.h"
+#include "road/pass_assembly.h"
 
 namespace pulso {
 class OperatorUi;
@@ -110,7 +110,7 @@ class Service {
 
   // The integration pass with its POS statements, cursor and gates. The constructor wires
   // runPass, SetSQL, ValidaIniciodeDia and fechaCliCupom to it.
-  pass::PassAssembly saleRoad{erp, pos, recorder, debug, guard, ui, online, vListaPDVSemCadastro, passRunning};
+  road::PassAssembly saleRoad{erp, pos, recorder, debug, guard, ui, online, vListaPDVSemCadastro, passRunning};
 
  private:
   void lookupErpStore();

@@ -15,7 +15,7 @@ namespace pulso::app {
 
 namespace {
 
-TableSnapshot tableOf(const db::RecordSet& records) {
+TableSnapshot tableOf(const sql::RecordSet& records) {
   return {records.columns(), records.allRows()};
 }
 
@@ -90,7 +90,7 @@ class ServiceHost : public QObject {
     // The pass tells the window when the day opening is missing, and moves the occurrence
     // view to today at each pass.
     service->saleRoad.dayOpening.labelInicioDia = [this](bool visible) { Q_EMIT c_.inicioDiaPendente(visible); };
-    service->saleRoad.steps.atualizaDataLog = [this] { Q_EMIT c_.logDateToday(); };
+    service->saleRoad.pass.atualizaDataLog = [this] { Q_EMIT c_.logDateToday(); };
     monitor.setListener([this](const QStringList& entries) { Q_EMIT c_.monitorEntries(entries); });
     // The log date picker starts on today, which loads that day's list.
     lastFilter = log::LogFilter();
@@ -111,7 +111,7 @@ class ServiceHost : public QObject {
     view.versao = service->VersaoNORTICA;
     view.caption = service->caption;
     view.preferences = service->preferences;
-    db::RecordSet& lojas = service->pos.CliVerifCGC();
+    sql::RecordSet& lojas = service->pos.CliVerifCGC();
     if (lojas.hasColumn(QStringLiteral("COD_LOJA")) && lojas.hasColumn(QStringLiteral("DESCRICAO"))) {
       for (const QVariantList& row : lojas.allRows()) {
         view.stores.rows.append({row.value(lojas.columnIndex(QStringLiteral("COD_LOJA"))),
@@ -148,7 +148,7 @@ class ServiceHost : public QObject {
 
   void refreshLog() {
     if (!viewer || !lastFilter) return;
-    if (std::optional<db::RecordSet> rows = viewer->pesquisaLogOnline(*lastFilter)) {
+    if (std::optional<sql::RecordSet> rows = viewer->pesquisaLogOnline(*lastFilter)) {
       Q_EMIT c_.logLoaded(tableOf(*rows), *lastFilter);
     }
   }

@@ -33,7 +33,7 @@ ConfigSession::ConfigSession(const QString& configDir, quint16 configKey, Operat
   throw common::ApplicationExit(text);
 }
 
-void addOracleSettings(ConnectionParams& p) {
+void addOracleSettings(sql::ConnectionParams& p) {
   p[QStringLiteral("BlobSize")] = QStringLiteral("-1");
   p[QStringLiteral("ErrorResourceFile")] = QString();
   p[QStringLiteral("LocaleCode")] = QStringLiteral("0000");

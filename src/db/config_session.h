@@ -3,7 +3,7 @@
 #include <QString>
 
 #include "common/operator_ui.h"
-#include "db/connection.h"
+#include "sql/connection.h"
 #include "db/nconf.h"
 
 namespace pulso::db {
@@ -28,6 +28,6 @@ class ConfigSession {
 };
 
 // The name/value settings every Oracle connection carries, ERP and POS alike.
-void addOracleSettings(ConnectionParams& params);
+void addOracleSettings(sql::ConnectionParams& params);
 
 }  // namespace pulso::db

@@ -4,7 +4,7 @@
 #include "common/message_boxes.h"
 #include "common/operator_ui.h"
 #include "db/config_session.h"
-#include "db/db_error.h"
+#include "sql/db_error.h"
 #include "db/store_description.h"
 
 namespace pulso::db {
@@ -15,17 +15,17 @@ const QString kWithdrawnLibrary = QStringLiteral(
     "Parâmetro LIBNAME_GST refere-se a dbexpint.dll que está em desuso a partir desta versão.\r"
     "Favor, contactar o administrador do sistema.");
 
-ClientKind erpClientFor(int kind) {
+sql::ClientKind erpClientFor(int kind) {
   switch (kind) {
     case 0:
     case 1:
-      return ClientKind::Firebird;
+      return sql::ClientKind::Firebird;
     case 2:
-      return ClientKind::SqlServer;
+      return sql::ClientKind::SqlServer;
     case 3:
-      return ClientKind::Oracle;
+      return sql::ClientKind::Oracle;
     default:
-      return ClientKind::None;
+      return sql::ClientKind::None;
   }
 }
 
@@ -34,10 +34,10 @@ ClientKind erpClientFor(int kind) {
 ErpDataModule::ErpDataModule(QString configDir, quint16 configKey, OperatorUi& ui)
     : configDir_(std::move(configDir)), configKey_(configKey), ui_(ui) {}
 
-ConnectionParams ErpDataModule::settingsForKind(int kind, const NConfStore& conf) {
+sql::ConnectionParams ErpDataModule::settingsForKind(int kind, const NConfStore& conf) {
   const QString host = conf.read(QStringLiteral("CAMPO_01"));
   const QString database = conf.read(QStringLiteral("CAMPO_05"));
-  ConnectionParams p;
+  sql::ConnectionParams p;
   switch (kind) {
     case 0:
     case 1:
@@ -90,7 +90,7 @@ bool ErpDataModule::ConectaBD(int Tipo) {
   erpDbKind = kind;
   SQLConnGST.close();
   SQLConnGST.setConnectionName(QStringLiteral("NRT_GST"));
-  ConnectionParams params = settingsForKind(kind, conf);
+  sql::ConnectionParams params = settingsForKind(kind, conf);
 
   const QString driverLibrary = conf.read(QStringLiteral("CAMPO_06"));
   if (driverLibrary.toLower().contains(QLatin1String("dbexpint.dll"))) {
@@ -114,7 +114,7 @@ bool ErpDataModule::ConectaBD(int Tipo) {
     if (kind == 3) {
       params[QStringLiteral("User_Name")] = oracleUser;
       params[QStringLiteral("Password")] = oraclePassword;
-    } else if (erpClientFor(kind) != ClientKind::None) {
+    } else if (erpClientFor(kind) != sql::ClientKind::None) {
       params[QStringLiteral("User_Name")] = erpUserName;
       params[QStringLiteral("Password")] = erpPassword;
     }
@@ -124,7 +124,7 @@ bool ErpDataModule::ConectaBD(int Tipo) {
       // Tags the session so the ERP's triggers know the on-line service wrote the rows.
       SQLConnGST.execute(QStringLiteral("begin SET_USUARIO.set_value_in_context('ONLINE'); end;"));
     }
-  } catch (const DbError& e) {
+  } catch (const sql::DbError& e) {
     vErro = e.message();
   } catch (const std::exception& e) {
     vErro = QString::fromLocal8Bit(e.what());
@@ -134,12 +134,12 @@ bool ErpDataModule::ConectaBD(int Tipo) {
 
 void ErpDataModule::CarregaCaches() {
   {
-    Query qryTribut(&SQLConnGST, QStringLiteral("qryTribut"));
+    sql::Query qryTribut(&SQLConnGST, QStringLiteral("qryTribut"));
     qryTribut.setSql(QStringLiteral(
         "SELECT COD_TRIBUTACAO, COD_TRIBUTACAO_PDV, TIPO_TRIBUTACAO, VAL_ICMS, COD_BC_MR FROM TAB_TRIBUTACAO "
         "WHERE COD_TRIBUTACAO_PDV IS NOT NULL"));
     qryTribut.open();
-    taxCodeCache = RecordSet(QStringList{QStringLiteral("COD_TRIBUTACAO"), QStringLiteral("COD_TRIBUTACAO_PDV"),
+    taxCodeCache = sql::RecordSet(QStringList{QStringLiteral("COD_TRIBUTACAO"), QStringLiteral("COD_TRIBUTACAO_PDV"),
                                          QStringLiteral("TIPO_TRIBUTACAO"), QStringLiteral("COD_BC_MR"),
                                          QStringLiteral("VAL_ICMS")},
                              {});
@@ -155,17 +155,17 @@ void ErpDataModule::CarregaCaches() {
     taxCodeCache.first();
   }
   {
-    Query qryBanco(&SQLConnGST, QStringLiteral("QryBanco"));
+    sql::Query qryBanco(&SQLConnGST, QStringLiteral("QryBanco"));
     qryBanco.setSql(QStringLiteral("SELECT COD_BANCO FROM TAB_BANCO"));
     qryBanco.open();
-    bankCache = RecordSet(QStringList{QStringLiteral("COD_BANCO")}, {});
+    bankCache = sql::RecordSet(QStringList{QStringLiteral("COD_BANCO")}, {});
     for (qryBanco.first(); !qryBanco.eof(); qryBanco.next()) {
       bankCache.appendRow({qryBanco.field(QStringLiteral("COD_BANCO")).asInteger()});
     }
     bankCache.first();
   }
   {
-    Query qryEntid(&SQLConnGST, QStringLiteral("QryEntid"));
+    sql::Query qryEntid(&SQLConnGST, QStringLiteral("QryEntid"));
     qryEntid.setSql(QStringLiteral(
         "SELECT TAB_ENTIDADE.COD_ENTIDADE, TAB_ENTIDADE_LOJA.NUM_CONDICAO, TAB_ENTIDADE_LOJA.COD_CONDICAO, "
         "TAB_ENTIDADE_LOJA.DES_TECLA, TAB_ENTIDADE.COD_CATEGORIA, TAB_ENTIDADE.COD_SUBCATEGORIA, "
@@ -177,7 +177,7 @@ void ErpDataModule::CarregaCaches() {
                               QStringLiteral("COD_CONDICAO"),    QStringLiteral("DES_TECLA"),
                               QStringLiteral("COD_CATEGORIA"),   QStringLiteral("COD_SUBCATEGORIA"),
                               QStringLiteral("COD_CONTA"),       QStringLiteral("NUM_TIPO")};
-    entityCache = RecordSet(columns, {});
+    entityCache = sql::RecordSet(columns, {});
     for (qryEntid.first(); !qryEntid.eof(); qryEntid.next()) {
       QVariantList row;
       for (const QString& column : columns) {
@@ -216,7 +216,7 @@ void ErpDataModule::BuscaLojaNortica(const QString& cnpjDigits) {
 
 int ErpDataModule::RetornaCliAVista() {
   try {
-    Query qry(&SQLConnGST, QStringLiteral("QryParametroEmpresa"));
+    sql::Query qry(&SQLConnGST, QStringLiteral("QryParametroEmpresa"));
     qry.setSql(QStringLiteral("SELECT COD_PARCEIRO FROM TAB_PARAMETRO_EMPRESA"));
     qry.open();
     return qry.isEmpty() ? 0 : qry.field(QStringLiteral("COD_PARCEIRO")).asInteger();

@@ -3,10 +3,10 @@
 #include <QString>
 #include <atomic>
 
-#include "db/connection.h"
+#include "sql/connection.h"
 #include "db/nconf.h"
-#include "db/query.h"
-#include "db/record_set.h"
+#include "sql/query.h"
+#include "sql/record_set.h"
 
 namespace pulso {
 class OperatorUi;
@@ -35,9 +35,9 @@ class ErpDataModule {
   bool ConectaBD(int Tipo);
 
   // The name/value settings the configuration gives each kind (exposed for tests).
-  static ConnectionParams settingsForKind(int kind, const NConfStore& conf);
+  static sql::ConnectionParams settingsForKind(int kind, const NConfStore& conf);
 
-  Connection SQLConnGST{QStringLiteral("NRT_GST")};
+  sql::Connection SQLConnGST{QStringLiteral("NRT_GST")};
   QString vErro;
   BusinessDefaults defaults;
   std::atomic<int> erpDbKind{0};
@@ -45,18 +45,18 @@ class ErpDataModule {
   QString erpPassword;
 
   // Start-up caches (MTabTribut, MTabBanco, MTabEntid).
-  RecordSet taxCodeCache;
-  RecordSet bankCache;
-  RecordSet entityCache;
+  sql::RecordSet taxCodeCache;
+  sql::RecordSet bankCache;
+  sql::RecordSet entityCache;
   void CarregaCaches();
 
   // Store lists kept open for the whole run.
-  Query QryLoja{&SQLConnGST, QStringLiteral("QryLoja")};  // CliLoja
-  Query QryVerifCGCNortica{&SQLConnGST, QStringLiteral("QryVerifCGCNortica")};  // CliVerifCGCNortica
-  Query QryCliAvista{&SQLConnGST, QStringLiteral("QryCliAvista")};  // CliCliAvista
-  RecordSet& CliLoja() { return QryLoja.records(); }
-  RecordSet& CliVerifCGCNortica() { return QryVerifCGCNortica.records(); }
-  RecordSet& CliCliAvista() { return QryCliAvista.records(); }
+  sql::Query QryLoja{&SQLConnGST, QStringLiteral("QryLoja")};  // CliLoja
+  sql::Query QryVerifCGCNortica{&SQLConnGST, QStringLiteral("QryVerifCGCNortica")};  // CliVerifCGCNortica
+  sql::Query QryCliAvista{&SQLConnGST, QStringLiteral("QryCliAvista")};  // CliCliAvista
+  sql::RecordSet& CliLoja() { return QryLoja.records(); }
+  sql::RecordSet& CliVerifCGCNortica() { return QryVerifCGCNortica.records(); }
+  sql::RecordSet& CliCliAvista() { return QryCliAvista.records(); }
 
   void AbreCliLoja();
   // Looks up the ERP store with the given CNPJ (non-digits removed by the caller).

@@ -2,27 +2,27 @@
 
 #include "common/operator_ui.h"
 #include "db/config_session.h"
-#include "db/db_error.h"
+#include "sql/db_error.h"
 #include "db/store_description.h"
 
 namespace pulso::db {
 
 namespace {
 
-ClientKind posClientFor(int kind) {
+sql::ClientKind posClientFor(int kind) {
   switch (kind) {
     case 1:
-      return ClientKind::Firebird;  // our addition: a POS database on Firebird
+      return sql::ClientKind::Firebird;  // our addition: a POS database on Firebird
     case 2:
-      return ClientKind::SqlServer;
+      return sql::ClientKind::SqlServer;
     case 3:
-      return ClientKind::Oracle;
+      return sql::ClientKind::Oracle;
     default:
-      return ClientKind::None;
+      return sql::ClientKind::None;
   }
 }
 
-void fillStoreList(Query& qry, const QString& sql) {
+void fillStoreList(sql::Query& qry, const QString& sql) {
   qry.close();
   qry.setSql(sql);
   qry.open();
@@ -34,10 +34,10 @@ void fillStoreList(Query& qry, const QString& sql) {
 PosDataModule::PosDataModule(QString configDir, quint16 configKey, OperatorUi& ui)
     : configDir_(std::move(configDir)), configKey_(configKey), ui_(ui) {}
 
-ConnectionParams PosDataModule::settingsForKind(int kind, const NConfStore& conf) {
+sql::ConnectionParams PosDataModule::settingsForKind(int kind, const NConfStore& conf) {
   const QString host = conf.read(QStringLiteral("CAMPO_44"));
   const QString database = conf.read(QStringLiteral("CAMPO_45"));
-  ConnectionParams p;
+  sql::ConnectionParams p;
   switch (kind) {
     case 1:
       p[QStringLiteral("SQLDialect")] = QStringLiteral("3");
@@ -74,14 +74,14 @@ bool PosDataModule::ConectaBD() {
     const int kind = nconfInteger(conf.read(QStringLiteral("CAMPO_46")), 0);
     posDbKind = kind;
     ZConnectFrtRtg.close();
-    ConnectionParams params = settingsForKind(kind, conf);
-    if (posClientFor(kind) != ClientKind::None) {
+    sql::ConnectionParams params = settingsForKind(kind, conf);
+    if (posClientFor(kind) != sql::ClientKind::None) {
       params[QStringLiteral("User_Name")] = conf.read(QStringLiteral("CAMPO_47"));
       params[QStringLiteral("Password")] = conf.read(QStringLiteral("CAMPO_48"));
     }
     ZConnectFrtRtg.configure(posClientFor(kind), params);
     ZConnectFrtRtg.open();
-  } catch (const DbError& e) {
+  } catch (const sql::DbError& e) {
     vErroFrente = e.message();
   } catch (const std::exception& e) {
     vErroFrente = QString::fromLocal8Bit(e.what());

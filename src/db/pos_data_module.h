@@ -3,9 +3,9 @@
 #include <QString>
 #include <atomic>
 
-#include "db/connection.h"
+#include "sql/connection.h"
 #include "db/nconf.h"
-#include "db/query.h"
+#include "sql/query.h"
 
 namespace pulso {
 class OperatorUi;
@@ -23,19 +23,19 @@ class PosDataModule {
   // holds the message.
   bool ConectaBD();
 
-  static ConnectionParams settingsForKind(int kind, const NConfStore& conf);
+  static sql::ConnectionParams settingsForKind(int kind, const NConfStore& conf);
 
-  Connection ZConnectFrtRtg{QStringLiteral("ZConnectFrtRtg")};
+  sql::Connection ZConnectFrtRtg{QStringLiteral("ZConnectFrtRtg")};
   QString vErroFrente;
   std::atomic<bool> BD_KWConnected{false};
   std::atomic<int> posDbKind{0};
 
   // CliVerifCGC: active POS stores; CliMonoLoja: every POS store. Both carry the computed
   // column DESCRICAO.
-  Query QryVerifCGC{&ZConnectFrtRtg, QStringLiteral("QryVerifCGC")};
-  Query QryMonoLoja{&ZConnectFrtRtg, QStringLiteral("QryMonoLoja")};
-  RecordSet& CliVerifCGC() { return QryVerifCGC.records(); }
-  RecordSet& CliMonoLoja() { return QryMonoLoja.records(); }
+  sql::Query QryVerifCGC{&ZConnectFrtRtg, QStringLiteral("QryVerifCGC")};
+  sql::Query QryMonoLoja{&ZConnectFrtRtg, QStringLiteral("QryMonoLoja")};
+  sql::RecordSet& CliVerifCGC() { return QryVerifCGC.records(); }
+  sql::RecordSet& CliMonoLoja() { return QryMonoLoja.records(); }
   void AbreCliVerifCGC();
   void AbreCliMonoLoja();
 

@@ -5,10 +5,10 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include "db/db_error.h"
-#include "db/firebird_admin.h"
-#include "db/firebird_api.h"
-#include "db/sql_script.h"
+#include "sql/db_error.h"
+#include "sql/firebird_admin.h"
+#include "sql/firebird_api.h"
+#include "sql/sql_script.h"
 
 namespace pulso::db {
 namespace {
@@ -20,7 +20,7 @@ QString folderOf(SchemaSide side) {
 QString readScript(const QString& path) {
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly)) {
-    throw DbError(QStringLiteral("Não foi possível ler o script %1").arg(path));
+    throw sql::DbError(QStringLiteral("Não foi possível ler o script %1").arg(path));
   }
   return QString::fromUtf8(file.readAll());
 }
@@ -49,24 +49,24 @@ QByteArray referenceSchemaFingerprint() {
   return hash.result().toHex();
 }
 
-void createReferenceDatabase(SchemaSide side, const QString& file, LogSink log) {
-  FirebirdSettings settings;
+void createReferenceDatabase(SchemaSide side, const QString& file, sql::LogSink log) {
+  sql::FirebirdSettings settings;
   settings.database = QFileInfo(file).absoluteFilePath();
   // The embedded engine does not check credentials; the owner of the objects is SYSDBA.
   settings.user = QStringLiteral("SYSDBA");
-  settings.clientLibrary = QString::fromLatin1(firebird::kFallbackClientLibrary);
-  createFirebirdDatabase(settings, 8192, log);
+  settings.clientLibrary = QString::fromLatin1(sql::firebird::kFallbackClientLibrary);
+  sql::createFirebirdDatabase(settings, 8192, log);
   try {
     // Built without a synchronous write per DDL commit; the finished file gets them back.
-    setFirebirdForcedWrites(settings, false);
-    auto backend = makeFirebirdBackend(settings, log);
+    sql::setFirebirdForcedWrites(settings, false);
+    auto backend = sql::makeFirebirdBackend(settings, log);
     backend->open();
     for (const QString& path : referenceSchemaScripts(side)) {
       if (log) log(QFileInfo(path).fileName());
-      runSqlScript(*backend, readScript(path));
+      sql::runSqlScript(*backend, readScript(path));
     }
     backend->close();
-    setFirebirdForcedWrites(settings, true);
+    sql::setFirebirdForcedWrites(settings, true);
   } catch (...) {
     QFile::remove(settings.database);
     throw;

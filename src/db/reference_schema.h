@@ -4,7 +4,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "db/firebird_backend.h"
+#include "sql/firebird_backend.h"
 
 namespace pulso::db {
 
@@ -22,6 +22,6 @@ QByteArray referenceSchemaFingerprint();
 // Creates `file` with the embedded engine (refusing an existing file) and runs every script of
 // the side in order. Each script's name goes to `log`. Throws DbError; a half-built file is
 // removed.
-void createReferenceDatabase(SchemaSide side, const QString& file, LogSink log = {});
+void createReferenceDatabase(SchemaSide side, const QString& file, sql::LogSink log = {});
 
 }  // namespace pulso::db

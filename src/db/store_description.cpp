@@ -1,7 +1,7 @@
 #include "db/store_description.h"
 
 #include "common/text.h"
-#include "db/record_set.h"
+#include "sql/record_set.h"
 
 namespace pulso::db {
 
@@ -9,7 +9,7 @@ QString descricaoLoja(const QVariant& codLoja, const QString& nome, const QStrin
   return common::PreencheBrancos(codLoja.toString(), 4) + separator + nome;
 }
 
-void addDescricaoColumn(RecordSet& lojas, const QString& separator) {
+void addDescricaoColumn(sql::RecordSet& lojas, const QString& separator) {
   const std::function<void()> hook = lojas.afterScroll();
   lojas.setAfterScroll({});
   lojas.addColumn(QStringLiteral("DESCRICAO"));

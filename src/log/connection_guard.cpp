@@ -28,7 +28,7 @@ ConnectionGuard::ConnectionGuard(db::ErpDataModule& erp, db::PosDataModule& pos,
     : erp_(erp), pos_(pos), ui_(ui) {}
 
 bool ConnectionGuard::verificaConexaoBD(int pTipo) {
-  db::Connection& connection = pTipo == 0 ? erp_.SQLConnGST : pos_.ZConnectFrtRtg;
+  sql::Connection& connection = pTipo == 0 ? erp_.SQLConnGST : pos_.ZConnectFrtRtg;
   try {
     connection.close();
     connection.open();
@@ -54,7 +54,7 @@ void ConnectionGuard::ReconectarBase(int PBD) {
   if (setHeartbeatTimerEnabled) setHeartbeatTimerEnabled(false);
   const bool erp = PBD == 1;
   if (!erp && PBD != 2) return;
-  db::Connection& connection = erp ? erp_.SQLConnGST : pos_.ZConnectFrtRtg;
+  sql::Connection& connection = erp ? erp_.SQLConnGST : pos_.ZConnectFrtRtg;
   const QString nome = erp ? QStringLiteral("Nortica") : QStringLiteral("Zanthus");
   int tentativa = 0;
   while (!connection.connected()) {

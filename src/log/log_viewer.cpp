@@ -2,9 +2,9 @@
 
 #include "common/application_exit.h"
 #include "common/dates.h"
-#include "db/db_error.h"
+#include "sql/db_error.h"
 #include "db/erp_data_module.h"
-#include "db/query.h"
+#include "sql/query.h"
 #include "log/recorder.h"
 
 namespace pulso::log {
@@ -14,7 +14,7 @@ namespace {
 constexpr int kOracle = 3;
 constexpr int kSqlServer = 2;
 
-using db::errorText;
+using sql::errorText;
 
 }  // namespace
 
@@ -96,11 +96,11 @@ LogStatement buildLogStatement(int erpDbKind, const LogFilter& filter) {
   return s;
 }
 
-std::optional<db::RecordSet> LogViewer::pesquisaLogOnline(const LogFilter& filter) {
+std::optional<sql::RecordSet> LogViewer::pesquisaLogOnline(const LogFilter& filter) {
   Recorder::RefreshSuppressor quiet(recorder_);
   try {
     const LogStatement statement = buildLogStatement(erp_.erpDbKind, filter);
-    db::Query qry(&erp_.SQLConnGST, QStringLiteral("QryOcorrenciaOnline"));
+    sql::Query qry(&erp_.SQLConnGST, QStringLiteral("QryOcorrenciaOnline"));
     qry.sql() = statement.lines;
     for (const auto& [name, value] : statement.params) qry.setParam(name, value);
     qry.open();

@@ -7,7 +7,7 @@
 #include <QVariant>
 #include <optional>
 
-#include "db/record_set.h"
+#include "sql/record_set.h"
 #include "log/log_filter.h"
 
 namespace pulso::db {
@@ -34,7 +34,7 @@ class LogViewer {
  public:
   LogViewer(db::ErpDataModule& erp, Recorder& recorder) : erp_(erp), recorder_(recorder) {}
 
-  std::optional<db::RecordSet> pesquisaLogOnline(const LogFilter& filter);
+  std::optional<sql::RecordSet> pesquisaLogOnline(const LogFilter& filter);
 
  private:
   db::ErpDataModule& erp_;

@@ -3,10 +3,10 @@
 #include "common/application_exit.h"
 #include "common/operator_ui.h"
 #include "common/system.h"
-#include "db/connection.h"
-#include "db/db_error.h"
+#include "sql/connection.h"
+#include "sql/db_error.h"
 #include "db/erp_data_module.h"
-#include "db/query.h"
+#include "sql/query.h"
 #include "log/connection_guard.h"
 #include "log/debug_trace.h"
 
@@ -14,7 +14,7 @@ namespace pulso::log {
 
 namespace {
 
-using db::errorText;
+using sql::errorText;
 
 }  // namespace
 
@@ -46,7 +46,7 @@ int Recorder::HandleError(int LojaErro, const QDateTime& DataProc, int NumPDV, i
       if (!guard_->verificaConexaoBD(0)) guard_->tentativaReconexaoBD(0);
       if (!guard_->verificaConexaoBD(1)) guard_->tentativaReconexaoBD(1);
     }
-    db::Query qry(&erp_.SQLConnGST, QStringLiteral("QryInsOcorrenciaOnline"));
+    sql::Query qry(&erp_.SQLConnGST, QStringLiteral("QryInsOcorrenciaOnline"));
     qry.setSql(QStringLiteral(
         "INSERT INTO TAB_OCORRENCIA_ONLINE (COD_LOJA, DTA_OCORRENCIA, DTA_CUPOM, NUM_PDV, NUM_CUPOM_FISCAL, "
         "DES_TITULO, DES_EXCECAO, DES_TEXTO, DES_SQL, NUM_TIPO) VALUES (:COD_LOJA, :DTA_OCORRENCIA, "
@@ -64,7 +64,7 @@ int Recorder::HandleError(int LojaErro, const QDateTime& DataProc, int NumPDV, i
                                                 debug_.ultModoDepuracao() + QStringLiteral(" - ") +
                                                 InstrucaoSQL);
     qry.setParam(QStringLiteral("NUM_TIPO"), numTipo);
-    db::WriteScope scope(erp_.SQLConnGST);
+    sql::WriteScope scope(erp_.SQLConnGST);
     qry.execSql();
     scope.commit();
     refreshOccurrences();
@@ -79,13 +79,13 @@ int Recorder::HandleError(int LojaErro, const QDateTime& DataProc, int NumPDV, i
 void Recorder::registraLogOnline(int pLoja, int pIndice, int pTipoLog, int pPDV, const QString& pUsuario,
                                  const QString& pMensagem, const QDate& pDataMR) {
   try {
-    db::WriteScope scope(erp_.SQLConnGST);
+    sql::WriteScope scope(erp_.SQLConnGST);
     int codLoja = 0;
     QString maquina;
     QString path;
     QString ip;
     if (pIndice == 0) {
-      db::Query instancia(&erp_.SQLConnGST, QStringLiteral("QryInstancia"));
+      sql::Query instancia(&erp_.SQLConnGST, QStringLiteral("QryInstancia"));
       instancia.setSql(
           QStringLiteral("SELECT COD_LOJA, DES_MAQUINA, DES_PATH_APLICACAO, NUM_IP FROM TAB_INSTANCIA_ONLINE "
                          "WHERE cod_loja = :COD_LOJA AND num_tipo_frente = :NUM_TIPO_FRENTE"));
@@ -106,7 +106,7 @@ void Recorder::registraLogOnline(int pLoja, int pIndice, int pTipoLog, int pPDV,
     } else {
       return;  // nothing describes the line: it is not written
     }
-    db::Query qry(&erp_.SQLConnGST, QStringLiteral("QryLogOnline"));
+    sql::Query qry(&erp_.SQLConnGST, QStringLiteral("QryLogOnline"));
     qry.setSql(QStringLiteral(
         "INSERT INTO TAB_LOG_ONLINE (DTA_LOG, COD_LOJA, DES_USUARIO, DES_MAQUINA, DES_PATH_APLICACAO, "
         "NUM_IP, "

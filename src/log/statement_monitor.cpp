@@ -3,7 +3,7 @@
 #include <QDateTime>
 #include <QMutexLocker>
 
-#include "db/connection.h"
+#include "sql/connection.h"
 
 namespace pulso::log {
 
@@ -27,7 +27,7 @@ QString StatementMonitor::entry(const QString& sql, const QVariantList& params) 
   return text;
 }
 
-void StatementMonitor::attach(db::Connection& connection) {
+void StatementMonitor::attach(sql::Connection& connection) {
   if (connection_) detach();
   connection_ = &connection;
   connection.setTracer([this](const QString& sql, const QVariantList& params) { trace(sql, params); });

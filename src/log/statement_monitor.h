@@ -6,7 +6,7 @@
 #include <QVariantList>
 #include <functional>
 
-namespace pulso::db {
+namespace pulso::sql {
 class Connection;
 }
 
@@ -24,7 +24,7 @@ class StatementMonitor {
   using Listener = std::function<void(const QStringList& entries)>;
 
   void setListener(Listener listener) { listener_ = std::move(listener); }
-  void attach(db::Connection& connection);
+  void attach(sql::Connection& connection);
   void detach();
   bool active() const { return connection_ != nullptr; }
 
@@ -35,7 +35,7 @@ class StatementMonitor {
  private:
   void trace(const QString& sql, const QVariantList& params);
 
-  db::Connection* connection_ = nullptr;
+  sql::Connection* connection_ = nullptr;
   Listener listener_;
   mutable QMutex mutex_;
   QStringList entries_;

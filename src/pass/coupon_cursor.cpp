@@ -1,13 +1,12 @@
 #include "pass/coupon_cursor.h"
 
 #include "db/pos_data_module.h"
-#include "db/query.h"
+#include "sql/query.h"
 #include "log/connection_guard.h"
 #include "log/debug_trace.h"
 #include "log/recorder.h"
 #include "pass/error_text.h"
 #include "pass/pass_context.h"
-#include "pass/pass_steps.h"
 #include "pass/pos_query_set.h"
 #include "pass/processed_flags.h"
 
@@ -23,21 +22,21 @@ const QString kTextoCorresBancario = QStringLiteral(
     "NUM_FUNCAO, M42AK AS COD_OPERADOR, M42AN AS VALOR_PARCELA, M42AJ AS HORA FROM ZAN_M42 WHERE LV = 0");
 
 // Fixed statements that no preparation writes get their text on first use.
-void garanteTexto(db::Query& query, const QString& texto, db::Connection& pos) {
+void garanteTexto(sql::Query& query, const QString& texto, sql::Connection& pos) {
   if (query.sql().isEmpty()) query.setSql(texto);
   if (!query.connection()) query.setConnection(&pos);
 }
 
 }  // namespace
 
-CouponCursor::CouponCursor(PassContext& ctx, const PassSteps& steps) : ctx_(ctx), steps_(steps) {
+CouponCursor::CouponCursor(PassContext& ctx, TakeBack takeBack) : ctx_(ctx), takeBack_(std::move(takeBack)) {
   ctx_.queries.CliCupom().setAfterScroll([this] { CliCupomAfterScroll(); });
 }
 
 CouponCursor::~CouponCursor() { ctx_.queries.CliCupom().setAfterScroll({}); }
 
 void CouponCursor::abre(int lv) {
-  db::Query& cupons = ctx_.queries.ZQryCupom;
+  sql::Query& cupons = ctx_.queries.ZQryCupom;
   cupons.close();
   cupons.setParam(QStringLiteral("LV"), lv);
   cupons.open();
@@ -63,7 +62,7 @@ bool CouponCursor::eof() const { return ctx_.queries.CliCupom().eof(); }
 void CouponCursor::CliCupomBeforeScroll() {
   if (!ctx_.guard.reconnecting) return;
   ctx_.guard.reconnecting = false;
-  const db::RecordSet& cupons = ctx_.queries.CliCupom();
+  const sql::RecordSet& cupons = ctx_.queries.CliCupom();
   // With no coupon under the cursor nothing was being posted.
   if (cupons.isEmpty() || cupons.eof()) return;
 
@@ -71,7 +70,7 @@ void CouponCursor::CliCupomBeforeScroll() {
   const int loja = cupons.field(QStringLiteral("CodLoja")).asInteger();
   const int pdv = cupons.field(QStringLiteral("Pdv")).asInteger();
   const int cupom = cupons.field(QStringLiteral("NroCupom")).asInteger();
-  if (steps_.cancelamentoVendaCOO) steps_.cancelamentoVendaCOO(ctx_, data, loja, pdv, cupom, true);
+  if (takeBack_) takeBack_(ctx_, data, loja, pdv, cupom);
   AtualizaFlagCupom(ctx_, 0);
   ctx_.recorder.HandleError(loja, QDateTime(data, QTime(0, 0)), pdv, cupom,
                             QStringLiteral("Reprocessamento automático de cupom"),
@@ -81,8 +80,8 @@ void CouponCursor::CliCupomBeforeScroll() {
                             QString(), log::kAvisoPulso, false);
 }
 
-void CouponCursor::reabre(db::Query& query, const QString& nome, const QString& titulo, bool contaRegistros) {
-  const db::RecordSet& cupons = ctx_.queries.CliCupom();
+void CouponCursor::reabre(sql::Query& query, const QString& nome, const QString& titulo, bool contaRegistros) {
+  const sql::RecordSet& cupons = ctx_.queries.CliCupom();
   QDateTime dataProc;
   int loja = 0;
   int pdv = 0;
@@ -123,9 +122,9 @@ void CouponCursor::reabre(db::Query& query, const QString& nome, const QString& 
 
 void CouponCursor::CliCupomAfterScroll() {
   PosQuerySet& q = ctx_.queries;
-  const db::RecordSet& cupons = q.CliCupom();
+  const sql::RecordSet& cupons = q.CliCupom();
   if (cupons.isEmpty() || cupons.eof()) {
-    for (db::Query* detalhe : {&q.ZQryItens, &q.QrySelFinc, &q.QrySelFinc2, &q.QryCupomFinalizadoras,
+    for (sql::Query* detalhe : {&q.ZQryItens, &q.QrySelFinc, &q.QrySelFinc2, &q.QryCupomFinalizadoras,
                                &q.QryCupomFinalizadorasNF, &q.QryVerificaNFx}) {
       detalhe->close();
     }
@@ -149,7 +148,7 @@ void CouponCursor::CliCupomAfterScroll() {
 }
 
 void CouponCursor::reabreCorresBancario() {
-  db::Query& query = ctx_.queries.QryBuscaCorresBancario;
+  sql::Query& query = ctx_.queries.QryBuscaCorresBancario;
   garanteTexto(query, kTextoCorresBancario, ctx_.pos.ZConnectFrtRtg);
   query.close();
   query.open();

@@ -2,15 +2,15 @@
 
 #include <QDateTime>
 #include <QString>
+#include <functional>
 
-namespace pulso::db {
+namespace pulso::sql {
 class Query;
 }
 
 namespace pulso::pass {
 
 struct PassContext;
-struct PassSteps;
 
 // Walks CliCupom and keeps the coupon's detail record sets (items, tenders, coupon-tender
 // lines, the customer document) in step with it. Before every move it takes back a coupon
@@ -18,7 +18,11 @@ struct PassSteps;
 // it afresh instead of finishing a half-posted coupon.
 class CouponCursor {
  public:
-  CouponCursor(PassContext& ctx, const PassSteps& steps);
+  // Takes a coupon's posting back out of the ERP (the sale reversal, which sits above this
+  // layer and is handed in by whoever assembles the pass).
+  using TakeBack = std::function<void(PassContext&, const QDate& pData, int pLoja, int pPDV, int pCupom)>;
+
+  CouponCursor(PassContext& ctx, TakeBack takeBack);
   ~CouponCursor();
   CouponCursor(const CouponCursor&) = delete;
   CouponCursor& operator=(const CouponCursor&) = delete;
@@ -43,10 +47,10 @@ class CouponCursor {
   void reabreCorresBancario();
 
  private:
-  void reabre(db::Query& query, const QString& nome, const QString& titulo, bool contaRegistros);
+  void reabre(sql::Query& query, const QString& nome, const QString& titulo, bool contaRegistros);
 
   PassContext& ctx_;
-  const PassSteps& steps_;
+  TakeBack takeBack_;
 };
 
 }  // namespace pulso::pass

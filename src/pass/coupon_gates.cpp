@@ -40,7 +40,7 @@ QString DayOpeningGate::ultimoInicioDia() const {
 bool DayOpeningGate::ValidaIniciodeDia() {
   try {
     QryDtaAbreDia.close();
-    const db::RecordSet& lojas = ctx_.erp.CliLoja();
+    const sql::RecordSet& lojas = ctx_.erp.CliLoja();
     const int loja = lojas.isEmpty() ? 0 : lojas.field(QStringLiteral("COD_LOJA")).asInteger();
     QryDtaAbreDia.setParam(QStringLiteral("COD_LOJA"), loja);
     QryDtaAbreDia.open();
@@ -65,7 +65,7 @@ QString chavePdvSemCadastro(int pLoja, int pPdv) { return common::ZerosInteiro(p
 bool validaCadastroPDV(PassContext& ctx, const QDate& pData, int pLoja, int pPdv) {
   const QDateTime data(pData, QTime(0, 0));
   try {
-    db::Query QryBuscaCadPdv(&ctx.erp.SQLConnGST, QStringLiteral("QryBuscaCadPdv"));
+    sql::Query QryBuscaCadPdv(&ctx.erp.SQLConnGST, QStringLiteral("QryBuscaCadPdv"));
     QryBuscaCadPdv.setSql(QStringLiteral("SELECT COUNT(*) AS QTD_REG FROM TAB_PDV WHERE TAB_PDV.COD_LOJA = :COD_LOJA "
                                          "AND TAB_PDV.COD_PDVINT = :NUM_PDV"));
     QryBuscaCadPdv.setParam(QStringLiteral("COD_LOJA"), pLoja);
@@ -93,12 +93,12 @@ bool validaCadastroPDV(PassContext& ctx, const QDate& pData, int pLoja, int pPdv
 
 bool BloqueiaFech(PassContext& ctx, int /*TipFecha*/, int Loja, const QDateTime& DataEnt) {
   try {
-    db::QueryPtr qry;
-    db::CriaSQLQry(qry, ctx.erp.SQLConnGST);
+    sql::QueryPtr qry;
+    sql::CriaSQLQry(qry, ctx.erp.SQLConnGST);
     qry->setSql(QStringLiteral("SELECT DTA_FECH_EST FROM TAB_LOJA WHERE COD_LOJA = :COD_LOJA"));
     qry->setParam(QStringLiteral("COD_LOJA"), Loja);
     qry->open();
-    const db::Field campo = qry->field(QStringLiteral("DTA_FECH_EST"));
+    const sql::Field campo = qry->field(QStringLiteral("DTA_FECH_EST"));
     if (qry->isEmpty() || campo.isNull() || campo.asString().isEmpty()) return false;
     const QString texto = db::ScrambleText(campo.asString(), ctx.dateKey);
     const QDateTime fechamento = common::parseShortDateTime(texto).value_or(dataVazia());
@@ -120,14 +120,14 @@ bool BloqueiaFech(PassContext& ctx, int /*TipFecha*/, int Loja, const QDateTime&
 
 bool BloqueiaFechMensal(PassContext& ctx, int /*TipFecha*/, int Loja, const QDate& DtaUltDiaMes) {
   try {
-    db::QueryPtr qry;
-    db::CriaSQLQry(qry, ctx.erp.SQLConnGST);
+    sql::QueryPtr qry;
+    sql::CriaSQLQry(qry, ctx.erp.SQLConnGST);
     qry->setSql(QStringLiteral("SELECT MAX(DTA_FECHAMENTO) AS DTA_FECHAMENTO FROM TAB_FECHAMENTO WHERE COD_LOJA = "
                                ":COD_LOJA AND TIPO_FECHA = 2 AND DTA_FECHAMENTO >= :DTA_FECHAMENTO"));
     qry->setParam(QStringLiteral("COD_LOJA"), Loja);
     qry->setParam(QStringLiteral("DTA_FECHAMENTO"), DtaUltDiaMes);
     qry->open();
-    const db::Field campo = qry->field(QStringLiteral("DTA_FECHAMENTO"));
+    const sql::Field campo = qry->field(QStringLiteral("DTA_FECHAMENTO"));
     if (qry->isEmpty() || campo.isNull()) return false;
     const QDate fechamento = campo.asDate();
     return fechamento.isValid() && fechamento != common::kEmptyDate() &&
@@ -143,12 +143,12 @@ bool BloqueiaFechMensal(PassContext& ctx, int /*TipFecha*/, int Loja, const QDat
 
 QDateTime DataUltimaInventario(PassContext& ctx, int Loja) {
   try {
-    db::QueryPtr qry;
-    db::CriaSQLQry(qry, ctx.erp.SQLConnGST);
+    sql::QueryPtr qry;
+    sql::CriaSQLQry(qry, ctx.erp.SQLConnGST);
     qry->setSql(QStringLiteral("SELECT MAX(DTA_INVENTARIO) AS DTA_INVENTARIO FROM TAB_INVENTARIO WHERE COD_LOJA = :COD_LOJA"));
     qry->setParam(QStringLiteral("COD_LOJA"), Loja);
     qry->open();
-    const db::Field campo = qry->field(QStringLiteral("DTA_INVENTARIO"));
+    const sql::Field campo = qry->field(QStringLiteral("DTA_INVENTARIO"));
     if (qry->isEmpty() || campo.isNull()) return dataVazia();
     return campo.asDateTime();
   } catch (const std::exception& e) {

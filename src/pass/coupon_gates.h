@@ -5,7 +5,7 @@
 #include <QString>
 #include <functional>
 
-#include "db/query.h"
+#include "sql/query.h"
 
 namespace pulso::pass {
 
@@ -23,7 +23,7 @@ class DayOpeningGate {
   // The unscrambled DTA_ABRE_DIA the last check loaded ("" before any).
   QString ultimoInicioDia() const;
 
-  db::Query QryDtaAbreDia;
+  sql::Query QryDtaAbreDia;
   // Shows or hides the window's label "Início de dia não realizado. ".
   std::function<void(bool visible)> labelInicioDia;
 

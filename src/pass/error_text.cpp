@@ -3,12 +3,12 @@
 #include <stdexcept>
 
 #include "common/application_exit.h"
-#include "db/db_error.h"
+#include "sql/db_error.h"
 
 namespace pulso::pass {
 
 QString errorClassName(const std::exception& e) {
-  if (dynamic_cast<const db::DbError*>(&e)) return QStringLiteral("EDatabaseError");
+  if (dynamic_cast<const sql::DbError*>(&e)) return QStringLiteral("EDatabaseError");
   if (dynamic_cast<const std::invalid_argument*>(&e)) return QStringLiteral("EConvertError");
   return QStringLiteral("Exception");
 }

@@ -3,12 +3,12 @@
 #include <QString>
 #include <exception>
 
-#include "db/db_error.h"
+#include "sql/db_error.h"
 
 namespace pulso::pass {
 
 // The text an occurrence carries for a failure (the engine's own message for a database failure).
-using db::errorText;
+using sql::errorText;
 // The kind of failure as the ERP's operators know it from the occurrence titles.
 QString errorClassName(const std::exception& e);
 

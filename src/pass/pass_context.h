@@ -6,7 +6,7 @@
 #include <functional>
 
 #include "common/scramble_keys_defaults.h"
-#include "posting/finance/financial_posting_context.h"
+#include "pass/financial_posting_context.h"
 
 namespace pulso {
 class OperatorUi;
@@ -50,7 +50,7 @@ struct PassContext {
   // The key of the ERP's scrambled day-opening and closing dates (machine settings).
   quint16 dateKey = common::kDefaultDateScrambleKey;
   // What the financial steps of a coupon share; lives for the pass's whole life.
-  posting::FinancialPostingContext financial{};
+  pass::FinancialPostingContext financial{};
 };
 
 }  // namespace pulso::pass

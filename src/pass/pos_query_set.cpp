@@ -52,7 +52,7 @@ namespace pulso::pass {
 
 namespace {
 
-void replaceText(db::Query& query, const QStringList& lines) { query.sql() = lines; }
+void replaceText(sql::Query& query, const QStringList& lines) { query.sql() = lines; }
 
 // The integer of a text that must hold nothing but one, as the POS and ERP version readers
 // convert them; anything else is a failure with the usual conversion message.
@@ -124,7 +124,7 @@ void PosQuerySet::SetSQL() {
 
 int PosQuerySet::RetornaVersaoZanthus() {
   try {
-    db::Query qry(&pos_.ZConnectFrtRtg, QStringLiteral("QryVersaoZanthus"));
+    sql::Query qry(&pos_.ZConnectFrtRtg, QStringLiteral("QryVersaoZanthus"));
     qry.sql() = buildQryVersaoZanthus();
     qry.open();
     const QString versao = qry.field(QStringLiteral("NUM_VERSAO_ATUAL")).asString();
@@ -153,7 +153,7 @@ int PosQuerySet::RetornaVersaoNortica() {
 
 bool PosQuerySet::VerificaNFCE(int pPdv, int pLoja) {
   try {
-    db::Query qry(&pos_.ZConnectFrtRtg, QStringLiteral("QryVerificaNfce"));
+    sql::Query qry(&pos_.ZConnectFrtRtg, QStringLiteral("QryVerificaNfce"));
     qry.sql() = buildQryVerificaNfce(pos_.posDbKind, pPdv, pLoja);
     if (pLoja >= 1) qry.setParam(QStringLiteral("pCod_Loja"), pLoja);
     if (pPdv >= 1) qry.setParam(QStringLiteral("pPdv"), pPdv);

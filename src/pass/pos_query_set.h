@@ -2,8 +2,8 @@
 
 #include <QString>
 
-#include "db/query.h"
-#include "db/record_set.h"
+#include "sql/query.h"
+#include "sql/record_set.h"
 #include "pass/pos_sql_variant.h"
 
 namespace pulso::db {
@@ -42,34 +42,34 @@ class PosQuerySet {
   QString couponBatchSize = QStringLiteral("100");
 
   // ERP statements.
-  db::Query SQLIBInsLogVda;
-  db::Query SQLInsTrocaCliente;
-  db::Query QryInsereCupomFin;
-  db::Query QryEntidade;
+  sql::Query SQLIBInsLogVda;
+  sql::Query SQLInsTrocaCliente;
+  sql::Query QryInsereCupomFin;
+  sql::Query QryEntidade;
 
   // POS statements.
-  db::Query ZQryCupom;                 // -> CliCupom
-  db::Query ZQryItens;                 // -> CliItens
-  db::Query QrySelFinc;                // -> CliSelFinc
-  db::Query QrySelFinc2;               // -> CliSelFinc2
-  db::Query QryCupomFinalizadoras;     // -> CliCupomFinalizadoras
-  db::Query QryCupomFinalizadorasNF;   // -> CliCupomFinalizadorasNF
-  db::Query QryVerificaNFx;            // -> CliVerificaNFx
-  db::Query QryBuscaCorresBancario;    // -> CliBuscaCorresBancario
-  db::Query SQLTrocaCliente;
-  db::Query SQLTrocaClienteCanc;
-  db::Query ZQryMRSat;
-  db::Query ZQryItensSAT;
-  db::Query ZqrySAT;
+  sql::Query ZQryCupom;                 // -> CliCupom
+  sql::Query ZQryItens;                 // -> CliItens
+  sql::Query QrySelFinc;                // -> CliSelFinc
+  sql::Query QrySelFinc2;               // -> CliSelFinc2
+  sql::Query QryCupomFinalizadoras;     // -> CliCupomFinalizadoras
+  sql::Query QryCupomFinalizadorasNF;   // -> CliCupomFinalizadorasNF
+  sql::Query QryVerificaNFx;            // -> CliVerificaNFx
+  sql::Query QryBuscaCorresBancario;    // -> CliBuscaCorresBancario
+  sql::Query SQLTrocaCliente;
+  sql::Query SQLTrocaClienteCanc;
+  sql::Query ZQryMRSat;
+  sql::Query ZQryItensSAT;
+  sql::Query ZqrySAT;
 
-  db::RecordSet& CliCupom() { return ZQryCupom.records(); }
-  db::RecordSet& CliItens() { return ZQryItens.records(); }
-  db::RecordSet& CliSelFinc() { return QrySelFinc.records(); }
-  db::RecordSet& CliSelFinc2() { return QrySelFinc2.records(); }
-  db::RecordSet& CliCupomFinalizadoras() { return QryCupomFinalizadoras.records(); }
-  db::RecordSet& CliCupomFinalizadorasNF() { return QryCupomFinalizadorasNF.records(); }
-  db::RecordSet& CliVerificaNFx() { return QryVerificaNFx.records(); }
-  db::RecordSet& CliBuscaCorresBancario() { return QryBuscaCorresBancario.records(); }
+  sql::RecordSet& CliCupom() { return ZQryCupom.records(); }
+  sql::RecordSet& CliItens() { return ZQryItens.records(); }
+  sql::RecordSet& CliSelFinc() { return QrySelFinc.records(); }
+  sql::RecordSet& CliSelFinc2() { return QrySelFinc2.records(); }
+  sql::RecordSet& CliCupomFinalizadoras() { return QryCupomFinalizadoras.records(); }
+  sql::RecordSet& CliCupomFinalizadorasNF() { return QryCupomFinalizadorasNF.records(); }
+  sql::RecordSet& CliVerificaNFx() { return QryVerificaNFx.records(); }
+  sql::RecordSet& CliBuscaCorresBancario() { return QryBuscaCorresBancario.records(); }
 
  private:
   db::ErpDataModule& erp_;

@@ -1,8 +1,8 @@
 #include "pass/processed_flags.h"
 
-#include "db/connection.h"
+#include "sql/connection.h"
 #include "db/pos_data_module.h"
-#include "db/query.h"
+#include "sql/query.h"
 #include "log/recorder.h"
 #include "pass/error_text.h"
 #include "pass/pass_context.h"
@@ -21,9 +21,9 @@ struct ChaveCupom {
 
 // Returns the failure text, or an empty text when the update went through.
 QString gravaFlag(PassContext& ctx, const ChaveCupom& chave, int pLV) {
-  db::Connection& conexao = ctx.pos.ZConnectFrtRtg;
+  sql::Connection& conexao = ctx.pos.ZConnectFrtRtg;
   try {
-    db::Query ZQryUpdFrtRtg(&conexao, QStringLiteral("ZQryUpdFrtRtg"));
+    sql::Query ZQryUpdFrtRtg(&conexao, QStringLiteral("ZQryUpdFrtRtg"));
     ZQryUpdFrtRtg.setSql(QStringLiteral("UPDATE ZAN_M00 SET LV = :LV WHERE M00AD = :NroCupom AND M00AC = :Pdv AND "
                                         "M00AF = :DataProc AND M00ZA = :CodLoja"));
     ZQryUpdFrtRtg.setParam(QStringLiteral("LV"), pLV);
@@ -31,7 +31,7 @@ QString gravaFlag(PassContext& ctx, const ChaveCupom& chave, int pLV) {
     ZQryUpdFrtRtg.setParam(QStringLiteral("Pdv"), chave.pdv);
     ZQryUpdFrtRtg.setParam(QStringLiteral("DataProc"), chave.dataProc);
     ZQryUpdFrtRtg.setParam(QStringLiteral("CodLoja"), chave.loja);
-    db::WriteScope escrita(conexao);
+    sql::WriteScope escrita(conexao);
     ZQryUpdFrtRtg.execSql();
     escrita.commit();
     return QString();
@@ -44,7 +44,7 @@ QString gravaFlag(PassContext& ctx, const ChaveCupom& chave, int pLV) {
 }  // namespace
 
 void AtualizaFlagCupom(PassContext& ctx, int pLV) {
-  const db::RecordSet& cupons = ctx.queries.CliCupom();
+  const sql::RecordSet& cupons = ctx.queries.CliCupom();
   ChaveCupom chave;
   QDateTime data = QDateTime::currentDateTime();
   QString erro;

@@ -1,8 +1,8 @@
 #include "pass/sale_log.h"
 
-#include "db/connection.h"
+#include "sql/connection.h"
 #include "db/erp_data_module.h"
-#include "db/query.h"
+#include "sql/query.h"
 #include "log/debug_trace.h"
 #include "log/recorder.h"
 #include "pass/error_text.h"
@@ -12,7 +12,7 @@
 namespace pulso::pass {
 
 void VerificaTabLogVenda(PassContext& ctx) {
-  const db::RecordSet& cupons = ctx.queries.CliCupom();
+  const sql::RecordSet& cupons = ctx.queries.CliCupom();
   int loja = 0;
   QDateTime dataProc = QDateTime::currentDateTime();
   try {
@@ -20,7 +20,7 @@ void VerificaTabLogVenda(PassContext& ctx) {
     loja = cupons.field(QStringLiteral("CodLoja")).asInteger();
     dataProc = cupons.field(QStringLiteral("DataProc")).asDateTime();
 
-    db::Query QryExisteLogVda(&ctx.erp.SQLConnGST, QStringLiteral("QryExisteLogVda"));
+    sql::Query QryExisteLogVda(&ctx.erp.SQLConnGST, QStringLiteral("QryExisteLogVda"));
     QryExisteLogVda.setSql(QStringLiteral(
         "SELECT COUNT(*) AS NUM_REGISTRO FROM TAB_LOG_VENDA WHERE COD_LOJA = :COD_LOJA AND DTA_VENDA = :DTA_VENDA"));
     QryExisteLogVda.setParam(QStringLiteral("COD_LOJA"), loja);
@@ -30,11 +30,11 @@ void VerificaTabLogVenda(PassContext& ctx) {
     if (QryExisteLogVda.field(QStringLiteral("NUM_REGISTRO")).asInteger() != 0) return;
 
     ctx.debug.ModoDepuracao(QStringLiteral("13-VerificaTabLogVenda"));
-    db::Query& insere = ctx.queries.SQLIBInsLogVda;
+    sql::Query& insere = ctx.queries.SQLIBInsLogVda;
     insere.setParam(QStringLiteral("COD_LOJA"), loja);
     insere.setParam(QStringLiteral("DTA_VENDA"), dataProc.date());
     insere.setParam(QStringLiteral("DES_OBSERVACAO"), QStringLiteral("PROCESSADO ON-LINE"));
-    db::WriteScope escrita(ctx.erp.SQLConnGST);
+    sql::WriteScope escrita(ctx.erp.SQLConnGST);
     ctx.debug.ModoDepuracao(QStringLiteral("14-VerificaTabLogVenda"));
     insere.execSql();
     ctx.debug.ModoDepuracao(QStringLiteral("15-VerificaTabLogVenda"));

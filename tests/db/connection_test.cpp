@@ -1,12 +1,12 @@
-#include "db/connection.h"
+#include "sql/connection.h"
 
 #include <gtest/gtest.h>
 
-#include "db/db_error.h"
+#include "sql/db_error.h"
 #include "support/firebird_server.h"
 #include "support/scratch_database.h"
 
-namespace pulso::db {
+namespace pulso::sql {
 namespace {
 
 using pulso::test::ScratchDatabase;
@@ -214,4 +214,4 @@ TEST(ConnectionOverNetwork, LostServerInsideAWriteStep) {
 }
 
 }  // namespace
-}  // namespace pulso::db
+}  // namespace pulso::sql

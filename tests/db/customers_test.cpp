@@ -10,7 +10,7 @@
 #include "db/erp_data_module.h"
 #include "db/pos_data_module.h"
 #include "log/recorder.h"
-#include "pass/pass_assembly.h"
+#include "road/pass_assembly.h"
 #include "service_fixture.h"
 
 namespace pulso::test {
@@ -74,7 +74,7 @@ class Customers : public ServiceFixture {
   }
 
   // CliEntidade as the pass opens it for the tender key.
-  db::RecordSet& abreEntidade() {
+  sql::RecordSet& abreEntidade() {
     pass::PosQuerySet& consultas = service->saleRoad.queries;
     consultas.SetSQL();
     consultas.QryEntidade.close();
@@ -92,7 +92,7 @@ class Customers : public ServiceFixture {
   }
 
   // A cheque tender line of CliSelFinc, with some columns changed and some left out.
-  static db::RecordSet linhaCheque(const QVariantMap& mudancas = {}, const QStringList& sem = {}) {
+  static sql::RecordSet linhaCheque(const QVariantMap& mudancas = {}, const QStringList& sem = {}) {
     QVariantMap v{
         {QStringLiteral("DATAPROC"), QDateTime(dia(), QTime(0, 0))},
         {QStringLiteral("COD_LOJA"), kStore},
@@ -126,11 +126,11 @@ class Customers : public ServiceFixture {
       colunas << it.key();
       valores << it.value();
     }
-    return db::RecordSet(colunas, {valores});
+    return sql::RecordSet(colunas, {valores});
   }
 
-  void cadastra(db::RecordSet& linha, bool recebimento = false) {
-    db::RecordSet& entidade = abreEntidade();
+  void cadastra(sql::RecordSet& linha, bool recebimento = false) {
+    sql::RecordSet& entidade = abreEntidade();
     const LinhaCadastro dados{linha, entidade, kStore, QStringLiteral("1 - INCLUINDO FINANCEIRO: ")};
     if (recebimento) {
       posting::CadastroAutomaticoRecebimento(service->erp, service->recorder, dados);
@@ -139,7 +139,7 @@ class Customers : public ServiceFixture {
     }
   }
 
-  static QList<QVariantMap> mapas(const db::ResultData& resultado) {
+  static QList<QVariantMap> mapas(const sql::ResultData& resultado) {
     QList<QVariantMap> linhas;
     for (const QVariantList& row : resultado.rows) {
       QVariantMap linha;
@@ -269,7 +269,7 @@ TEST_F(Customers, ACandidateCodeThatIsNoNumberIsRecorded) {
 TEST_F(Customers, ReceiptLinesGetTheirCustomerOrTheCashCustomer) {
   clienteAVista();
   cliente(2001, QStringLiteral("CPF 11"), QStringLiteral("52998224725"));
-  db::RecordSet linhas(
+  sql::RecordSet linhas(
       {QStringLiteral("COD_CLIENTE")},
       {{QStringLiteral("0")}, {QStringLiteral("52998224725")}, {QStringLiteral("11111111111")}});
   linhas.first();
@@ -293,7 +293,7 @@ TEST_F(Customers, ReceiptLinesGetTheirCustomerOrTheCashCustomer) {
 TEST_F(Customers, UnknownChequeCustomerIsRegisteredLinkedCountedAndPosted) {
   entidadeCheque();
   contador(kStore, 57);
-  db::RecordSet linha = linhaCheque();
+  sql::RecordSet linha = linhaCheque();
   cadastra(linha);
   EXPECT_TRUE(ocorrencias().isEmpty()) << resumoOcorrencias().toStdString();
 
@@ -425,7 +425,7 @@ TEST_F(Customers, ChequeDataByWhatTheRegisterRecorded) {
     // One coupon per case: the ERP refuses a second receivable of the same coupon line.
     QVariantMap mudancas = c.linha;
     mudancas[QStringLiteral("NUM_CUPOM")] = codigo;
-    db::RecordSet linha = linhaCheque(mudancas);
+    sql::RecordSet linha = linhaCheque(mudancas);
     cadastra(linha);
     const auto linhas = fluxo(codigo);
     ASSERT_EQ(linhas.size(), 1) << c.nome << "\n" << resumoOcorrencias().toStdString();
@@ -451,7 +451,7 @@ TEST_F(Customers, CompanyHolderMovementTypesAndTime) {
   } casos[] = {{1112, 1110}, {1509, 1110}, {503, 500}, {77, 0}};
   int codigo = 200;
   for (const Caso& c : casos) {
-    db::RecordSet linha = linhaCheque({{QStringLiteral("NUM_FUNCAO"), c.funcao},
+    sql::RecordSet linha = linhaCheque({{QStringLiteral("NUM_FUNCAO"), c.funcao},
                                        {QStringLiteral("NUM_CUPOM"), codigo},
                                        {QStringLiteral("COD_CLIENTE"), QStringLiteral(" 11222333000181")},
                                        {QStringLiteral("NUM_CPFCGC_CHEQ"), QStringLiteral("11222333000181")},
@@ -471,7 +471,7 @@ TEST_F(Customers, CompanyHolderMovementTypesAndTime) {
 
 TEST_F(Customers, StoreWithoutItsOwnCounterTakesTheFirstRow) {
   entidadeCheque();
-  db::RecordSet linha = linhaCheque();
+  sql::RecordSet linha = linhaCheque();
   cadastra(linha);  // only the seeded row of store 0, value 1
   EXPECT_EQ(fluxo(1).size(), 1) << resumoOcorrencias().toStdString();
   EXPECT_EQ(contadorDa(0), 2);
@@ -480,7 +480,7 @@ TEST_F(Customers, StoreWithoutItsOwnCounterTakesTheFirstRow) {
 TEST_F(Customers, NoCounterAtAllIsWarnedAndCodeZeroUsed) {
   entidadeCheque();
   erp->execute(QStringLiteral("DELETE FROM TAB_PROXIMO_CODIGO"), {});
-  db::RecordSet linha = linhaCheque();
+  sql::RecordSet linha = linhaCheque();
   cadastra(linha);
   const auto linhas = ocorrencias();
   ASSERT_EQ(linhas.size(), 1) << resumoOcorrencias().toStdString();
@@ -500,7 +500,7 @@ TEST_F(Customers, ExistingCustomerCodeIsSkippedSilentlyAndTheRestGoesOn) {
   entidadeCheque();
   contador(kStore, 57);
   cliente(57, QStringLiteral("JA EXISTE"), QStringLiteral("12345678909"));
-  db::RecordSet linha = linhaCheque();
+  sql::RecordSet linha = linhaCheque();
   cadastra(linha);
   EXPECT_TRUE(ocorrencias().isEmpty()) << resumoOcorrencias().toStdString();
   EXPECT_EQ(
@@ -531,7 +531,7 @@ TEST_F(Customers, EachRefusedStatementIsRecordedAndTheNextStillRuns) {
       QStringLiteral("INSERT INTO TAB_TESOURARIA_STATUS (COD_LOJA, NUM_PDV, DTA_MOV, TIPO_STATUS) VALUES "
                      "(?, ?, ?, 1)"),
       {kStore, kPdv, dia()});
-  db::RecordSet linha = linhaCheque();
+  sql::RecordSet linha = linhaCheque();
   cadastra(linha);
 
   const auto linhas = ocorrencias();
@@ -572,7 +572,7 @@ TEST_F(Customers, EachRefusedStatementIsRecordedAndTheNextStillRuns) {
 TEST_F(Customers, IdentificationThatIsNoNumberStopsBeforeWriting) {
   entidadeCheque();
   contador(kStore, 57);
-  db::RecordSet linha = linhaCheque({{QStringLiteral("COD_CLIENTE"), QStringLiteral("ABC")}});
+  sql::RecordSet linha = linhaCheque({{QStringLiteral("COD_CLIENTE"), QStringLiteral("ABC")}});
   cadastra(linha);
   const auto linhas = ocorrencias();
   ASSERT_EQ(linhas.size(), 1) << resumoOcorrencias().toStdString();
@@ -589,7 +589,7 @@ TEST_F(Customers, IdentificationThatIsNoNumberStopsBeforeWriting) {
 TEST_F(Customers, EmptyIdentificationBecomesZeroInTheLine) {
   entidadeCheque();
   contador(kStore, 57);
-  db::RecordSet linha = linhaCheque({{QStringLiteral("COD_CLIENTE"), QString()}});
+  sql::RecordSet linha = linhaCheque({{QStringLiteral("COD_CLIENTE"), QString()}});
   cadastra(linha);
   EXPECT_EQ(linha.field(QStringLiteral("COD_CLIENTE")).asString(), QStringLiteral("0"));
   EXPECT_EQ(
@@ -600,7 +600,7 @@ TEST_F(Customers, EmptyIdentificationBecomesZeroInTheLine) {
 TEST_F(Customers, NothingWhenAutomaticRegistrationIsOff) {
   entidadeCheque();
   service->erp.defaults.StatusCli = 0;
-  db::RecordSet linha = linhaCheque();
+  sql::RecordSet linha = linhaCheque();
   cadastra(linha);
   EXPECT_EQ(erpRows(QStringLiteral("SELECT COUNT(*) FROM TAB_CLIENTE"))[0][0].toInt(), 0);
   EXPECT_EQ(erpRows(QStringLiteral("SELECT COUNT(*) FROM TAB_FLUXO"))[0][0].toInt(), 0);
@@ -617,7 +617,7 @@ TEST_F(Customers, ReceiptLineRegistration) {
   // A receipt line has no separate received amount and no supervisor.
   const QVariantMap funcao{{QStringLiteral("NUM_FUNCAO"), 501}};
   const QStringList semColunas{QStringLiteral("VAL_RECEBIDO"), QStringLiteral("COD_SUPERVISOR")};
-  db::RecordSet linha = linhaCheque(funcao, semColunas);
+  sql::RecordSet linha = linhaCheque(funcao, semColunas);
   ASSERT_FALSE(linha.hasColumn(QStringLiteral("VAL_RECEBIDO")));
   cadastra(linha, true);
   EXPECT_TRUE(ocorrencias().isEmpty()) << resumoOcorrencias().toStdString();
@@ -630,10 +630,10 @@ TEST_F(Customers, ReceiptLineRegistration) {
   EXPECT_TRUE(linhas[0][QStringLiteral("COD_SUPERVISOR")].isNull());
 
   // Its failures name the receipt routine: the second advance of the counter is refused.
-  db::RecordSet outra = linhaCheque(
+  sql::RecordSet outra = linhaCheque(
       {{QStringLiteral("NUM_FUNCAO"), 501}, {QStringLiteral("NUM_CUPOM"), kCupom + 1}}, semColunas);
   cadastra(outra, true);
-  db::RecordSet semNumero = linhaCheque({{QStringLiteral("COD_CLIENTE"), QStringLiteral("X")}});
+  sql::RecordSet semNumero = linhaCheque({{QStringLiteral("COD_CLIENTE"), QStringLiteral("X")}});
   cadastra(semNumero, true);
   const auto registradas = ocorrencias();
   ASSERT_EQ(registradas.size(), 2) << resumoOcorrencias().toStdString();
@@ -663,7 +663,7 @@ TEST_F(Customers, RegistersTheCurrentTenderLineOfThePass) {
                      "1110, 31, 4, 150.00, 0, '52998224725', 32, 1015, 52998224725, 0, 778899, ?, 1)"),
       {kStore, kPdv, kCupom, dataProc, QStringLiteral("23700010018001234567")});
   service->pos.AbreCliVerifCGC();
-  pass::PassAssembly& road = service->saleRoad;
+  road::PassAssembly& road = service->saleRoad;
   road.queries.SetSQL();
   road.cursor.abre(0);
   road.cursor.first();

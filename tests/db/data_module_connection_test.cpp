@@ -12,7 +12,7 @@
 namespace pulso {
 namespace {
 
-using db::ConnectionParams;
+using sql::ConnectionParams;
 using db::NConfStore;
 
 constexpr quint16 kKey = db::ScrambleKeys::kDefaultConfigKey;

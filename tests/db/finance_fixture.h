@@ -18,7 +18,7 @@
 #include "common/text.h"
 #include "pass/pos_query_set.h"
 #include "posting/finance/financial_dispatch.h"
-#include "posting/finance/financial_posting_context.h"
+#include "pass/financial_posting_context.h"
 
 namespace pulso::test {
 
@@ -182,7 +182,7 @@ class FinanceFixture : public SalesFixture {
   // the posting context as the financial dispatch sets them, handed to `posta`.
   void paraCadaLinha(const std::function<void()>& posta) {
     pass::PosQuerySet& q = consultas();
-    db::RecordSet& linhas = q.CliSelFinc();
+    sql::RecordSet& linhas = q.CliSelFinc();
     for (linhas.first(); !linhas.eof(); linhas.next()) {
       fin.tenderKey = common::ZerosInteiro(linhas.field(QStringLiteral("COD_FINALIZADORA")).asInteger(), 2);
       fin.tenderKind = posting::RetornaTipoFin(ctx(), fin.tenderKey, kStore);
@@ -200,7 +200,7 @@ class FinanceFixture : public SalesFixture {
     return mapas(naErp(QStringLiteral("SELECT * FROM TAB_FLUXO ORDER BY NUM_REGISTRO")));
   }
 
-  posting::FinancialPostingContext fin;
+  pass::FinancialPostingContext fin;
   bool recusaCriada_ = false;
 };
 

@@ -1,4 +1,4 @@
-#include "db/firebird_backend.h"
+#include "sql/firebird_backend.h"
 
 #include <gtest/gtest.h>
 
@@ -7,12 +7,12 @@
 #include <QFile>
 #include <QTime>
 
-#include "db/db_error.h"
+#include "sql/db_error.h"
 #include "support/scratch_database.h"
 
-using pulso::db::Backend;
-using pulso::db::DbError;
-using pulso::db::ResultData;
+using pulso::sql::Backend;
+using pulso::sql::DbError;
+using pulso::sql::ResultData;
 using pulso::test::ScratchDatabase;
 
 namespace {
@@ -350,7 +350,7 @@ TEST(FirebirdBackend, UnloadableClientLibraryFallsBackToTheSystemOne) {
   auto settings = db.settings();
   settings.clientLibrary = "fbclient.dll";
   settings.password = "s3cr3t-pw";
-  auto backend = pulso::db::makeFirebirdBackend(settings, [&](const QString& line) { lines << line; });
+  auto backend = pulso::sql::makeFirebirdBackend(settings, [&](const QString& line) { lines << line; });
   backend->open();
   EXPECT_TRUE(backend->isOpen());
   ASSERT_EQ(lines.size(), 1);
@@ -363,9 +363,9 @@ TEST(FirebirdBackend, UnloadableClientLibraryFallsBackToTheSystemOne) {
 
 TEST(FirebirdBackend, FailedConnectNeverShowsThePassword) {
   pulso::test::TempDir dir;
-  pulso::db::FirebirdSettings settings = pulso::test::embeddedSettings(dir.file("missing.fdb"));
+  pulso::sql::FirebirdSettings settings = pulso::test::embeddedSettings(dir.file("missing.fdb"));
   settings.password = "s3cr3t-pw";
-  auto backend = pulso::db::makeFirebirdBackend(settings);
+  auto backend = pulso::sql::makeFirebirdBackend(settings);
   const DbError e = errorOf([&] { backend->open(); });
   EXPECT_EQ(e.kind(), DbError::Kind::ConnectFailed);
   EXPECT_FALSE(e.message().contains("s3cr3t-pw"));
@@ -380,7 +380,7 @@ TEST(FirebirdBackend, CreateDatabaseRefusesAnExistingFile) {
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write("not a database");
   }
-  const DbError e = errorOf([&] { pulso::db::createFirebirdDatabase(pulso::test::embeddedSettings(path)); });
+  const DbError e = errorOf([&] { pulso::sql::createFirebirdDatabase(pulso::test::embeddedSettings(path)); });
   EXPECT_TRUE(e.message().contains(path)) << e.message().toStdString();
   QFile file(path);
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));

@@ -2,16 +2,16 @@
 
 #include <gtest/gtest.h>
 
-#include "db/db_error.h"
-#include "db/firebird_backend.h"
+#include "sql/db_error.h"
+#include "sql/firebird_backend.h"
 
-using pulso::db::DbError;
+using pulso::sql::DbError;
 using pulso::test::FirebirdServer;
 
 namespace {
 
-pulso::db::FirebirdSettings serverSettings(const FirebirdServer& server, const QString& file) {
-  pulso::db::FirebirdSettings settings;
+pulso::sql::FirebirdSettings serverSettings(const FirebirdServer& server, const QString& file) {
+  pulso::sql::FirebirdSettings settings;
   settings.database = server.url(file);
   settings.user = QString::fromLatin1(FirebirdServer::kUser);
   settings.password = QString::fromLatin1(FirebirdServer::kPassword);
@@ -25,9 +25,9 @@ TEST(FirebirdServer, LostServerIsReportedAndANewSessionWorksAfterRestart) {
   server.start();
   const QString file = server.dataDir() + QStringLiteral("/erp.fdb");
   const auto settings = serverSettings(server, file);
-  pulso::db::createFirebirdDatabase(settings);
+  pulso::sql::createFirebirdDatabase(settings);
 
-  auto backend = pulso::db::makeFirebirdBackend(settings);
+  auto backend = pulso::sql::makeFirebirdBackend(settings);
   backend->open();
   backend->execute("CREATE TABLE T (ID INTEGER)", {});
   backend->execute("INSERT INTO T VALUES (?)", {1});
@@ -45,7 +45,7 @@ TEST(FirebirdServer, LostServerIsReportedAndANewSessionWorksAfterRestart) {
   EXPECT_FALSE(backend->inTransaction());
 
   // While the server is down a new session fails at once as a failed connect.
-  auto whileDown = pulso::db::makeFirebirdBackend(settings);
+  auto whileDown = pulso::sql::makeFirebirdBackend(settings);
   try {
     whileDown->open();
     FAIL() << "connected to a dead server";
@@ -55,7 +55,7 @@ TEST(FirebirdServer, LostServerIsReportedAndANewSessionWorksAfterRestart) {
   }
 
   server.restart();
-  auto again = pulso::db::makeFirebirdBackend(settings);
+  auto again = pulso::sql::makeFirebirdBackend(settings);
   again->open();
   const auto rows = again->execute("SELECT ID FROM T", {}).rows;
   ASSERT_EQ(rows.size(), 1);

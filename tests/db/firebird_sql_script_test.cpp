@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
-#include "db/db_error.h"
-#include "db/sql_script.h"
+#include "sql/db_error.h"
+#include "sql/sql_script.h"
 #include "support/scratch_database.h"
 
-using pulso::db::DbError;
-using pulso::db::splitSqlScript;
+using pulso::sql::DbError;
+using pulso::sql::splitSqlScript;
 
 namespace {
 
@@ -59,7 +59,7 @@ TEST(FirebirdSqlScript, RunsDdlBodiesAndDataInOrder) {
   pulso::test::ScratchDatabase db;
   auto backend = db.open();
   QStringList logged;
-  pulso::db::runSqlScript(*backend, R"(
+  pulso::sql::runSqlScript(*backend, R"(
 SET SQL DIALECT 3;
 SET NAMES UTF8;
 CREATE TABLE T (ID INTEGER NOT NULL PRIMARY KEY, TXT VARCHAR(20));
@@ -89,7 +89,7 @@ TEST(FirebirdSqlScript, FailureNamesTheStatementAndRollsBack) {
   db.run("CREATE TABLE T (ID INTEGER NOT NULL PRIMARY KEY);");
   auto backend = db.open();
   try {
-    pulso::db::runSqlScript(*backend, "INSERT INTO T VALUES (1);\nINSERT INTO T\n  VALUES (1);\n");
+    pulso::sql::runSqlScript(*backend, "INSERT INTO T VALUES (1);\nINSERT INTO T\n  VALUES (1);\n");
     FAIL() << "the duplicate key went through";
   } catch (const DbError& e) {
     EXPECT_TRUE(e.message().startsWith("INSERT INTO T\r\n")) << e.message().toStdString();

@@ -1,12 +1,12 @@
-#include "db/firebird_values.h"
+#include "sql/firebird_values.h"
 
 #include <gtest/gtest.h>
 
-#include "db/db_error.h"
+#include "sql/db_error.h"
 
 namespace {
 
-using pulso::db::firebird::decimalTextToScaled;
+using pulso::sql::firebird::decimalTextToScaled;
 
 TEST(FirebirdValues, DecimalTextRoundsHalfAwayFromZero) {
   struct Case {
@@ -47,16 +47,16 @@ TEST(FirebirdValues, DecimalTextRoundsHalfAwayFromZero) {
 TEST(FirebirdValues, DoublesAreTakenAsWritten) {
   // 2.675 is 2.67499999999999982236431605997495353221893310546875 in binary; as written it is
   // 2.675, and the money must round the way the operator sees it.
-  EXPECT_EQ(pulso::db::firebird::variantToScaled(2.675, 2), 268);
-  EXPECT_EQ(pulso::db::firebird::variantToScaled(1.005, 2), 101);
-  EXPECT_EQ(pulso::db::firebird::variantToScaled(-0.125, 2), -13);
-  EXPECT_EQ(pulso::db::firebird::variantToScaled(true, 0), 1);
-  EXPECT_THROW(pulso::db::firebird::variantToScaled(qInf(), 2), pulso::db::DbError);
-  EXPECT_THROW(pulso::db::firebird::variantToScaled(QDate(2024, 1, 1), 0), pulso::db::DbError);
+  EXPECT_EQ(pulso::sql::firebird::variantToScaled(2.675, 2), 268);
+  EXPECT_EQ(pulso::sql::firebird::variantToScaled(1.005, 2), 101);
+  EXPECT_EQ(pulso::sql::firebird::variantToScaled(-0.125, 2), -13);
+  EXPECT_EQ(pulso::sql::firebird::variantToScaled(true, 0), 1);
+  EXPECT_THROW(pulso::sql::firebird::variantToScaled(qInf(), 2), pulso::sql::DbError);
+  EXPECT_THROW(pulso::sql::firebird::variantToScaled(QDate(2024, 1, 1), 0), pulso::sql::DbError);
 }
 
 TEST(FirebirdValues, DatesCountFromTheEngineEpoch) {
-  using namespace pulso::db::firebird;
+  using namespace pulso::sql::firebird;
   EXPECT_EQ(dateToIsc(QDate(1858, 11, 17)), 0);
   EXPECT_EQ(iscToDate(dateToIsc(QDate(1899, 12, 30))), QDate(1899, 12, 30));
   EXPECT_EQ(iscToTime(timeToIsc(QTime(23, 59, 59, 999))), QTime(23, 59, 59, 999));

@@ -9,7 +9,7 @@
 
 #include "db/pos_data_module.h"
 #include "db/sales_fixture.h"
-#include "pass/integration_pass.h"
+#include "road/integration_pass.h"
 #include "posting/sales/fiscal_register.h"
 
 namespace pulso {
@@ -264,7 +264,7 @@ TEST_F(FiscalRegisterTest, PostedSatCouponIsRegisteredAndNotPostedAgain) {
   noPos(QStringLiteral("INSERT INTO TAB_NOTA_HEADER (CODLOJA, NUMPDV, NUMNOTA, ID_NFE, DATACUPOM, VAL_PIS, VAL_COFINS) "
                        "VALUES (?, ?, 4321, ?, ?, 0.65, 3)"),
         {kStore, kPdv, kChaveSat, QDateTime(dia(), horaCadastro())});
-  pass::IntegrationPass& passagem = service->saleRoad.pass;
+  road::IntegrationPass& passagem = service->saleRoad.pass;
   passagem.pausaEntreTentativas = 0ms;
 
   passagem.ExecutaFrenteRetag(QDateTime::currentDateTime(), 0);

@@ -4,7 +4,7 @@
 // posting keeps failing.
 #include <gtest/gtest.h>
 
-#include "db/db_error.h"
+#include "sql/db_error.h"
 #include "db/pass_fixture.h"
 #include "pass/coupon_cursor.h"
 #include "pass/pos_query_set.h"
@@ -242,7 +242,7 @@ TEST_F(IntegrationPassTest, SwitchOffAndShutdownTimeStopBetweenCoupons) {
   };
   const QDateTime hoje = dia(0);
   int batimentos = 0;
-  service.saleRoad.steps.atualizaVerificacao = [&] { ++batimentos; };
+  service.saleRoad.pass.atualizaVerificacao = [&] { ++batimentos; };
   int base = 500;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.nome);
@@ -254,7 +254,7 @@ TEST_F(IntegrationPassTest, SwitchOffAndShutdownTimeStopBetweenCoupons) {
     batimentos = 0;
     const int primeiro = base + 1;
     ui.onProcessEvents = [&] {
-      const db::RecordSet& cupons = service.saleRoad.queries.CliCupom();
+      const sql::RecordSet& cupons = service.saleRoad.queries.CliCupom();
       if (c.parada == Parada::DesligaNoPrimeiro && !cupons.isEmpty() && !cupons.eof() &&
           cupons.field(QStringLiteral("NroCupom")).asInteger() == primeiro) {
         service.online = false;
@@ -295,7 +295,7 @@ TEST_F(IntegrationPassTest, ACouponWhoseStepKeepsFailingIsTriedABoundedNumberOfT
                      "IF (NEW.NUM_SEQ_ITEM = 2 AND EXISTS (SELECT 1 FROM TESTE_BLOQUEIO)) THEN "
                      "EXCEPTION EXC_TESTE_BLOQUEIO; END"));
   // The real item step, with its own retries of one item cut down to one.
-  service.saleRoad.steps.ProcessaItens = [](pass::PassContext& ctx) {
+  service.saleRoad.pass.ProcessaItens = [](pass::PassContext& ctx) {
     posting::ProcessaItens(ctx, {1, std::chrono::milliseconds(0)});
   };
   ASSERT_EQ(service.saleRoad.pass.maxTentativasCupom, 3);
@@ -391,10 +391,10 @@ TEST_F(IntegrationPassTest, ACouponWhoseRegisterCheckFailsIsLeftUnreadNotMarkedR
   const QDateTime hoje = dia(0);
   cupom(700, hoje);
   item(700, hoje, 1, 4.0);
-  const auto verificaDeVerdade = service.saleRoad.steps.existeTabSeqCupom;
+  const auto verificaDeVerdade = service.saleRoad.pass.existeTabSeqCupom;
   bool falhar = true;
-  service.saleRoad.steps.existeTabSeqCupom = [&](pass::PassContext& ctx) {
-    if (falhar) throw db::DbError(QStringLiteral("consulta de TAB_SEQ_CUPOM recusada"));
+  service.saleRoad.pass.existeTabSeqCupom = [&](pass::PassContext& ctx) {
+    if (falhar) throw sql::DbError(QStringLiteral("consulta de TAB_SEQ_CUPOM recusada"));
     return verificaDeVerdade(ctx);
   };
 

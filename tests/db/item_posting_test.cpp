@@ -6,10 +6,10 @@
 #include <QDateTime>
 #include <chrono>
 
-#include "db/db_error.h"
+#include "sql/db_error.h"
 #include "db/pos_data_module.h"
 #include "db/sales_fixture.h"
-#include "pass/integration_pass.h"
+#include "road/integration_pass.h"
 #include "posting/sales/item_posting.h"
 
 namespace pulso {
@@ -391,7 +391,7 @@ TEST_F(ItemPostingTest, ConflictOutlastingItsAttemptsIsPassedOn) {
   recusaItem(2, QStringLiteral("deadlock"), 1000);
   abreCupons();
 
-  EXPECT_THROW(postaCupom(900, {3, 0ms}), db::DbError);
+  EXPECT_THROW(postaCupom(900, {3, 0ms}), sql::DbError);
 
   EXPECT_EQ(sequencias(900), (QList<int>{1}));
   const QList<QVariantMap> conflitos = ocorrencias(QStringLiteral("Conflito na inclusão de itens."));
@@ -404,8 +404,8 @@ TEST_F(ItemPostingTest, ConflictOutlastingItsAttemptsIsPassedOn) {
 TEST_F(ItemPostingTest, PassLeavesTheCouponUnreadUntilItsItemsGoIn) {
   cupomDeTresItens(950);
   recusaItem(2, QStringLiteral("deadlock"), 1000);
-  pass::PassAssembly& road = service->saleRoad;
-  road.steps.ProcessaItens = [](pass::PassContext& c) { posting::ProcessaItens(c, {2, 0ms}); };
+  road::PassAssembly& road = service->saleRoad;
+  road.pass.ProcessaItens = [](pass::PassContext& c) { posting::ProcessaItens(c, {2, 0ms}); };
   road.pass.maxTentativasCupom = 2;
   road.pass.pausaEntreTentativas = 0ms;
   const auto lido = [&] {

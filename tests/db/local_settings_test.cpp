@@ -150,7 +150,7 @@ TEST_F(LocalSettingsService, SavedShutdownTimeLocksTheSwitchOnAndLogsIt) {
 TEST_F(LocalSettingsService, AFileThatCannotBeWrittenIsRecordedNotIgnored) {
   const LocalSettingsFile unwritable(dbs.configDir() + QStringLiteral("missing-folder/NRT_PULSO_ZANTHUS.ini"));
   app::GravaIni(service, unwritable);
-  const db::ResultData rows =
+  const sql::ResultData rows =
       dbs.erp(QStringLiteral("SELECT DES_TITULO, NUM_TIPO, DES_TEXTO, DES_EXCECAO FROM TAB_OCORRENCIA_ONLINE"));
   ASSERT_EQ(rows.rows.size(), 1);
   EXPECT_EQ(rows.rows[0][0].toString(), QStringLiteral("GravaIni"));

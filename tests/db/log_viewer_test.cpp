@@ -5,8 +5,8 @@
 #include <QStringList>
 
 #include "app/service.h"
-#include "db/connection.h"
-#include "db/db_error.h"
+#include "sql/connection.h"
+#include "sql/db_error.h"
 #include "db/service_test_fixture.h"
 #include "log/log_viewer.h"
 #include "log/statement_monitor.h"
@@ -29,7 +29,7 @@ LogFilter lf(const QDate& day, int kind = 0, const QString& column = QStringLite
 
 // Stands in for the SQL Server and Oracle clients this machine has no server for: records
 // every statement; the ones containing `failOn` fail.
-class RecordingBackend : public db::Backend {
+class RecordingBackend : public sql::Backend {
  public:
   struct Log {
     QStringList sql;
@@ -44,11 +44,11 @@ class RecordingBackend : public db::Backend {
   void begin() override { tx_ = true; }
   void commit() override { tx_ = false; }
   void rollback() override { tx_ = false; }
-  db::ResultData execute(const QString& sql, const QVariantList& params) override {
+  sql::ResultData execute(const QString& sql, const QVariantList& params) override {
     log_->sql << sql;
     log_->params << params;
-    if (!log_->failOn.isEmpty() && sql.contains(log_->failOn)) throw db::DbError(QStringLiteral("falha simulada"));
-    db::ResultData r;
+    if (!log_->failOn.isEmpty() && sql.contains(log_->failOn)) throw sql::DbError(QStringLiteral("falha simulada"));
+    sql::ResultData r;
     r.hasResultSet = sql.startsWith(QLatin1String("SELECT"));
     return r;
   }
@@ -65,18 +65,18 @@ class FakeErp {
   explicit FakeErp(int kind) {
     service.erp.erpDbKind = kind;
     service.erp.SQLConnGST.setBackendFactory(
-        [log = log](db::ClientKind, const db::ConnectionParams&, const std::function<void(const QString&)>&) {
+        [log = log](sql::ClientKind, const sql::ConnectionParams&, const std::function<void(const QString&)>&) {
           return std::make_unique<RecordingBackend>(log);
         });
-    service.erp.SQLConnGST.configure(kind == 3 ? db::ClientKind::Oracle : db::ClientKind::SqlServer, {});
+    service.erp.SQLConnGST.configure(kind == 3 ? sql::ClientKind::Oracle : sql::ClientKind::SqlServer, {});
     service.erp.SQLConnGST.open();
     // The connection test of the recorder reopens both sessions.
     service.pos.ZConnectFrtRtg.setBackendFactory(
-        [log = std::make_shared<RecordingBackend::Log>()](db::ClientKind, const db::ConnectionParams&,
+        [log = std::make_shared<RecordingBackend::Log>()](sql::ClientKind, const sql::ConnectionParams&,
                                                           const std::function<void(const QString&)>&) {
           return std::make_unique<RecordingBackend>(log);
         });
-    service.pos.ZConnectFrtRtg.configure(db::ClientKind::SqlServer, {});
+    service.pos.ZConnectFrtRtg.configure(sql::ClientKind::SqlServer, {});
   }
   std::shared_ptr<RecordingBackend::Log> log = std::make_shared<RecordingBackend::Log>();
   test::TempDir dir;
@@ -199,7 +199,7 @@ class LogViewerFirebird : public ::testing::Test {
   }
   // The titles of the rows, in the order the list gives them.
   QStringList titles(const LogFilter& filter) {
-    const std::optional<db::RecordSet> rows = viewer.pesquisaLogOnline(filter);
+    const std::optional<sql::RecordSet> rows = viewer.pesquisaLogOnline(filter);
     EXPECT_TRUE(rows.has_value()) << ui.debugLines.join(QLatin1Char('\n')).toStdString();
     QStringList list;
     if (!rows) return list;
@@ -252,7 +252,7 @@ TEST_F(LogViewerFirebird, FiltersByDayKindColumnAndCouponDate) {
 }
 
 TEST_F(LogViewerFirebird, LogLinesShowTheirKindLabelAndJoinedText) {
-  const std::optional<db::RecordSet> rows = viewer.pesquisaLogOnline(lf(day, 0, QStringLiteral("DES_EXCECAO"), QStringLiteral("ABERTURA")));
+  const std::optional<sql::RecordSet> rows = viewer.pesquisaLogOnline(lf(day, 0, QStringLiteral("DES_EXCECAO"), QStringLiteral("ABERTURA")));
   ASSERT_TRUE(rows.has_value());
   ASSERT_EQ(rows->recordCount(), 1);
   // Firebird pads the texts of a CASE to its longest branch; the grid shows them trimmed.
@@ -261,7 +261,7 @@ TEST_F(LogViewerFirebird, LogLinesShowTheirKindLabelAndJoinedText) {
   EXPECT_EQ(rows->field(QStringLiteral("DES_TEXTO")).asString(),
             QStringLiteral("Usuário: Pulso | Maquina: CAIXA01 | Path Aplicação: /opt/pulso/ | IP:10.0.0.5"));
   EXPECT_EQ(rows->field(QStringLiteral("NUM_CUPOM_FISCAL")).asInteger(), 0);
-  const std::optional<db::RecordSet> errors = viewer.pesquisaLogOnline(lf(day, 4));
+  const std::optional<sql::RecordSet> errors = viewer.pesquisaLogOnline(lf(day, 4));
   ASSERT_TRUE(errors.has_value());
   EXPECT_EQ(errors->field(QStringLiteral("DES_TIPO_OCORRENCIA")).asString().trimmed(),
             QStringLiteral("Erro - Frente de caixa"));

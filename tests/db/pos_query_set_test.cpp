@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <tuple>
 
-#include "db/connection.h"
+#include "sql/connection.h"
 #include "pass/pos_query_set.h"
 #include "service_fixture.h"
 
@@ -58,7 +58,7 @@ class PosQuerySet : public ServiceFixture {
   }
 
   // The coupon's key under the parameter names the statement uses.
-  static void bindKey(db::Query& qry, const CouponKey& k) {
+  static void bindKey(sql::Query& qry, const CouponKey& k) {
     const QStringList names = qry.paramNames();
     const auto set = [&](const char* name, const QVariant& value) {
       if (names.contains(QString::fromLatin1(name))) qry.setParam(QString::fromLatin1(name), value);
@@ -69,7 +69,7 @@ class PosQuerySet : public ServiceFixture {
     for (const char* n : {"DATAPROC", "DATA_MOV"}) set(n, k.data);
   }
 
-  static QStringList upperColumns(const db::RecordSet& r) {
+  static QStringList upperColumns(const sql::RecordSet& r) {
     QStringList out;
     for (const QString& c : r.columns()) out << c.toUpper();
     return out;
@@ -217,7 +217,7 @@ TEST_F(PosQuerySet, CouponBatchIsTheOldestHundredUnreadCoupons) {
   prepare(QStringLiteral("111.389"));
   q().ZQryCupom.setParam(QStringLiteral("LV"), 0);
   q().ZQryCupom.open();
-  db::RecordSet& c = q().CliCupom();
+  sql::RecordSet& c = q().CliCupom();
   EXPECT_EQ(upperColumns(c),
             (QStringList{"CODIGOCLIENTE", "CODLOJA", "NROCUPOM", "PDV", "LV", "NUM_FUNCAO", "DATAPROC", "DES_HORA",
                          "COD_CLIENTE_ENV", "VAL_PIS", "VAL_COFINS", "SERIESAT", "CHAVE_NFE", "NUMNOTA",
@@ -280,7 +280,7 @@ TEST_F(PosQuerySet, OldLayoutCouponHasEmptyDocumentColumns) {
   prepare(QStringLiteral("111.389"));
   q().ZQryCupom.setParam(QStringLiteral("LV"), 0);
   q().ZQryCupom.open();
-  const db::RecordSet& c = q().CliCupom();
+  const sql::RecordSet& c = q().CliCupom();
   ASSERT_EQ(c.recordCount(), 1);
   EXPECT_EQ(c.field(QStringLiteral("CodigoCliente")).asInteger(), 0);
   EXPECT_EQ(c.field(QStringLiteral("Num_funcao")).asInteger(), 1110);
@@ -334,7 +334,7 @@ TEST_F(PosQuerySet, NewLayoutCouponCarriesItsDocument) {
     const int serial = c.nfce ? 3 : 9;
     q().ZQryCupom.setParam(QStringLiteral("LV"), 0);
     q().ZQryCupom.open();
-    db::RecordSet& r = q().CliCupom();
+    sql::RecordSet& r = q().CliCupom();
     ASSERT_EQ(r.recordCount(), 3);
 
     r.first();  // the sale
@@ -391,7 +391,7 @@ TEST_F(PosQuerySet, ItemsWithAKnownTaxCodeFromBothItemTables) {
     prepare(QString::fromLatin1(c.versao));
     bindKey(q().ZQryItens, k);
     q().ZQryItens.open();
-    db::RecordSet& r = q().CliItens();
+    sql::RecordSet& r = q().CliItens();
     EXPECT_EQ(upperColumns(r),
               (QStringList{"CODLOJA", "DATAPROC", "PDV", "NROCUPOM", "ITEM", "VALORVENDA", "VALORUNITARIO",
                            "QUANTIDADE", "CODIGO", "CODEANRETAG", "HORAMINSEG", "TRIBUTACA", "DESSITUACAOTRIB", "ICMS",
@@ -449,7 +449,7 @@ class PosQuerySetTenders : public PosQuerySet {
                  {c.loja, c.pdv, c.cupom, c.data, seq, seq, fin, valor, troco, funcao, estorno});
   }
   // The rows of a record set by tender code.
-  static QMap<int, QVariantMap> byTender(db::RecordSet& r, const QString& column = QStringLiteral("COD_FINALIZADORA")) {
+  static QMap<int, QVariantMap> byTender(sql::RecordSet& r, const QString& column = QStringLiteral("COD_FINALIZADORA")) {
     QMap<int, QVariantMap> out;
     for (r.first(); !r.eof(); r.next()) {
       QVariantMap row;
@@ -481,7 +481,7 @@ TEST_F(PosQuerySetTenders, FiscalTendersAndInTheNewLayoutTheSaleNonFiscalLines) 
     prepare(QString::fromLatin1(c.versao));
     bindKey(q().QrySelFinc, k);
     q().QrySelFinc.open();
-    db::RecordSet& r = q().CliSelFinc();
+    sql::RecordSet& r = q().CliSelFinc();
     EXPECT_EQ(upperColumns(r),
               (QStringList{"DATAPROC",        "COD_LOJA",        "NUM_PDV",        "NUM_CUPOM",
                            "NUM_REGISTRO",    "COD_FINALIZADORA", "VAL_RECEB_FIN", "COD_CLIENTE",
@@ -520,7 +520,7 @@ TEST_F(PosQuerySetTenders, CouponTendersCarryTheChangeOnTheLargestLine) {
   prepare(QStringLiteral("111.390"));
   bindKey(q().QryCupomFinalizadoras, k);
   q().QryCupomFinalizadoras.open();
-  db::RecordSet& r = q().CliCupomFinalizadoras();
+  sql::RecordSet& r = q().CliCupomFinalizadoras();
   EXPECT_EQ(upperColumns(r),
             (QStringList{"DATAPROC",       "COD_LOJA",        "NUM_PDV",        "NUM_CUPOM",
                          "COD_FINALIZADORA", "COD_CLIENTE",   "HORA_MOV",       "NUM_CPFCGC_CHEQ",
@@ -560,7 +560,7 @@ TEST_F(PosQuerySetTenders, NonFiscalCouponTendersAndLines) {
 
   bindKey(q().QryCupomFinalizadorasNF, k);
   q().QryCupomFinalizadorasNF.open();
-  db::RecordSet& nf = q().CliCupomFinalizadorasNF();
+  sql::RecordSet& nf = q().CliCupomFinalizadorasNF();
   EXPECT_EQ(upperColumns(nf).last(), QStringLiteral("NUM_CUPOM_ESTORNO"));
   EXPECT_TRUE(upperColumns(nf).contains(QStringLiteral("COD_FINALIZADORA_TROCO")));
   const auto rows = byTender(nf);
@@ -583,7 +583,7 @@ TEST_F(PosQuerySetTenders, NonFiscalCouponTendersAndLines) {
     prepare(QString::fromLatin1(versao));
     bindKey(q().QrySelFinc2, k);
     q().QrySelFinc2.open();
-    db::RecordSet& linhas = q().CliSelFinc2();
+    sql::RecordSet& linhas = q().CliSelFinc2();
     ASSERT_EQ(linhas.recordCount(), 4);
     double total = 0;
     for (linhas.first(); !linhas.eof(); linhas.next()) total += linhas.field(QStringLiteral("VAL_RECEB_FIN")).asFloat();
@@ -617,7 +617,7 @@ TEST_F(PosQuerySet, SatDayTotalsAndDocuments) {
   q().ZQryMRSat.setParam(QStringLiteral("pLoja"), 7);
   q().ZQryMRSat.setParam(QStringLiteral("pPDV"), 4);
   q().ZQryMRSat.open();
-  const db::Query& mr = q().ZQryMRSat;
+  const sql::Query& mr = q().ZQryMRSat;
   ASSERT_EQ(mr.records().recordCount(), 1);
   EXPECT_EQ(mr.field(QStringLiteral("NUM_CUP_INICIAL")).asInteger(), 900);
   EXPECT_EQ(mr.field(QStringLiteral("NUM_CUP_FINAL")).asInteger(), 905);
@@ -631,7 +631,7 @@ TEST_F(PosQuerySet, SatDayTotalsAndDocuments) {
   q().ZQryItensSAT.setParam(QStringLiteral("NUM_PDV"), 4);
   q().ZQryItensSAT.open();
   QMap<int, double> porTributacao;
-  for (db::RecordSet& r = q().ZQryItensSAT.records(); !r.eof(); r.next()) {
+  for (sql::RecordSet& r = q().ZQryItensSAT.records(); !r.eof(); r.next()) {
     porTributacao.insert(r.field(QStringLiteral("COD_TRIBUTACAO")).asInteger(),
                          r.field(QStringLiteral("TOTAL_VENDIDO")).asFloat());
   }
@@ -640,7 +640,7 @@ TEST_F(PosQuerySet, SatDayTotalsAndDocuments) {
   q().ZqrySAT.setParam(QStringLiteral("pData"), dia);
   q().ZqrySAT.open();
   QList<int> cupons;
-  for (db::RecordSet& r = q().ZqrySAT.records(); !r.eof(); r.next()) {
+  for (sql::RecordSet& r = q().ZqrySAT.records(); !r.eof(); r.next()) {
     cupons << r.field(QStringLiteral("NroCupom")).asInteger();
     EXPECT_EQ(r.field(QStringLiteral("SERIESAT")).asString(), kChave.mid(22, 9));
     EXPECT_EQ(r.field(QStringLiteral("VAL_PIS")).asString(), QStringLiteral("0.10"));
@@ -657,7 +657,7 @@ TEST_F(PosQuerySet, ExchangeVoucherItemsAreMarkedReadAndCancelled) {
                               "(7, 20, 2, 0)"),
                {});
   prepare(QStringLiteral("111.390"));
-  auto run = [&](db::Query& qry, int item) {
+  auto run = [&](sql::Query& qry, int item) {
     qry.setParam(QStringLiteral("COD_LOJA"), 7);
     qry.setParam(QStringLiteral("COD_TROCA"), 20);
     qry.setParam(QStringLiteral("COD_TROCA_ITEM_DEV"), item);
@@ -681,7 +681,7 @@ TEST_F(PosQuerySet, UnreadBankingCorrespondentMovements) {
   pos->execute(m42, {1000, dia, 0});
   pos->execute(m42, {1001, dia, 1});
   q().QryBuscaCorresBancario.open();
-  const db::RecordSet& r = q().CliBuscaCorresBancario();
+  const sql::RecordSet& r = q().CliBuscaCorresBancario();
   ASSERT_EQ(r.recordCount(), 1);
   EXPECT_EQ(r.field(QStringLiteral("NUM_CUPOM_FISCAL")).asInteger(), 1000);
   EXPECT_EQ(r.field(QStringLiteral("NUM_FUNCAO")).asInteger(), 501);
@@ -694,16 +694,16 @@ TEST_F(PosQuerySet, UnreadBankingCorrespondentMovements) {
 
 TEST_F(PosQuerySet, ErpStatementsWriteAndReadTheirTables) {
   prepare(QStringLiteral("111.390"));
-  db::Connection& gst = service->erp.SQLConnGST;
+  sql::Connection& gst = service->erp.SQLConnGST;
   {
-    db::WriteScope escrita(gst);
-    db::Query& log = q().SQLIBInsLogVda;
+    sql::WriteScope escrita(gst);
+    sql::Query& log = q().SQLIBInsLogVda;
     log.setParam(QStringLiteral("COD_LOJA"), kStore);
     log.setParam(QStringLiteral("DTA_VENDA"), dia.date());
     log.setParam(QStringLiteral("DES_OBSERVACAO"), QStringLiteral("PROCESSADO ON-LINE"));
     EXPECT_EQ(log.execSql(), 1);
 
-    db::Query& fin = q().QryInsereCupomFin;
+    sql::Query& fin = q().QryInsereCupomFin;
     for (const QString& p : fin.paramNames()) fin.setParam(p, QVariant());
     fin.setParam(QStringLiteral("COD_LOJA"), kStore);
     fin.setParam(QStringLiteral("DTA_VENDA"), dia.date());
@@ -718,7 +718,7 @@ TEST_F(PosQuerySet, ErpStatementsWriteAndReadTheirTables) {
     EXPECT_EQ(fin.paramNames().size(), 25);
     EXPECT_EQ(fin.execSql(), 1);
 
-    db::Query& ajuste = q().SQLInsTrocaCliente;
+    sql::Query& ajuste = q().SQLInsTrocaCliente;
     for (const QString& p : ajuste.paramNames()) ajuste.setParam(p, QVariant());
     ajuste.setParam(QStringLiteral("COD_LOJA"), kStore);
     ajuste.setParam(QStringLiteral("QTD_AJUSTE"), 1.0);
@@ -735,7 +735,7 @@ TEST_F(PosQuerySet, ErpStatementsWriteAndReadTheirTables) {
   erp->execute(QStringLiteral("INSERT INTO TAB_ENTIDADE_LOJA (COD_ENTIDADE, COD_LOJA, DES_TECLA, DES_TECLA_2) VALUES "
                               "(3, ?, '4', '40')"),
                {kStore});
-  db::Query& entidade = q().QryEntidade;
+  sql::Query& entidade = q().QryEntidade;
   entidade.setParam(QStringLiteral("DES_TECLA"), QStringLiteral("4"));
   entidade.setParam(QStringLiteral("COD_LOJA"), kStore);
   entidade.open();

@@ -1,13 +1,13 @@
-#include "db/query.h"
+#include "sql/query.h"
 
 #include <gtest/gtest.h>
 
-#include "db/connection.h"
-#include "db/db_error.h"
-#include "db/dialect.h"
+#include "sql/connection.h"
+#include "sql/db_error.h"
+#include "sql/dialect.h"
 #include "support/scratch_database.h"
 
-namespace pulso::db {
+namespace pulso::sql {
 namespace {
 
 using pulso::test::ScratchDatabase;
@@ -130,4 +130,4 @@ TEST_F(QueryOnFirebird, AdaptedProcedureSelectOnFirebird) {
 }
 
 }  // namespace
-}  // namespace pulso::db
+}  // namespace pulso::sql

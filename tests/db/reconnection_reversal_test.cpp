@@ -6,9 +6,9 @@
 #include "app/service.h"
 #include "common/dates.h"
 #include "common/scramble_keys_defaults.h"
-#include "db/db_error.h"
+#include "sql/db_error.h"
 #include "db/nconf.h"
-#include "db/query.h"
+#include "sql/query.h"
 #include "pass/pos_query_set.h"
 #include "support/firebird_server.h"
 #include "support/recording_operator_ui.h"
@@ -67,11 +67,11 @@ class ReconnectionReversal : public ::testing::Test {
     server.reset();
   }
 
-  std::unique_ptr<db::Backend> erp() {
+  std::unique_ptr<sql::Backend> erp() {
     auto settings = embeddedSettings(erpFile);
     settings.database = server->url(erpFile);
     settings.password = QString::fromLatin1(FirebirdServer::kPassword);
-    auto backend = db::makeFirebirdBackend(settings);
+    auto backend = sql::makeFirebirdBackend(settings);
     backend->open();
     return backend;
   }
@@ -161,7 +161,7 @@ class ReconnectionReversal : public ::testing::Test {
   // meets the dead connection lets the failure out to the pass; otherwise the next step that
   // writes to the ERP meets it and records it itself.
   void derrubaDuranteCupom(int cupom, bool escapa) {
-    pass::PassSteps& steps = service->saleRoad.steps;
+    road::IntegrationPass& steps = service->saleRoad.pass;
     const auto itens = steps.ProcessaItens;
     steps.ProcessaItens = [this, itens, cupom, escapa](pass::PassContext& ctx) {
       itens(ctx);
@@ -177,7 +177,7 @@ class ReconnectionReversal : public ::testing::Test {
         }
       };
       if (escapa) {
-        db::Query qry(&ctx.erp.SQLConnGST, QStringLiteral("QryTeste"));
+        sql::Query qry(&ctx.erp.SQLConnGST, QStringLiteral("QryTeste"));
         qry.setSql(QStringLiteral("SELECT COUNT(*) AS QTD FROM TAB_PRODUTO_PDV"));
         qry.open();
       }

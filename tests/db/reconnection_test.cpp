@@ -61,15 +61,15 @@ TEST_F(Reconnection, OccurrenceWaitsForTheLostDatabaseAndRecordsTheComeBack) {
     EXPECT_TRUE(service->guard.reconnecting);
     EXPECT_TRUE(ui.onlineSwitchEnabled);
 
-    std::unique_ptr<db::Backend> reader;
+    std::unique_ptr<sql::Backend> reader;
     if (c.erpOnServer) {
       auto settings = embeddedSettings(erpFile);
       settings.database = server.url(erpFile);
       settings.password = QString::fromLatin1(FirebirdServer::kPassword);
-      reader = db::makeFirebirdBackend(settings);
+      reader = sql::makeFirebirdBackend(settings);
       reader->open();
     }
-    db::Backend& erpReader = reader ? *reader : *erp;
+    sql::Backend& erpReader = reader ? *reader : *erp;
     const auto rows = erpReader
                           .execute(QStringLiteral("SELECT DES_TITULO, NUM_TIPO FROM TAB_OCORRENCIA_ONLINE "
                                                   "ORDER BY DTA_OCORRENCIA"),

@@ -10,15 +10,15 @@
 #include <memory>
 #include <tuple>
 
-#include "db/backend.h"
-#include "db/db_error.h"
+#include "sql/backend.h"
+#include "sql/db_error.h"
 #include "support/temp_dir.h"
 #include "support/test_databases.h"
 
 namespace {
 
-using pulso::db::Backend;
-using pulso::db::DbError;
+using pulso::sql::Backend;
+using pulso::sql::DbError;
 
 class ReferenceErpSchema : public ::testing::Test {
  protected:
@@ -27,7 +27,7 @@ class ReferenceErpSchema : public ::testing::Test {
     db_ = pulso::test::openEmbedded(pulso::test::TestDatabases::freshErp(dir_.path()));
   }
 
-  pulso::db::ResultData exec(const QString& sql, const QVariantList& params = {}) {
+  pulso::sql::ResultData exec(const QString& sql, const QVariantList& params = {}) {
     return db_->execute(sql, params);
   }
 

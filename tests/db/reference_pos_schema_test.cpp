@@ -8,8 +8,8 @@
 #include <QString>
 #include <memory>
 
-#include "db/backend.h"
-#include "db/db_error.h"
+#include "sql/backend.h"
+#include "sql/db_error.h"
 #include "support/temp_dir.h"
 #include "support/test_databases.h"
 
@@ -22,7 +22,7 @@ class ReferencePosSchema : public ::testing::Test {
     db_ = pulso::test::openEmbedded(pulso::test::TestDatabases::freshPos(dir_.path()));
   }
 
-  pulso::db::ResultData exec(const QString& sql, const QVariantList& params = {}) {
+  pulso::sql::ResultData exec(const QString& sql, const QVariantList& params = {}) {
     return db_->execute(sql, params);
   }
 
@@ -32,14 +32,14 @@ class ReferencePosSchema : public ::testing::Test {
   }
 
   pulso::test::TempDir dir_;
-  std::unique_ptr<pulso::db::Backend> db_;
+  std::unique_ptr<pulso::sql::Backend> db_;
 };
 
 const QDateTime kDataProc(QDate(2018, 3, 5), QTime(0, 0));
 
 // One coupon of store 1, register 2, number 10: header, customer, fiscal and non-fiscal tenders,
 // items of both layouts, fiscal document, closing, tax slots, orders, returns.
-void writeCoupon(pulso::db::Backend& db) {
+void writeCoupon(pulso::sql::Backend& db) {
   const QVariantList key = {1, 2, 10, kDataProc};
   const char* inserts[] = {
       "INSERT INTO ZAN_M00 (M00ZA, M00AC, M00AD, M00AF, M00AE) VALUES (?, ?, ?, ?, 1110)",
@@ -185,7 +185,7 @@ TEST_F(ReferencePosSchema, CouponKeyIsUniqueAndVersionIsSeeded) {
   QString error;
   try {
     exec("INSERT INTO ZAN_M00 (M00ZA, M00AC, M00AD, M00AF, M00AE) VALUES (1, 2, 10, ?, 147)", {kDataProc});
-  } catch (const pulso::db::DbError& e) {
+  } catch (const pulso::sql::DbError& e) {
     error = e.message().toUpper();
   }
   EXPECT_TRUE(error.contains("PK_ZAN_M00")) << error.toStdString();

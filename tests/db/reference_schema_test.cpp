@@ -6,7 +6,7 @@
 #include <QRegularExpression>
 #include <QSet>
 
-#include "db/db_error.h"
+#include "sql/db_error.h"
 #include "support/temp_dir.h"
 #include "support/test_databases.h"
 
@@ -65,7 +65,7 @@ TEST(ReferenceSchema, RefusesAnExistingFileAndFingerprintIsStable) {
   ASSERT_TRUE(file.open(QIODevice::WriteOnly));
   file.write("keep me");
   file.close();
-  EXPECT_THROW(pulso::db::createReferenceDatabase(SchemaSide::Erp, path), pulso::db::DbError);
+  EXPECT_THROW(pulso::db::createReferenceDatabase(SchemaSide::Erp, path), pulso::sql::DbError);
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
   EXPECT_EQ(file.readAll(), QByteArray("keep me"));
 

@@ -14,7 +14,7 @@
 #include <QVariantMap>
 #include <ostream>
 
-#include "pass/pass_assembly.h"
+#include "road/pass_assembly.h"
 #include "db/service_fixture.h"
 #include "db/service_test_fixture.h"
 
@@ -76,8 +76,8 @@ class SalesFixture : public ServiceFixture {
   }
 
   pass::PassContext& ctx() { return service->saleRoad.ctx; }
-  db::ResultData naErp(const QString& sql, const QVariantList& params = {}) { return erp->execute(sql, params); }
-  db::ResultData noPos(const QString& sql, const QVariantList& params = {}) { return pos->execute(sql, params); }
+  sql::ResultData naErp(const QString& sql, const QVariantList& params = {}) { return erp->execute(sql, params); }
+  sql::ResultData noPos(const QString& sql, const QVariantList& params = {}) { return pos->execute(sql, params); }
   pass::PosQuerySet& consultas() { return service->saleRoad.queries; }
 
   void cupom(int numero, int pdv = kPdv, int funcao = 1110) {
@@ -127,7 +127,7 @@ class SalesFixture : public ServiceFixture {
     return false;
   }
 
-  static QList<QVariantMap> mapas(const db::ResultData& resultado) {
+  static QList<QVariantMap> mapas(const sql::ResultData& resultado) {
     QList<QVariantMap> linhas;
     for (const QVariantList& row : resultado.rows) {
       QVariantMap linha;

@@ -75,8 +75,8 @@ class ServiceFixture : public ::testing::Test {
   TempDir tmp;
   QString erpPath;
   QString posPath;
-  std::unique_ptr<db::Backend> erp;
-  std::unique_ptr<db::Backend> pos;
+  std::unique_ptr<sql::Backend> erp;
+  std::unique_ptr<sql::Backend> pos;
   RecordingOperatorUi ui;
   std::unique_ptr<app::Service> service;
 };

@@ -11,7 +11,7 @@
 
 #include "app/service.h"
 #include "common/operator_ui.h"
-#include "db/backend.h"
+#include "sql/backend.h"
 #include "db/nconf.h"
 #include "support/temp_dir.h"
 #include "support/test_databases.h"
@@ -35,10 +35,10 @@ class ServiceDatabases {
 
   QString configDir() const { return dir.path() + QLatin1Char('/'); }
 
-  db::ResultData erp(const QString& sql, const QVariantList& params = {}) const {
+  sql::ResultData erp(const QString& sql, const QVariantList& params = {}) const {
     return openEmbedded(erpPath)->execute(sql, params);
   }
-  db::ResultData pos(const QString& sql, const QVariantList& params = {}) const {
+  sql::ResultData pos(const QString& sql, const QVariantList& params = {}) const {
     return openEmbedded(posPath)->execute(sql, params);
   }
   // One store known to both databases by the same CNPJ, under the same code.

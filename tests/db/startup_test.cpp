@@ -24,7 +24,7 @@ TEST_F(Startup, LoadsCachesStoresAndRegistersTheInstanceThenClosesCleanly) {
   EXPECT_EQ(service->VersaoNORTICA, QStringLiteral("3.1.20.5"));
 
   // The tax code of the POS is the text column trimmed and read as a number, 0 when it is not one.
-  db::RecordSet& taxes = service->erp.taxCodeCache;
+  sql::RecordSet& taxes = service->erp.taxCodeCache;
   ASSERT_EQ(taxes.recordCount(), 2);
   taxes.first();
   EXPECT_EQ(taxes.field(QStringLiteral("COD_TRIBUTACAO_PDV")).asInteger(), 2);
@@ -33,7 +33,7 @@ TEST_F(Startup, LoadsCachesStoresAndRegistersTheInstanceThenClosesCleanly) {
   EXPECT_EQ(service->erp.bankCache.recordCount(), 1);
 
   // The POS store is matched with the ERP store by the digits of its CNPJ.
-  db::RecordSet& lojas = service->pos.CliVerifCGC();
+  sql::RecordSet& lojas = service->pos.CliVerifCGC();
   ASSERT_EQ(lojas.recordCount(), 1);
   EXPECT_EQ(lojas.field(QStringLiteral("DESCRICAO")).asString(), QStringLiteral("   3 - LOJA CENTRO"));
   EXPECT_EQ(service->erp.CliVerifCGCNortica().field(QStringLiteral("COD_LOJA")).asInteger(), kStore);

@@ -37,18 +37,18 @@ class SyntheticReceivables : public FinanceFixture {
   }
 
   // The store as the financial dispatch reads it for the tender line.
-  static db::RecordSet lojaFinanc() {
-    return db::RecordSet({QStringLiteral("COD_LOJA"), QStringLiteral("DES_LOJA"), QStringLiteral("NUM_CGC")},
+  static sql::RecordSet lojaFinanc() {
+    return sql::RecordSet({QStringLiteral("COD_LOJA"), QStringLiteral("DES_LOJA"), QStringLiteral("NUM_CGC")},
                          {{kStore, QStringLiteral("LOJA CENTRO"), QStringLiteral("12345678000195")}});
   }
-  static db::RecordSet semLoja() {
-    return db::RecordSet({QStringLiteral("COD_LOJA"), QStringLiteral("DES_LOJA"), QStringLiteral("NUM_CGC")},
+  static sql::RecordSet semLoja() {
+    return sql::RecordSet({QStringLiteral("COD_LOJA"), QStringLiteral("DES_LOJA"), QStringLiteral("NUM_CGC")},
                          {});
   }
 
   // The coupon with the given tender lines, each posted to the daily receivable of its entity.
   void posta(int numero, const QList<PagamentoPdv>& pagamentos, const QDate& data = kVenda,
-             const db::RecordSet& loja = lojaFinanc()) {
+             const sql::RecordSet& loja = lojaFinanc()) {
     cupomEm(numero, data);
     for (const PagamentoPdv& p : pagamentos) pagamento(numero, p, kPdv, data);
     posicionaCupom(numero);

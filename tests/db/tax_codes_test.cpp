@@ -10,7 +10,7 @@
 #include <chrono>
 
 #include "db/pos_data_module.h"
-#include "db/record_set.h"
+#include "sql/record_set.h"
 #include "db/sales_fixture.h"
 #include "posting/sales/item_posting.h"
 #include "posting/sales/tax_codes.h"
@@ -31,7 +31,7 @@ class TaxCodesTest : public test::SalesFixture {
     item(100, {.valor = 10.0, .icms = 7.0, .desconto = 2.0, .acrescimo = 1.0});
   }
 
-  QList<int> codigos(db::RecordSet& rows) {
+  QList<int> codigos(sql::RecordSet& rows) {
     QList<int> lista;
     for (rows.first(); !rows.eof(); rows.next()) lista << rows.field(QStringLiteral("COD_TRIBUTACAO")).asInteger();
     std::sort(lista.begin(), lista.end());
@@ -88,7 +88,7 @@ TEST_F(TaxCodesTest, PosCodeIsPaddedAndBoundAsAValue) {
     posting::AtribuiTributacao(ctx(), QString::fromLatin1(c.codigo), icms, base, letra);
     EXPECT_EQ(letra, QString::fromLatin1(c.letra));
     // SelecionaTributacao takes the code as it is given.
-    db::RecordSet selecionadas;
+    sql::RecordSet selecionadas;
     EXPECT_EQ(posting::SelecionaTributacao(ctx(), QString::fromLatin1(c.codigo), selecionadas), c.linhas);
     EXPECT_EQ(selecionadas.recordCount(), c.linhas);
   }
@@ -113,7 +113,7 @@ TEST_F(TaxCodesTest, RowsWithASummaryMapColumnComeFirstElseEveryRowOfTheCode) {
   };
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.codigo);
-    db::RecordSet rows;
+    sql::RecordSet rows;
     EXPECT_EQ(posting::SelecionaTributacao(ctx(), QString::fromLatin1(c.codigo), rows), c.selecionadas.size());
     EXPECT_EQ(codigos(rows), c.selecionadas);
     EXPECT_TRUE(rows.hasColumn(QStringLiteral("COD_TRIBUTACAO_PDV")));
@@ -136,7 +136,7 @@ TEST_F(TaxCodesTest, SqlServerPosReadsItsOwnColumnOtherKindsTheZanthusOne) {
   for (const Caso& c : casos) {
     SCOPED_TRACE(std::to_string(c.tipoPos) + " " + c.codigo);
     service->pos.posDbKind = c.tipoPos;  // only the column choice depends on it here
-    db::RecordSet rows;
+    sql::RecordSet rows;
     EXPECT_EQ(posting::SelecionaTributacao(ctx(), QString::fromLatin1(c.codigo), rows), c.linhas);
     if (c.linhas > 0) {
       EXPECT_EQ(rows.field(QStringLiteral("COD_TRIBUTACAO_PDV")).asString(), QString::fromLatin1(c.codigo));

@@ -16,7 +16,7 @@
 #include "db/sales_fixture.h"
 #include "pass/pos_query_set.h"
 #include "posting/finance/financial_dispatch.h"
-#include "posting/finance/financial_posting_context.h"
+#include "pass/financial_posting_context.h"
 
 namespace pulso::test {
 
@@ -129,7 +129,7 @@ class TenderFixture : public SalesFixture {
   }
 
   // A record set moved to the line with the given POS sequence.
-  static bool vaiParaLinha(db::RecordSet& linhas, int seq) {
+  static bool vaiParaLinha(sql::RecordSet& linhas, int seq) {
     for (linhas.first(); !linhas.eof(); linhas.next()) {
       if (linhas.field(QStringLiteral("SEQUENCIAL")).asInteger() == seq) return true;
     }
@@ -140,7 +140,7 @@ class TenderFixture : public SalesFixture {
   // financial dispatch sets them before the treasury.
   void abreEntidade(int finalizadora) {
     fin.tenderKey = QStringLiteral("%1").arg(finalizadora, 2, 10, QLatin1Char('0'));
-    db::Query& qry = consultas().QryEntidade;
+    sql::Query& qry = consultas().QryEntidade;
     qry.close();
     qry.setParam(QStringLiteral("DES_TECLA"), fin.tenderKey);
     qry.setParam(QStringLiteral("COD_LOJA"), kStore);
@@ -182,7 +182,7 @@ class TenderFixture : public SalesFixture {
         .toInt();
   }
 
-  posting::FinancialPostingContext fin;
+  pass::FinancialPostingContext fin;
 };
 
 }  // namespace pulso::test

@@ -146,7 +146,7 @@ TEST_F(WorkerCycleTest, EmptyPassBeatsAndAFailingRunIsRecordedAndTheCycleGoesOn)
   cycle.ThreadMainRun();
   EXPECT_FALSE(service.vThreadExec);
   EXPECT_TRUE(cycle.timerMainArmed());
-  const db::ResultData rows = dbs.erp(QStringLiteral("SELECT DES_TITULO, DES_EXCECAO FROM TAB_OCORRENCIA_ONLINE"));
+  const sql::ResultData rows = dbs.erp(QStringLiteral("SELECT DES_TITULO, DES_EXCECAO FROM TAB_OCORRENCIA_ONLINE"));
   ASSERT_EQ(rows.rows.size(), 1);
   EXPECT_EQ(rows.rows[0][0].toString(), QStringLiteral("Exceção não tratada"));
   // The class as the code names it, not as the compiler encodes it.

@@ -5,8 +5,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
-#include "db/backend.h"
-#include "db/firebird_backend.h"
+#include "sql/backend.h"
+#include "sql/firebird_backend.h"
 
 namespace pulso {
 namespace {
@@ -26,19 +26,19 @@ ProcessResult runProgram(const QString& program, const QStringList& args, int ti
   return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAll())};
 }
 
-std::unique_ptr<db::Backend> openErp(const QString& dir) {
-  db::FirebirdSettings settings;
+std::unique_ptr<sql::Backend> openErp(const QString& dir) {
+  sql::FirebirdSettings settings;
   settings.database = dir + QStringLiteral("/erp.fdb");
   settings.user = QStringLiteral("SYSDBA");
   settings.password = QStringLiteral("x");
-  auto backend = db::makeFirebirdBackend(settings);
+  auto backend = sql::makeFirebirdBackend(settings);
   backend->open();
   return backend;
 }
 
 QStringList logLines(const QString& dir) {
   auto erp = openErp(dir);
-  const db::ResultData rows =
+  const sql::ResultData rows =
       erp->execute(QStringLiteral("SELECT DES_LOG FROM TAB_LOG_ONLINE ORDER BY DTA_LOG, DES_LOG"), {});
   QStringList lines;
   for (const QVariantList& row : rows.rows) lines.append(row.at(0).toString());

@@ -9,9 +9,9 @@
 #include <QTemporaryDir>
 
 #include "common/file_version.h"
-#include "db/connection.h"
+#include "sql/connection.h"
 #include "db/nconf.h"
-#include "db/query.h"
+#include "sql/query.h"
 
 using pulso::db::NConfStore;
 using pulso::db::ScrambleKeys;
@@ -39,18 +39,18 @@ AdminRun runAdmin(const QStringList& args, const QByteArray& input = {}) {
           QString::fromUtf8(process.readAllStandardError())};
 }
 
-std::unique_ptr<pulso::db::Connection> openDatabase(const QString& file) {
-  auto connection = std::make_unique<pulso::db::Connection>(QStringLiteral("test"));
+std::unique_ptr<pulso::sql::Connection> openDatabase(const QString& file) {
+  auto connection = std::make_unique<pulso::sql::Connection>(QStringLiteral("test"));
   connection->configure(
-      pulso::db::ClientKind::Firebird,
+      pulso::sql::ClientKind::Firebird,
       {{QStringLiteral("DataBase"), file}, {QStringLiteral("User_Name"), QStringLiteral("SYSDBA")}});
   connection->open();
   return connection;
 }
 
 // Every row of a statement, the first column as text.
-QStringList column(pulso::db::Connection& connection, const QString& sql) {
-  pulso::db::Query query(&connection);
+QStringList column(pulso::sql::Connection& connection, const QString& sql) {
+  pulso::sql::Query query(&connection);
   query.setSql(sql);
   query.open();
   QStringList values;
@@ -59,7 +59,7 @@ QStringList column(pulso::db::Connection& connection, const QString& sql) {
   return values;
 }
 
-int count(pulso::db::Connection& connection, const QString& table, const QString& where = {}) {
+int count(pulso::sql::Connection& connection, const QString& table, const QString& where = {}) {
   const QString sql = QStringLiteral("SELECT COUNT(*) FROM %1 %2").arg(table, where);
   return column(connection, sql).value(0).toInt();
 }
@@ -247,7 +247,7 @@ TEST_F(PulsoAdminTest, StoreDatesAreStoredScrambledInTheMachineFormat) {
   ASSERT_EQ(runAdmin({QStringLiteral("create-erp"), file}).exitCode, 0);
   {
     auto erp = openDatabase(file);
-    pulso::db::Query insert(erp.get());
+    pulso::sql::Query insert(erp.get());
     insert.setSql(
         QStringLiteral("INSERT INTO TAB_LOJA (COD_LOJA, NUM_CGC) VALUES (:COD_LOJA, '11222333000181')"));
     for (int store : {1, 2}) {

@@ -11,8 +11,8 @@
 #include <QTemporaryDir>
 #include <iterator>
 
-#include "db/backend.h"
-#include "db/firebird_backend.h"
+#include "sql/backend.h"
+#include "sql/firebird_backend.h"
 
 namespace pulso {
 namespace {
@@ -32,12 +32,12 @@ ProcessResult runProgram(const QString& program, const QStringList& args) {
   return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAll())};
 }
 
-std::unique_ptr<db::Backend> openDb(const QString& file) {
-  db::FirebirdSettings settings;
+std::unique_ptr<sql::Backend> openDb(const QString& file) {
+  sql::FirebirdSettings settings;
   settings.database = file;
   settings.user = QStringLiteral("SYSDBA");
   settings.password = QStringLiteral("x");
-  auto backend = db::makeFirebirdBackend(settings);
+  auto backend = sql::makeFirebirdBackend(settings);
   backend->open();
   return backend;
 }
@@ -186,8 +186,8 @@ class SaleRoad : public ::testing::Test {
                                                     QStringLiteral("--headless"), QStringLiteral("--once")});
   }
 
-  std::unique_ptr<db::Backend> erpDb() const { return openDb(demo + QStringLiteral("/erp.fdb")); }
-  std::unique_ptr<db::Backend> posDb() const { return openDb(demo + QStringLiteral("/pos.fdb")); }
+  std::unique_ptr<sql::Backend> erpDb() const { return openDb(demo + QStringLiteral("/erp.fdb")); }
+  std::unique_ptr<sql::Backend> posDb() const { return openDb(demo + QStringLiteral("/pos.fdb")); }
 
   // What the pass left in both databases.
   void expectDemoDayPosted() {

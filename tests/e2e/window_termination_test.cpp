@@ -8,8 +8,8 @@
 #include <QTemporaryDir>
 #include <csignal>
 
-#include "db/backend.h"
-#include "db/firebird_backend.h"
+#include "sql/backend.h"
+#include "sql/firebird_backend.h"
 
 namespace pulso {
 namespace {
@@ -47,11 +47,11 @@ TEST(WindowTermination, SigtermRunsTheClosingPath) {
   EXPECT_EQ(service.exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(service.exitCode(), 0) << (output + service.readAll()).toStdString();
 
-  db::FirebirdSettings settings;
+  sql::FirebirdSettings settings;
   settings.database = demo + QStringLiteral("/erp.fdb");
   settings.user = QStringLiteral("SYSDBA");
   settings.password = QStringLiteral("x");
-  auto erp = db::makeFirebirdBackend(settings);
+  auto erp = sql::makeFirebirdBackend(settings);
   erp->open();
   QStringList lines;
   for (const QVariantList& row : erp->execute(QStringLiteral("SELECT DES_LOG FROM TAB_LOG_ONLINE"), {}).rows) {

@@ -3,10 +3,10 @@
 #include <QString>
 #include <memory>
 
-#include "db/backend.h"
-#include "db/firebird_admin.h"
-#include "db/firebird_backend.h"
-#include "db/sql_script.h"
+#include "sql/backend.h"
+#include "sql/firebird_admin.h"
+#include "sql/firebird_backend.h"
+#include "sql/sql_script.h"
 #include "temp_dir.h"
 #include "test_databases.h"
 
@@ -17,18 +17,18 @@ namespace pulso::test {
 class ScratchDatabase {
  public:
   explicit ScratchDatabase(const QString& name = QStringLiteral("scratch.fdb")) : path_(dir_.file(name)) {
-    pulso::db::createFirebirdDatabase(settings());
-    pulso::db::setFirebirdForcedWrites(settings(), false);  // thrown away after the test
+    pulso::sql::createFirebirdDatabase(settings());
+    pulso::sql::setFirebirdForcedWrites(settings(), false);  // thrown away after the test
   }
 
   const QString& path() const { return path_; }
   const TempDir& dir() const { return dir_; }
-  pulso::db::FirebirdSettings settings() const { return embeddedSettings(path_); }
+  pulso::sql::FirebirdSettings settings() const { return embeddedSettings(path_); }
 
-  std::unique_ptr<pulso::db::Backend> open(int lockTimeoutSeconds = -1) const {
+  std::unique_ptr<pulso::sql::Backend> open(int lockTimeoutSeconds = -1) const {
     auto s = settings();
     s.lockTimeoutSeconds = lockTimeoutSeconds;
-    auto backend = pulso::db::makeFirebirdBackend(s);
+    auto backend = pulso::sql::makeFirebirdBackend(s);
     backend->open();
     return backend;
   }
@@ -36,7 +36,7 @@ class ScratchDatabase {
   // Runs a DDL/DML script on a session of its own.
   void run(const QString& script) const {
     auto backend = open();
-    pulso::db::runSqlScript(*backend, script);
+    pulso::sql::runSqlScript(*backend, script);
   }
 
  private:

@@ -6,7 +6,7 @@
 #include <QLockFile>
 #include <stdexcept>
 
-#include "db/firebird_admin.h"
+#include "sql/firebird_admin.h"
 #include "db/reference_schema.h"
 
 namespace pulso::test {
@@ -35,7 +35,7 @@ QString ensureTemplate(pulso::db::SchemaSide side) {
     QFile::remove(partial);
     pulso::db::createReferenceDatabase(side, partial);
     // Test copies are thrown away; a synchronous write per commit would only slow them down.
-    pulso::db::setFirebirdForcedWrites(embeddedSettings(partial), false);
+    pulso::sql::setFirebirdForcedWrites(embeddedSettings(partial), false);
     if (!QFile::rename(partial, path)) throw std::runtime_error("cannot rename " + partial.toStdString());
   }
   return path;
@@ -66,16 +66,16 @@ QString TestDatabases::freshPos(const QString& dir) {
   return copyTemplate(posTemplate(), dir, QStringLiteral("pos"));
 }
 
-pulso::db::FirebirdSettings embeddedSettings(const QString& path) {
-  pulso::db::FirebirdSettings settings;
+pulso::sql::FirebirdSettings embeddedSettings(const QString& path) {
+  pulso::sql::FirebirdSettings settings;
   settings.database = QFileInfo(path).absoluteFilePath();
   settings.user = QStringLiteral("SYSDBA");
   settings.clientLibrary = QStringLiteral("libfbclient.so.2");
   return settings;
 }
 
-std::unique_ptr<pulso::db::Backend> openEmbedded(const QString& path) {
-  auto backend = pulso::db::makeFirebirdBackend(embeddedSettings(path));
+std::unique_ptr<pulso::sql::Backend> openEmbedded(const QString& path) {
+  auto backend = pulso::sql::makeFirebirdBackend(embeddedSettings(path));
   backend->open();
   return backend;
 }

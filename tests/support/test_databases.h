@@ -3,8 +3,8 @@
 #include <QString>
 #include <memory>
 
-#include "db/backend.h"
-#include "db/firebird_backend.h"
+#include "sql/backend.h"
+#include "sql/firebird_backend.h"
 
 namespace pulso::test {
 
@@ -25,9 +25,9 @@ class TestDatabases {
 };
 
 // Settings that open `path` with the embedded engine.
-pulso::db::FirebirdSettings embeddedSettings(const QString& path);
+pulso::sql::FirebirdSettings embeddedSettings(const QString& path);
 
 // An open embedded session on `path`.
-std::unique_ptr<pulso::db::Backend> openEmbedded(const QString& path);
+std::unique_ptr<pulso::sql::Backend> openEmbedded(const QString& path);
 
 }  // namespace pulso::test

@@ -533,7 +533,7 @@ TEST_F(WindowTest, PassTellsTheDayOpeningLabelAndTheLogDate) {
   w.cpDataLog->setDate(QDate::currentDate().addDays(-3));
   controller->post([](app::Service& s) {
     s.saleRoad.dayOpening.labelInicioDia(true);
-    s.saleRoad.steps.atualizaDataLog();
+    s.saleRoad.pass.atualizaDataLog();
   });
   EXPECT_TRUE(waitUntil([&] { return w.lblIniDia->isVisible(); }));
   EXPECT_TRUE(waitUntil([&] { return w.cpDataLog->date() == QDate::currentDate(); }));

@@ -9,10 +9,10 @@
 #include "admin_database.h"
 #include "common/file_version.h"
 #include "common/regional.h"
-#include "db/connection.h"
-#include "db/db_error.h"
+#include "sql/connection.h"
+#include "sql/db_error.h"
 #include "db/nconf.h"
-#include "db/query.h"
+#include "sql/query.h"
 #include "db/reference_schema.h"
 #include "demo_data.h"
 
@@ -39,17 +39,17 @@ QString acceptedDbVersion() {
   return parts.mid(0, 3).join(QLatin1Char('.'));
 }
 
-void insertRows(db::Connection& connection, const QList<demo::TableRows>& tables) {
-  db::WriteScope scope(connection);
+void insertRows(sql::Connection& connection, const QList<demo::TableRows>& tables) {
+  sql::WriteScope scope(connection);
   for (const demo::TableRows& t : tables) {
     QStringList placeholders;
     for (const QString& column : t.columns) placeholders.append(QLatin1Char(':') + column);
     if (t.replaceAll) {
-      db::Query clear(&connection, QStringLiteral("DemoClear_%1").arg(t.table));
+      sql::Query clear(&connection, QStringLiteral("DemoClear_%1").arg(t.table));
       clear.setSql(QStringLiteral("DELETE FROM %1").arg(t.table));
       clear.execSql();
     }
-    db::Query insert(&connection, QStringLiteral("Demo_%1").arg(t.table));
+    sql::Query insert(&connection, QStringLiteral("Demo_%1").arg(t.table));
     insert.setSql(
         QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
             .arg(t.table, t.columns.join(QStringLiteral(", ")), placeholders.join(QStringLiteral(", "))));
@@ -57,7 +57,7 @@ void insertRows(db::Connection& connection, const QList<demo::TableRows>& tables
       for (qsizetype i = 0; i < t.columns.size(); ++i) insert.setParam(t.columns.at(i), row.value(i));
       try {
         insert.execSql();
-      } catch (const db::DbError& e) {
+      } catch (const sql::DbError& e) {
         throw CommandFailure(QStringLiteral("cannot fill %1: %2").arg(t.table, e.message()));
       }
     }

@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "admin_command.h"
-#include "db/db_error.h"
+#include "sql/db_error.h"
 
 namespace {
 
@@ -66,7 +66,7 @@ int main(int argc, char** argv) {
     return pulso::admin::kExitUsage;
   } catch (const pulso::admin::CommandFailure& e) {
     printErr(QStringLiteral("pulso-admin %1: %2").arg(command->name, QString::fromStdString(e.what())));
-  } catch (const pulso::db::DbError& e) {
+  } catch (const pulso::sql::DbError& e) {
     printErr(QStringLiteral("pulso-admin %1: database error: %2").arg(command->name, e.message()));
   } catch (const std::exception& e) {
     printErr(QStringLiteral("pulso-admin %1: %2").arg(command->name, QString::fromStdString(e.what())));

@@ -4,10 +4,10 @@
 #include <stdexcept>
 
 #include "common/dates.h"
-#include "db/connection.h"
-#include "db/dialect.h"
+#include "sql/connection.h"
+#include "sql/dialect.h"
 #include "db/erp_data_module.h"
-#include "db/query.h"
+#include "sql/query.h"
 #include "log/debug_trace.h"
 #include "log/recorder.h"
 #include "pass/coupon_gates.h"
@@ -38,9 +38,9 @@ int registerNumber(const QString& PDV) {
   return value;
 }
 
-void runAdapted(db::Query& qry, const QStringList& lines, int erpDbKind) {
+void runAdapted(sql::Query& qry, const QStringList& lines, int erpDbKind) {
   qry.sql() = lines;
-  db::AdaptaSQLQry(qry, erpDbKind);
+  sql::AdaptaSQLQry(qry, erpDbKind);
   qry.execSql();
 }
 
@@ -120,17 +120,17 @@ QStringList TextoDeletaFinanceiro(const QDate& data, int loja, int pdv, int erpD
 
 void cancelamentoVendaCOO(pass::PassContext& ctx, const QDate& pData, int pLoja, int pPDV, int pCupom,
                           bool pDeletaFinanceiro) {
-  db::Connection& erp = ctx.erp.SQLConnGST;
+  sql::Connection& erp = ctx.erp.SQLConnGST;
   try {
     const int kind = ctx.erp.erpDbKind;
     ctx.debug.ModoDepuracao(QStringLiteral("cancelamentoVendaCOO - Estorna o Estoque"));
-    db::Query QryDeletaCupCancel(&erp, QStringLiteral("QryDeletaCupCancel"));
+    sql::Query QryDeletaCupCancel(&erp, QStringLiteral("QryDeletaCupCancel"));
     runAdapted(QryDeletaCupCancel, TextoEstornoEstoqueCoo(pData, pLoja, pPDV, pCupom, kind), kind);
 
-    db::WriteScope scope(erp);
+    sql::WriteScope scope(erp);
     ctx.debug.ModoDepuracao(
         QStringLiteral("cancelamentoVendaCOO - Deleta o Cupom Fiscal da TAB_PRODUTO_PDV"));
-    db::Query itens(&erp);
+    sql::Query itens(&erp);
     itens.setSql(QStringLiteral(
         "delete from tab_produto_pdv where num_cupom_fiscal = :num_cupom_fiscal and num_pdv = :num_pdv and "
         "dta_saida = :dta_saida and cod_loja = :cod_loja"));
@@ -141,7 +141,7 @@ void cancelamentoVendaCOO(pass::PassContext& ctx, const QDate& pData, int pLoja,
     itens.execSql();
 
     ctx.debug.ModoDepuracao(QStringLiteral("cancelamentoVendaCOO - Deleta o Cupom Fiscal da TAB_SEQ_CUPOM"));
-    db::Query QryDeletaTabSeqCUpom(&erp, QStringLiteral("QryDeletaTabSeqCUpom"));
+    sql::Query QryDeletaTabSeqCUpom(&erp, QStringLiteral("QryDeletaTabSeqCUpom"));
     QryDeletaTabSeqCUpom.setSql(QStringLiteral(
         "delete from tab_seq_cupom where num_seq =:PNumCupom and num_pdv =:pPDv and cod_loja =:PCod_loja and "
         "dta_seq =:pData"));
@@ -166,7 +166,7 @@ void cancelamentoVendaCOO(pass::PassContext& ctx, const QDate& pData, int pLoja,
 }
 
 void cancelamentoFinanceiroCOO(pass::PassContext& ctx, const QDate& pData, int pLoja, int pPDV, int pCupom) {
-  db::Connection& erp = ctx.erp.SQLConnGST;
+  sql::Connection& erp = ctx.erp.SQLConnGST;
   try {
     ctx.debug.ModoDepuracao(QStringLiteral(
         "cancelamentoFinanceiroCOO - Deleta o financeiro somente se a tesouraria não estiver conferida."));
@@ -202,10 +202,10 @@ void cancelamentoFinanceiroCOO(pass::PassContext& ctx, const QDate& pData, int p
          ":num_pdv and dta_venda = :dta_saida and cod_loja = :cod_loja"},
     };
 
-    db::WriteScope scope(erp);
+    sql::WriteScope scope(erp);
     for (const Step& step : steps) {
       ctx.debug.ModoDepuracao(QString::fromUtf8(step.trace));
-      db::Query qry(&erp);
+      sql::Query qry(&erp);
       qry.setSql(QString::fromLatin1(step.sql));
       const QStringList names = qry.paramNames();
       const auto set = [&](const char* name, const QVariant& value) {
@@ -233,7 +233,7 @@ void cancelamentoFinanceiroCOO(pass::PassContext& ctx, const QDate& pData, int p
 
 bool verificaTesourariaConferida(pass::PassContext& ctx, int pLoja, int pPdv, const QDate& pData) {
   try {
-    db::Query qry(&ctx.erp.SQLConnGST);
+    sql::Query qry(&ctx.erp.SQLConnGST);
     qry.setSql(QStringLiteral(
         "SELECT COUNT(*) AS REG FROM TAB_TESOURARIA_STATUS WHERE TAB_TESOURARIA_STATUS.COD_LOJA = :COD_LOJA "
         "AND TAB_TESOURARIA_STATUS.DTA_MOV = :DTA_MOV AND TAB_TESOURARIA_STATUS.NUM_PDV = :NUM_PDV AND "
@@ -268,19 +268,19 @@ void CancelamentoVenda(pass::PassContext& ctx, const QString& PDV, bool& pError,
                        "ESTORNAR o estoque desses itens!"));
   }
 
-  db::Connection& erp = ctx.erp.SQLConnGST;
+  sql::Connection& erp = ctx.erp.SQLConnGST;
   try {
     const int pdv = registerNumber(PDV);
     const int kind = ctx.erp.erpDbKind;
-    db::WriteScope scope(erp);
-    db::Query stmt1(&erp, QStringLiteral("QryCancTotal"));
+    sql::WriteScope scope(erp);
+    sql::Query stmt1(&erp, QStringLiteral("QryCancTotal"));
     runAdapted(stmt1, TextoCancTotal(pData, pCodLoja, pdv, kind), kind);
     stmt1.clearSql();
     runAdapted(stmt1, TextoCancTemp(pData, pCodLoja, pdv, kind), kind);
-    db::Query stmt3(&erp, QStringLiteral("QryCancela"));
+    sql::Query stmt3(&erp, QStringLiteral("QryCancela"));
     runAdapted(stmt3, TextoCancela(pData, pCodLoja, pdv, kind), kind);
     if (inputs.Flg_DeletaFinanc) {
-      db::Query stmt4(&erp, QStringLiteral("QryDeletaFinanceiro"));
+      sql::Query stmt4(&erp, QStringLiteral("QryDeletaFinanceiro"));
       const QStringList lines = TextoDeletaFinanceiro(pData, pCodLoja, pdv, kind);
       if (erpIsOracle(kind)) {
         stmt4.sql() = lines;

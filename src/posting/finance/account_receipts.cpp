@@ -7,9 +7,9 @@
 #include "common/documents.h"
 #include "common/operator_ui.h"
 #include "common/text.h"
-#include "db/connection.h"
+#include "sql/connection.h"
 #include "db/erp_data_module.h"
-#include "db/query.h"
+#include "sql/query.h"
 #include "log/debug_trace.h"
 #include "log/recorder.h"
 #include "pass/error_text.h"
@@ -18,7 +18,7 @@
 #include "posting/finance/customers.h"
 #include "posting/finance/due_dates.h"
 #include "posting/finance/financial_dispatch.h"
-#include "posting/finance/financial_posting_context.h"
+#include "pass/financial_posting_context.h"
 #include "posting/finance/tender_values.h"
 #include "posting/finance/treasury.h"
 
@@ -32,18 +32,18 @@ constexpr int kCheque = 2;
 bool recebimento(int funcao) { return funcao >= 500 && funcao <= 505; }
 
 // A column the line may not carry yet (the customer columns exist once computed) reads as null.
-db::Field campo(const db::RecordSet& rs, const QString& nome) {
-  return rs.hasColumn(nome) ? rs.field(nome) : db::Field();
+sql::Field campo(const sql::RecordSet& rs, const QString& nome) {
+  return rs.hasColumn(nome) ? rs.field(nome) : sql::Field();
 }
 
-QString texto(const db::RecordSet& rs, const char* nome) {
+QString texto(const sql::RecordSet& rs, const char* nome) {
   return campo(rs, QString::fromLatin1(nome)).asString();
 }
-QVariant valor(const db::RecordSet& rs, const char* nome) {
+QVariant valor(const sql::RecordSet& rs, const char* nome) {
   return campo(rs, QString::fromLatin1(nome)).value();
 }
 
-void garanteColuna(db::RecordSet& rs, const QString& nome) {
+void garanteColuna(sql::RecordSet& rs, const QString& nome) {
   if (!rs.hasColumn(nome)) rs.addColumn(nome);
 }
 
@@ -54,8 +54,8 @@ struct Condicao {
 };
 
 // QryVerifDPF: the customer's own condition when the ERP gives it one, else the entity's.
-Condicao condicao(pass::PassContext& ctx, int codCliente, const db::RecordSet& entidade) {
-  db::Query QryVerifDPF(&ctx.erp.SQLConnGST, QStringLiteral("QryVerifDPF"));
+Condicao condicao(pass::PassContext& ctx, int codCliente, const sql::RecordSet& entidade) {
+  sql::Query QryVerifDPF(&ctx.erp.SQLConnGST, QStringLiteral("QryVerifDPF"));
   QryVerifDPF.setSql(QStringLiteral("SELECT * FROM VW_CONDICAO_CLIENTE WHERE COD_CLIENTE = :COD_CLIENTE"));
   QryVerifDPF.setParam(QStringLiteral("COD_CLIENTE"), codCliente);
   QryVerifDPF.open();
@@ -74,7 +74,7 @@ struct Loja {
 };
 
 Loja dadosDaLoja(pass::PassContext& ctx, int loja) {
-  db::Query QryDadosdaLoja(&ctx.erp.SQLConnGST, QStringLiteral("QryDadosdaLoja"));
+  sql::Query QryDadosdaLoja(&ctx.erp.SQLConnGST, QStringLiteral("QryDadosdaLoja"));
   QryDadosdaLoja.setSql(
       QStringLiteral("SELECT TAB_LOJA.des_loja, TAB_LOJA.num_cgc from TAB_LOJA WHERE COD_LOJA = :COD_LOJA"));
   QryDadosdaLoja.setParam(QStringLiteral("COD_LOJA"), loja);
@@ -94,7 +94,7 @@ struct Cheque {
 
 // The cheque of a receipt: from the TEF check, the CMC-7 line or the bank typed at the register.
 template <typename Vencimento>
-Cheque dadosCheque(pass::PassContext& ctx, const db::RecordSet& linha, Vencimento vencimentoCondicao) {
+Cheque dadosCheque(pass::PassContext& ctx, const sql::RecordSet& linha, Vencimento vencimentoCondicao) {
   Cheque c;
   const QString cmc7 = texto(linha, "NUM_CMC7");
   const QString digitos = common::SomenteNumeros(cmc7);
@@ -126,7 +126,7 @@ Cheque dadosCheque(pass::PassContext& ctx, const db::RecordSet& linha, Venciment
   c.banco = banco && BancoCadastrado(ctx.erp, *banco) ? QVariant(*banco) : QVariant(999);
   c.codBarra = digitos;
   c.tipoAceite = 4;
-  const db::Field dataDep = campo(linha, QStringLiteral("DATADEP"));
+  const sql::Field dataDep = campo(linha, QStringLiteral("DATADEP"));
   const QDate deposito = dataDep.isNull() ? QDate() : dataDep.asDate();
   c.vencimento = deposito.isValid() && deposito != common::kEmptyDate() ? deposito : vencimentoCondicao();
   c.flgAceite = cmc7.isEmpty() ? QStringLiteral("N") : QStringLiteral("S");
@@ -145,7 +145,7 @@ class Insercao {
     colunas_ << coluna;
     valores_ << sql;
   }
-  void prepara(db::Query& qry) const {
+  void prepara(sql::Query& qry) const {
     qry.setSql(QStringLiteral("INSERT INTO TAB_FLUXO (") + colunas_.join(QStringLiteral(", ")) +
                QStringLiteral(") VALUES (") + valores_.join(QStringLiteral(", ")) + QLatin1Char(')'));
     for (const auto& [nome, v] : parametros_) qry.setParam(nome, v);
@@ -159,7 +159,7 @@ class Insercao {
 
 // The card data of the receipt, as the TEF columns of a receivable take it. Without an
 // authorisation of SITEF only the host's references are kept.
-void dadosTef(Insercao& ins, const db::RecordSet& linha) {
+void dadosTef(Insercao& ins, const sql::RecordSet& linha) {
   const QString autorizacao = texto(linha, "NUM_AUT_SITEF");
   const bool sitef = !autorizacao.isEmpty() && autorizacao != QLatin1String("0");
   const QString zero = QStringLiteral("0");
@@ -181,11 +181,11 @@ void registraGeral(pass::PassContext& ctx, const QString& rotina, const std::exc
 
 }  // namespace
 
-void ProcessaRecebimento(pass::PassContext& ctx, FinancialPostingContext& fin) {
+void ProcessaRecebimento(pass::PassContext& ctx, pass::FinancialPostingContext& fin) {
   DefineEtapa(ctx, fin, QStringLiteral("INCLUINDO RECEBIMENTO: "));
   try {
-    db::RecordSet& linha = ctx.queries.CliSelFinc2();
-    const db::RecordSet& entidade = ctx.queries.QryEntidade.records();
+    sql::RecordSet& linha = ctx.queries.CliSelFinc2();
+    const sql::RecordSet& entidade = ctx.queries.QryEntidade.records();
     const int tipo = fin.tenderKind;
     const bool cartao = tipo == kCartao;
     const QString codClienteLinha = texto(linha, "COD_CLIENTE");
@@ -196,7 +196,7 @@ void ProcessaRecebimento(pass::PassContext& ctx, FinancialPostingContext& fin) {
     if (!cartao) {
       for (const char* c : {"CODCLI_NORTICA", "NOME", "NUMCGC"}) garanteColuna(linha, QString::fromLatin1(c));
       const int codigo = clientes.BuscaCodCliNorticaNOVO(codClienteLinha);
-      const db::RecordSet& achado = clientes.CliCodCliNortica();
+      const sql::RecordSet& achado = clientes.CliCodCliNortica();
       linha.setValue(QStringLiteral("CODCLI_NORTICA"), codigo);
       linha.setValue(QStringLiteral("NOME"), campo(achado, QStringLiteral("DES_CLIENTE")).asString());
       linha.setValue(QStringLiteral("NUMCGC"), campo(achado, QStringLiteral("NUM_CGC")).asString());
@@ -297,10 +297,10 @@ void ProcessaRecebimento(pass::PassContext& ctx, FinancialPostingContext& fin) {
     const int sequencial = linha.field(QStringLiteral("SEQUENCIAL")).asInteger();
     ins.valor(QStringLiteral("NUM_SEQ_FIN"), sequencial < 1 ? 1 : sequencial);
 
-    db::Query QryUptTabFluxo(&ctx.erp.SQLConnGST, QStringLiteral("QryUptTabFluxo"));
+    sql::Query QryUptTabFluxo(&ctx.erp.SQLConnGST, QStringLiteral("QryUptTabFluxo"));
     ins.prepara(QryUptTabFluxo);
     try {
-      db::WriteScope escrita(ctx.erp.SQLConnGST);
+      sql::WriteScope escrita(ctx.erp.SQLConnGST);
       QryUptTabFluxo.execSql();
       escrita.commit();
     } catch (const std::exception& e) {
@@ -331,8 +331,8 @@ void ProcessaRecebimento(pass::PassContext& ctx, FinancialPostingContext& fin) {
   }
 }
 
-void ProcessaCuponsNaoFiscais(pass::PassContext& ctx, FinancialPostingContext& fin) {
-  db::RecordSet& linhas = ctx.queries.CliSelFinc2();
+void ProcessaCuponsNaoFiscais(pass::PassContext& ctx, pass::FinancialPostingContext& fin) {
+  sql::RecordSet& linhas = ctx.queries.CliSelFinc2();
   try {
     if (linhas.isEmpty()) return;
     for (linhas.first(); !linhas.eof(); linhas.next()) {
@@ -343,13 +343,13 @@ void ProcessaCuponsNaoFiscais(pass::PassContext& ctx, FinancialPostingContext& f
       fin.tenderKey = chave;
       const int loja = linhas.field(QStringLiteral("COD_LOJA")).asInteger();
 
-      db::Query& QryEntidade = ctx.queries.QryEntidade;
+      sql::Query& QryEntidade = ctx.queries.QryEntidade;
       QryEntidade.close();
       QryEntidade.setParam(QStringLiteral("DES_TECLA"), chave);
       QryEntidade.setParam(QStringLiteral("COD_LOJA"), loja);
       QryEntidade.open();
       fin.tenderKind = RetornaTipoFin(ctx, chave, loja);
-      const db::RecordSet& entidade = QryEntidade.records();
+      const sql::RecordSet& entidade = QryEntidade.records();
       fin.entityCode = entidade.isEmpty() ? 0 : entidade.field(QStringLiteral("COD_ENTIDADE")).asInteger();
       ctx.debug.ModoDepuracao(QStringLiteral("ProcessaCuponsNaoFiscais Tecla ") + chave +
                               QStringLiteral(" Tipo ") + QString::number(fin.tenderKind));

@@ -8,10 +8,10 @@
 #include "common/dates.h"
 #include "common/numbers.h"
 #include "common/text.h"
-#include "db/connection.h"
+#include "sql/connection.h"
 #include "db/erp_data_module.h"
-#include "db/query.h"
-#include "db/record_set.h"
+#include "sql/query.h"
+#include "sql/record_set.h"
 #include "log/debug_trace.h"
 #include "log/recorder.h"
 #include "pass/error_text.h"
@@ -20,7 +20,7 @@
 #include "pass/processed_flags.h"
 #include "posting/finance/customers.h"
 #include "posting/finance/due_dates.h"
-#include "posting/finance/financial_posting_context.h"
+#include "pass/financial_posting_context.h"
 #include "posting/finance/tender_values.h"
 
 namespace pulso::posting {
@@ -34,7 +34,7 @@ bool emBranco(const QString& texto) { return common::TiraBrancos(texto).isEmpty(
 }  // namespace
 
 bool tesourariaConferida(db::ErpDataModule& erp, int loja, int pdv, const QDate& data) {
-  db::Query QryVerificaConfTes(&erp.SQLConnGST, QStringLiteral("QryVerificaConfTes"));
+  sql::Query QryVerificaConfTes(&erp.SQLConnGST, QStringLiteral("QryVerificaConfTes"));
   QryVerificaConfTes.setSql(QStringLiteral(
       "select Count(*) as QUANT from tab_tesouraria_status where cod_loja = :PLoja and num_pdv = "
       ":PPdv and dta_mov =:PData and tipo_status >= 1"));
@@ -54,7 +54,7 @@ int tipoMovimentoDaFuncao(db::ErpDataModule& erp, int funcao) {
 
 bool temData(const QVariant& valor) {
   if (valor.isNull() || !valor.isValid()) return false;
-  const QDate data = db::Field(valor).asDate();
+  const QDate data = sql::Field(valor).asDate();
   return data.isValid() && data != common::kEmptyDate();
 }
 
@@ -101,11 +101,11 @@ namespace {
 
 const QString kRotina = QStringLiteral("ProcessaFinAnalitico");
 
-db::Field campo(const db::RecordSet& rs, const QString& nome) {
-  return rs.hasColumn(nome) ? rs.field(nome) : db::Field();
+sql::Field campo(const sql::RecordSet& rs, const QString& nome) {
+  return rs.hasColumn(nome) ? rs.field(nome) : sql::Field();
 }
 
-void garanteColuna(db::RecordSet& rs, const QString& nome) {
+void garanteColuna(sql::RecordSet& rs, const QString& nome) {
   if (!rs.hasColumn(nome)) rs.addColumn(nome);
 }
 
@@ -129,7 +129,7 @@ class InsercaoFluxo {
     valores_ << QLatin1Char(':') + coluna;
     params_.push_back({coluna, valor});
   }
-  void prepara(db::Query& qry) const {
+  void prepara(sql::Query& qry) const {
     qry.clearSql();
     qry.clearParams();
     qry.addLine(QStringLiteral("INSERT INTO TAB_FLUXO (") + colunas_.join(QStringLiteral(", ")) +
@@ -152,9 +152,9 @@ struct Condicao {
 };
 
 // The customer's own condition for this entity, else the entity's.
-Condicao condicaoDoCliente(pass::PassContext& ctx, int codCliente, const db::RecordSet& entidade,
+Condicao condicaoDoCliente(pass::PassContext& ctx, int codCliente, const sql::RecordSet& entidade,
                            int codEntidade) {
-  db::Query QryVerifDPF(&ctx.erp.SQLConnGST, QStringLiteral("QryVerifDPF"));
+  sql::Query QryVerifDPF(&ctx.erp.SQLConnGST, QStringLiteral("QryVerifDPF"));
   QryVerifDPF.setSql(QStringLiteral("SELECT * FROM VW_CONDICAO_CLIENTE WHERE COD_CLIENTE = :COD_CLIENTE"));
   QryVerifDPF.setParam(QStringLiteral("COD_CLIENTE"), codCliente);
   QryVerifDPF.open();
@@ -174,7 +174,7 @@ struct Loja {
 };
 
 Loja dadosDaLoja(db::ErpDataModule& erp, int loja) {
-  db::Query QryDadosdaLoja(&erp.SQLConnGST, QStringLiteral("QryDadosdaLoja"));
+  sql::Query QryDadosdaLoja(&erp.SQLConnGST, QStringLiteral("QryDadosdaLoja"));
   QryDadosdaLoja.setSql(
       QStringLiteral("SELECT TAB_LOJA.des_loja, TAB_LOJA.num_cgc from TAB_LOJA WHERE COD_LOJA = :COD_LOJA"));
   QryDadosdaLoja.setParam(QStringLiteral("COD_LOJA"), loja);
@@ -185,8 +185,8 @@ Loja dadosDaLoja(db::ErpDataModule& erp, int loja) {
 
 // The store a registered customer is linked to: that of the coupon's items, as the
 // registration of the sale road does, or the tender's when the coupon has none.
-int lojaDoCadastro(pass::PassContext& ctx, const db::RecordSet& linha) {
-  const db::RecordSet& itens = ctx.queries.CliItens();
+int lojaDoCadastro(pass::PassContext& ctx, const sql::RecordSet& linha) {
+  const sql::RecordSet& itens = ctx.queries.CliItens();
   if (itens.hasColumn(QStringLiteral("CodLoja")) && !itens.isEmpty()) {
     return itens.field(QStringLiteral("CodLoja")).asInteger();
   }
@@ -197,7 +197,7 @@ int lojaDoCadastro(pass::PassContext& ctx, const db::RecordSet& linha) {
 
 int RetornaCodConv(pass::PassContext& ctx, int CodCli) {
   try {
-    db::Query qry(&ctx.erp.SQLConnGST, QStringLiteral("SQLQry"));
+    sql::Query qry(&ctx.erp.SQLConnGST, QStringLiteral("SQLQry"));
     qry.setSql(QStringLiteral("SELECT COD_CONVENIO FROM TAB_CLIENTE WHERE COD_CLIENTE = :CodCli"));
     qry.setParam(QStringLiteral("CodCli"), CodCli);
     qry.open();
@@ -213,7 +213,7 @@ int RetornaCodConv(pass::PassContext& ctx, int CodCli) {
 bool verificaExistenciaFinanceiro(pass::PassContext& ctx, const QDateTime& pData, int pLoja, int pPdv,
                                   int pCupom, int pSeqFin) {
   try {
-    db::Query QryVerifExistFinanceiro(&ctx.erp.SQLConnGST, QStringLiteral("QryVerifExistFinanceiro"));
+    sql::Query QryVerifExistFinanceiro(&ctx.erp.SQLConnGST, QStringLiteral("QryVerifExistFinanceiro"));
     QryVerifExistFinanceiro.setSql(QStringLiteral(
         "SELECT COUNT(*) AS QTD_REG FROM TAB_CUPOM_PDV WHERE TAB_CUPOM_PDV.DTA_VENDA = :DTA_ENTRADA AND "
         "TAB_CUPOM_PDV.COD_LOJA = :COD_LOJA AND TAB_CUPOM_PDV.NUM_PDV = :NUM_PDV AND "
@@ -236,7 +236,7 @@ bool verificaExistenciaFinanceiro(pass::PassContext& ctx, const QDateTime& pData
   }
 }
 
-void AvisaTesourariaConferida(pass::PassContext& ctx, FinancialPostingContext& fin, int loja, int pdv,
+void AvisaTesourariaConferida(pass::PassContext& ctx, pass::FinancialPostingContext& fin, int loja, int pdv,
                               const QDateTime& dataProc) {
   const QString chave = QString::number(pdv) + QString::number(loja) + common::formatShortDateTime(dataProc);
   if (fin.warnedTreasuryKey.isEmpty() || fin.warnedTreasuryKey != chave) {
@@ -248,12 +248,12 @@ void AvisaTesourariaConferida(pass::PassContext& ctx, FinancialPostingContext& f
   pass::AtualizaFlagCupom(ctx, 1);
 }
 
-void ProcessaFinAnalitico(pass::PassContext& ctx, FinancialPostingContext& fin) {
+void ProcessaFinAnalitico(pass::PassContext& ctx, pass::FinancialPostingContext& fin) {
   fin.stepLabel = QStringLiteral("1 - INCLUINDO FINANCEIRO: ");
   try {
     db::ErpDataModule& erp = ctx.erp;
-    db::RecordSet& linha = ctx.queries.CliSelFinc();
-    const db::RecordSet& entidade = ctx.queries.QryEntidade.records();
+    sql::RecordSet& linha = ctx.queries.CliSelFinc();
+    const sql::RecordSet& entidade = ctx.queries.QryEntidade.records();
     const int tipo = fin.tenderKind;
     const int loja = linha.field(QStringLiteral("COD_LOJA")).asInteger();
     const int pdv = linha.field(QStringLiteral("NUM_PDV")).asInteger();
@@ -295,7 +295,7 @@ void ProcessaFinAnalitico(pass::PassContext& ctx, FinancialPostingContext& fin) 
         const int codigo =
             clientes.BuscaCodCliNorticaNOVO(linha.field(QStringLiteral("COD_CLIENTE")).asString());
         linha.setValue(QStringLiteral("CODCLI_NORTICA"), codigo);
-        const db::RecordSet& achado = clientes.CliCodCliNortica();
+        const sql::RecordSet& achado = clientes.CliCodCliNortica();
         linha.setValue(QStringLiteral("NOME"), campo(achado, QStringLiteral("DES_CLIENTE")).asString());
         const QString cgc = common::TiraBrancos(campo(achado, QStringLiteral("NUM_CGC")).asString());
         linha.setValue(QStringLiteral("NUMCGC"), common::PreencheZeros(cgc, cgc.size() > 11 ? 14 : 11));
@@ -334,7 +334,7 @@ void ProcessaFinAnalitico(pass::PassContext& ctx, FinancialPostingContext& fin) 
         if (cond.doCliente) {
           vencimento = cond.codigo == 8 ? comCarencia() : vencimentoCondicao();
         } else {
-          vencimento = receivable::temData(dataDep) ? db::Field(dataDep).asDate() : comCarencia();
+          vencimento = receivable::temData(dataDep) ? sql::Field(dataDep).asDate() : comCarencia();
         }
       } else if (tipo == 2) {
         cheque =
@@ -345,7 +345,7 @@ void ProcessaFinAnalitico(pass::PassContext& ctx, FinancialPostingContext& fin) 
                                       linha.field(QStringLiteral("NUM_BANCO")).asInteger()},
                                      sufixo, [&erp](qint64 banco) { return BancoCadastrado(erp, banco); });
         documento = cheque.documento;
-        vencimento = receivable::temData(dataDep) ? db::Field(dataDep).asDate() : vencimentoCondicao();
+        vencimento = receivable::temData(dataDep) ? sql::Field(dataDep).asDate() : vencimentoCondicao();
       } else {
         vencimento = vencimentoCondicao();
       }
@@ -439,14 +439,14 @@ void ProcessaFinAnalitico(pass::PassContext& ctx, FinancialPostingContext& fin) 
       ins.param(QStringLiteral("NUM_SEQ_FIN"), numSeqFin);
       ins.param(QStringLiteral("FLG_IMPORT"), QStringLiteral("N"));
 
-      db::Query QryUptTabFluxo(&erp.SQLConnGST, QStringLiteral("QryUptTabFluxo"));
+      sql::Query QryUptTabFluxo(&erp.SQLConnGST, QStringLiteral("QryUptTabFluxo"));
       ins.prepara(QryUptTabFluxo);
       // A card instalment refused for a key conflict is tried again while the coupon shows no
       // financial record, a bounded number of times.
       int repeticoes = 0;
       for (;;) {
         try {
-          db::WriteScope escrita(erp.SQLConnGST);
+          sql::WriteScope escrita(erp.SQLConnGST);
           QryUptTabFluxo.execSql();
           escrita.commit();
           break;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "pass/financial_posting_context.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QString>
@@ -8,21 +10,22 @@
 
 namespace pulso::db {
 class ErpDataModule;
+}
+namespace pulso::sql {
 class RecordSet;
-}  // namespace pulso::db
+}
 namespace pulso::pass {
 struct PassContext;
 }
 
 namespace pulso::posting {
 
-struct FinancialPostingContext;
 
 // One receivable per sale tender (TAB_FLUXO) for the current line of CliSelFinc and the
 // entity in CliEntidade: per instalment for cards, against the store for cards and against
 // the buyer otherwise. A day whose treasury the ERP already checked gets no receivable; its
 // coupon is marked read. Failures are recorded, never passed on.
-void ProcessaFinAnalitico(pass::PassContext& ctx, FinancialPostingContext& fin);
+void ProcessaFinAnalitico(pass::PassContext& ctx, pass::FinancialPostingContext& fin);
 
 // COD_CONVENIO of a customer, 0 when none or on failure (recorded).
 int RetornaCodConv(pass::PassContext& ctx, int CodCli);
@@ -34,7 +37,7 @@ bool verificaExistenciaFinanceiro(pass::PassContext& ctx, const QDateTime& pData
 
 // The warning for a register and day whose treasury is checked, written once per register,
 // store and day for the run (fin.warnedTreasuryKey), and the coupon marked read.
-void AvisaTesourariaConferida(pass::PassContext& ctx, FinancialPostingContext& fin, int loja, int pdv,
+void AvisaTesourariaConferida(pass::PassContext& ctx, pass::FinancialPostingContext& fin, int loja, int pdv,
                               const QDateTime& dataProc);
 
 // Pieces of a receivable shared with the other financial steps.

@@ -5,17 +5,17 @@
 
 #include "common/dates.h"
 #include "common/text.h"
-#include "db/connection.h"
+#include "sql/connection.h"
 #include "db/erp_data_module.h"
 #include "db/pos_data_module.h"
-#include "db/query.h"
+#include "sql/query.h"
 #include "log/debug_trace.h"
 #include "log/recorder.h"
 #include "pass/error_text.h"
 #include "pass/pass_context.h"
 #include "pass/pos_query_set.h"
 #include "posting/finance/financial_dispatch.h"
-#include "posting/finance/financial_posting_context.h"
+#include "pass/financial_posting_context.h"
 #include "posting/finance/tender_values.h"
 
 namespace pulso::posting {
@@ -27,10 +27,10 @@ constexpr int kTroca = 148;
 constexpr int kCheque = 2;
 constexpr int kTrocoTesouraria = 7;
 
-QString texto(const db::RecordSet& linha, const char* coluna) {
+QString texto(const sql::RecordSet& linha, const char* coluna) {
   return linha.field(QString::fromLatin1(coluna)).asString();
 }
-QVariant valor(const db::RecordSet& linha, const char* coluna) {
+QVariant valor(const sql::RecordSet& linha, const char* coluna) {
   return linha.field(QString::fromLatin1(coluna)).value();
 }
 
@@ -75,7 +75,7 @@ struct DocumentoBanco {
 
 // The document number and bank of a line: a cheque's from its CMC-7 line, its TEF check or the
 // bank typed at the register; any other tender's are the coupon number and the line's bank.
-DocumentoBanco documentoBanco(const db::RecordSet& linha, int tipoFin) {
+DocumentoBanco documentoBanco(const sql::RecordSet& linha, int tipoFin) {
   if (tipoFin != kCheque)
     return {QString::number(linha.field(QStringLiteral("NUM_CUPOM")).asInt64()), valor(linha, "NUM_BANCO")};
   const QString cmc7 = texto(linha, "NUM_CMC7");
@@ -91,8 +91,8 @@ DocumentoBanco documentoBanco(const db::RecordSet& linha, int tipoFin) {
   return {texto(linha, "NUM_CHEQUE"), valor(linha, "NUM_BANCO")};
 }
 
-QVariant vencimentoCheque(const db::RecordSet& linha) {
-  const db::Field campo = linha.field(QStringLiteral("DTA_VENCIMENTO_CHEQUE"));
+QVariant vencimentoCheque(const sql::RecordSet& linha) {
+  const sql::Field campo = linha.field(QStringLiteral("DTA_VENCIMENTO_CHEQUE"));
   if (campo.isNull()) return QVariant(QMetaType(QMetaType::QDate));
   const QDateTime data = campo.asDateTime();
   if (!data.isValid() || common::toDayCount(data) <= 0) return QVariant(QMetaType(QMetaType::QDate));
@@ -101,8 +101,8 @@ QVariant vencimentoCheque(const db::RecordSet& linha) {
 
 // QryBuscaVendedor: the salesperson of the coupon's items, 0 when none.
 int vendedorDoCupom(pass::PassContext& ctx) {
-  const db::RecordSet& cupom = ctx.queries.CliCupom();
-  db::Query QryBuscaVendedor(&ctx.pos.ZConnectFrtRtg, QStringLiteral("QryBuscaVendedor"));
+  const sql::RecordSet& cupom = ctx.queries.CliCupom();
+  sql::Query QryBuscaVendedor(&ctx.pos.ZConnectFrtRtg, QStringLiteral("QryBuscaVendedor"));
   QryBuscaVendedor.setSql(QStringLiteral(
       "SELECT ZAN_M03.M03AM AS COD_VENDEDOR FROM ZAN_M03 WHERE ZAN_M03.M00ZA = :CodLoja and ZAN_M03.M00AF = "
       ":DataProc and ZAN_M03.M00AC = :Pdv and ZAN_M03.M00AD = :NroCupom GROUP BY ZAN_M03.M03AM"));
@@ -119,7 +119,7 @@ int lojaDoCupom(pass::PassContext& ctx) {
 }
 
 // The tender kind of a line, kept in the posting context as the kind being posted.
-int tipoDaLinha(pass::PassContext& ctx, FinancialPostingContext& fin, const db::RecordSet& linha) {
+int tipoDaLinha(pass::PassContext& ctx, pass::FinancialPostingContext& fin, const sql::RecordSet& linha) {
   fin.tenderKey = ChaveFinalizadora(linha.field(QStringLiteral("COD_FINALIZADORA")).asInt64());
   fin.tenderKind = RetornaTipoFin(ctx, fin.tenderKey, lojaDoCupom(ctx));
   return fin.tenderKind;
@@ -136,7 +136,7 @@ struct Proprios {
   bool naoFiscal = false;
 };
 
-void bindRegistro(pass::PassContext& ctx, db::Query& qry, const db::RecordSet& linha, int tipoFin,
+void bindRegistro(pass::PassContext& ctx, sql::Query& qry, const sql::RecordSet& linha, int tipoFin,
                   const Proprios& p) {
   const int tipoTroco =
       RetornaTipoFin(ctx, ChaveFinalizadora(linha.field(QStringLiteral("COD_FINALIZADORA_TROCO")).asInt64()),
@@ -179,13 +179,13 @@ void bindRegistro(pass::PassContext& ctx, db::Query& qry, const db::RecordSet& l
   }
 }
 
-void insere(pass::PassContext& ctx, db::Query& qry) {
-  db::WriteScope escrita(ctx.erp.SQLConnGST);
+void insere(pass::PassContext& ctx, sql::Query& qry) {
+  sql::WriteScope escrita(ctx.erp.SQLConnGST);
   qry.execSql();
   escrita.commit();
 }
 
-void registraFalha(pass::PassContext& ctx, const FinancialPostingContext& fin, const db::RecordSet& linha,
+void registraFalha(pass::PassContext& ctx, const pass::FinancialPostingContext& fin, const sql::RecordSet& linha,
                    const std::exception& e) {
   ctx.recorder.HandleError(
       linha.field(QStringLiteral("COD_LOJA")).asInteger(),
@@ -198,8 +198,8 @@ void registraFalha(pass::PassContext& ctx, const FinancialPostingContext& fin, c
 
 }  // namespace
 
-void ProcessaCupomFinalizadora(pass::PassContext& ctx, FinancialPostingContext& fin) {
-  db::RecordSet& linhas = ctx.queries.CliCupomFinalizadoras();
+void ProcessaCupomFinalizadora(pass::PassContext& ctx, pass::FinancialPostingContext& fin) {
+  sql::RecordSet& linhas = ctx.queries.CliCupomFinalizadoras();
   if (linhas.isEmpty()) return;
   ctx.debug.ModoDepuracao(QStringLiteral("Inicio Cupom Finalizadora"));
   DefineEtapa(ctx, fin, QStringLiteral("PROCESSANDO CUPOM FINALIZADORA!"));
@@ -215,7 +215,7 @@ void ProcessaCupomFinalizadora(pass::PassContext& ctx, FinancialPostingContext& 
       if (funcao != kVenda) continue;
 
       const QString codCliente = texto(linhas, "COD_CLIENTE");
-      const db::RecordSet& nfx = ctx.queries.CliVerificaNFx();
+      const sql::RecordSet& nfx = ctx.queries.CliVerificaNFx();
       Proprios p;
       p.numCupomFiscal = valor(linhas, "NUM_CUPOM");
       p.codCliente = codClienteFiscal(codCliente);
@@ -223,7 +223,7 @@ void ProcessaCupomFinalizadora(pass::PassContext& ctx, FinancialPostingContext& 
       p.codTipo = kVenda;
       p.vendedor = vendedorDoCupom(ctx);
       p.cpfNfx = nfx.isEmpty() ? QString() : nfx.field(QStringLiteral("NUM_CPF")).asString();
-      db::Query& qry = ctx.queries.QryInsereCupomFin;
+      sql::Query& qry = ctx.queries.QryInsereCupomFin;
       bindRegistro(ctx, qry, linhas, tipoFin, p);
       ctx.debug.ModoDepuracao(QStringLiteral("18 - Cupom Finalizadora"));
       insere(ctx, qry);
@@ -240,8 +240,8 @@ void ProcessaCupomFinalizadora(pass::PassContext& ctx, FinancialPostingContext& 
   }
 }
 
-void ProcessaCupomFinalizadoraNF(pass::PassContext& ctx, FinancialPostingContext& fin) {
-  db::RecordSet& linhas = ctx.queries.CliCupomFinalizadorasNF();
+void ProcessaCupomFinalizadoraNF(pass::PassContext& ctx, pass::FinancialPostingContext& fin) {
+  sql::RecordSet& linhas = ctx.queries.CliCupomFinalizadorasNF();
   if (linhas.isEmpty()) return;
   DefineEtapa(ctx, fin, QStringLiteral("PROCESSANDO CUPOM FINALIZADORA Op. Não Fiscal!"));
   for (linhas.first(); !linhas.eof(); linhas.next()) {
@@ -266,7 +266,7 @@ void ProcessaCupomFinalizadoraNF(pass::PassContext& ctx, FinancialPostingContext
       p.vendedor = 0;
       p.cpfNfx = QStringLiteral("0");
       p.naoFiscal = true;
-      db::Query& qry = ctx.queries.QryInsereCupomFin;
+      sql::Query& qry = ctx.queries.QryInsereCupomFin;
       bindRegistro(ctx, qry, linhas, tipoFin, p);
       ctx.debug.ModoDepuracao(QStringLiteral("Antes CliCupomFinalizadorasNF"));
       insere(ctx, qry);

@@ -10,7 +10,7 @@
 #include "common/numbers.h"
 #include "common/regional.h"
 #include "common/text.h"
-#include "db/connection.h"
+#include "sql/connection.h"
 #include "db/erp_data_module.h"
 #include "log/recorder.h"
 #include "pass/error_text.h"
@@ -47,11 +47,11 @@ bool soZeros(const QString& texto) {
 
 // A column the record set may not carry (the receipt lines have no supervisor, and the
 // computed customer columns exist only once filled) reads as null.
-db::Field campo(const db::RecordSet& rs, const QString& nome) {
-  return rs.hasColumn(nome) ? rs.field(nome) : db::Field();
+sql::Field campo(const sql::RecordSet& rs, const QString& nome) {
+  return rs.hasColumn(nome) ? rs.field(nome) : sql::Field();
 }
 
-void garanteColuna(db::RecordSet& rs, const QString& nome) {
+void garanteColuna(sql::RecordSet& rs, const QString& nome) {
   if (!rs.hasColumn(nome)) rs.addColumn(nome);
 }
 
@@ -78,7 +78,7 @@ struct Cheque {
   QString flgAceite;
 };
 
-Cheque dadosCheque(db::ErpDataModule& erp, const db::RecordSet& linha, const db::RecordSet& entidade,
+Cheque dadosCheque(db::ErpDataModule& erp, const sql::RecordSet& linha, const sql::RecordSet& entidade,
                    double valParcela) {
   Cheque c;
   const QString cmc7 = linha.field(QStringLiteral("NUM_CMC7")).asString();
@@ -107,7 +107,7 @@ Cheque dadosCheque(db::ErpDataModule& erp, const db::RecordSet& linha, const db:
   c.codBarra = digitos;
   c.tipoAceite = 4;
   c.valParcela = valParcela;
-  const db::Field dataDep = linha.field(QStringLiteral("DATADEP"));
+  const sql::Field dataDep = linha.field(QStringLiteral("DATADEP"));
   if (!dataDep.isNull() && dataDep.asDate().isValid() && dataDep.asDate() != common::kEmptyDate()) {
     c.vencimento = dataDep.asDate();
   } else {
@@ -140,9 +140,9 @@ const char* const kInsereFluxo =
 
 // Runs one statement in a transaction of its own; the failure goes to `falhou`.
 template <typename Falha>
-void executaSozinho(db::ErpDataModule& erp, db::Query& qry, Falha falhou) {
+void executaSozinho(db::ErpDataModule& erp, sql::Query& qry, Falha falhou) {
   try {
-    db::WriteScope escrita(erp.SQLConnGST);
+    sql::WriteScope escrita(erp.SQLConnGST);
     qry.execSql();
     escrita.commit();
   } catch (const std::exception& e) {
@@ -155,8 +155,8 @@ void cadastra(db::ErpDataModule& erp, log::Recorder& recorder, const LinhaCadast
               const Variante& v) {
   if (erp.defaults.StatusCli != 1) return;
   try {
-    db::RecordSet& linha = dados.linha;
-    const db::RecordSet& entidade = dados.entidade;
+    sql::RecordSet& linha = dados.linha;
+    const sql::RecordSet& entidade = dados.entidade;
     const int loja = linha.field(QStringLiteral("COD_LOJA")).asInteger();
     const int pdv = linha.field(QStringLiteral("NUM_PDV")).asInteger();
     const int cupom = linha.field(QStringLiteral("NUM_CUPOM")).asInteger();
@@ -165,11 +165,11 @@ void cadastra(db::ErpDataModule& erp, log::Recorder& recorder, const LinhaCadast
     const int codStPdv = erp.defaults.CodStPdv;
 
     // 1. The next customer code: the store's own counter, else the first one.
-    db::Query QryProxCod(&erp.SQLConnGST, QStringLiteral("QryProxCod"));
+    sql::Query QryProxCod(&erp.SQLConnGST, QStringLiteral("QryProxCod"));
     QryProxCod.setSql(QStringLiteral(
         "SELECT COD_LOJA, PROXIMO_VALOR FROM TAB_PROXIMO_CODIGO WHERE CAMPO = 'CLI_CPREF_LNEGRA' "));
     QryProxCod.open();
-    db::RecordSet& CliProxCod = QryProxCod.records();
+    sql::RecordSet& CliProxCod = QryProxCod.records();
     int novoCodigo = 0;
     if (CliProxCod.isEmpty()) {
       recorder.HandleError(loja, dataProc, pdv, cupom, QStringLiteral("Valor Próx.Código não encontrado."),
@@ -214,8 +214,8 @@ void cadastra(db::ErpDataModule& erp, log::Recorder& recorder, const LinhaCadast
     };
 
     // 4. The customer, in the city of the first active store.
-    const db::RecordSet& lojas = erp.CliLoja();
-    db::Query SQLInsCliente(&erp.SQLConnGST, QStringLiteral("SQLInsCliente"));
+    const sql::RecordSet& lojas = erp.CliLoja();
+    sql::Query SQLInsCliente(&erp.SQLConnGST, QStringLiteral("SQLInsCliente"));
     SQLInsCliente.setSql(
         QStringLiteral("INSERT INTO TAB_CLIENTE (COD_CLIENTE, DES_CLIENTE, NUM_CGC, FLG_EST_CIVIL, "
                        "VAL_LIMITE_CREDITO, FLG_PROFISSAO, "
@@ -240,7 +240,7 @@ void cadastra(db::ErpDataModule& erp, log::Recorder& recorder, const LinhaCadast
     executaSozinho(erp, SQLInsCliente, recusa(QStringLiteral("Erro ao incluir CAD.AUTOMATICO. ")));
 
     // 5. Its link to the store.
-    db::Query SQLInsLojaCliente(&erp.SQLConnGST, QStringLiteral("SQLInsLojaCliente"));
+    sql::Query SQLInsLojaCliente(&erp.SQLConnGST, QStringLiteral("SQLInsLojaCliente"));
     SQLInsLojaCliente.setSql(
         QStringLiteral("INSERT INTO TAB_LOJA_CLIENTE (COD_CLIENTE, COD_LOJA) VALUES (:NEdtCod, :CodLoja)"));
     SQLInsLojaCliente.setParam(QStringLiteral("NEdtCod"), novoCodigo);
@@ -249,7 +249,7 @@ void cadastra(db::ErpDataModule& erp, log::Recorder& recorder, const LinhaCadast
 
     // 6. The counter, of every store. Reading and advancing it are apart, as in the ERP's own
     // registration.
-    db::Query SQLUpdProxCod(&erp.SQLConnGST, QStringLiteral("SQLUpdProxCod"));
+    sql::Query SQLUpdProxCod(&erp.SQLConnGST, QStringLiteral("SQLUpdProxCod"));
     SQLUpdProxCod.setSql(QStringLiteral(
         "UPDATE TAB_PROXIMO_CODIGO SET PROXIMO_VALOR = PROXIMO_VALOR+1 WHERE CAMPO = 'CLI_CPREF_LNEGRA' "));
     executaSozinho(erp, SQLUpdProxCod, [&](const std::exception& e) {
@@ -274,7 +274,7 @@ void cadastra(db::ErpDataModule& erp, log::Recorder& recorder, const LinhaCadast
       }
     }
     const QDate dataMov = dataProc.date();
-    db::Query QryUptTabFluxo(&erp.SQLConnGST, QStringLiteral("QryUptTabFluxo"));
+    sql::Query QryUptTabFluxo(&erp.SQLConnGST, QStringLiteral("QryUptTabFluxo"));
     QryUptTabFluxo.setSql(QString::fromLatin1(kInsereFluxo));
     auto p = [&QryUptTabFluxo](const char* nome, const QVariant& valor) {
       QryUptTabFluxo.setParam(QString::fromLatin1(nome), valor);
@@ -408,7 +408,7 @@ int Clientes::BuscaCodCliNorticaNOVO(const QString& CodCliente) {
   }
 }
 
-void Clientes::CalculaClienteRecebimento(db::RecordSet& linha) {
+void Clientes::CalculaClienteRecebimento(sql::RecordSet& linha) {
   garanteColuna(linha, QStringLiteral("CODCLI_NORTICA"));
   garanteColuna(linha, QStringLiteral("NOME"));
   garanteColuna(linha, QStringLiteral("NUMCGC"));
@@ -421,7 +421,7 @@ void Clientes::CalculaClienteRecebimento(db::RecordSet& linha) {
                    campo(CliCodCliNortica(), QStringLiteral("DES_CLIENTE")).asString());
     linha.setValue(QStringLiteral("NUMCGC"), campo(CliCodCliNortica(), QStringLiteral("NUM_CGC")).asString());
   } else {
-    const db::RecordSet& avista = erp_.CliCliAvista();
+    const sql::RecordSet& avista = erp_.CliCliAvista();
     linha.setValue(QStringLiteral("CODCLI_NORTICA"),
                    campo(avista, QStringLiteral("COD_PARCEIRO")).asInteger());
     linha.setValue(QStringLiteral("NOME"), campo(avista, QStringLiteral("DES_PARCEIRO")).asString());
@@ -442,15 +442,15 @@ void CadastroAutomaticoRecebimento(db::ErpDataModule& erp, log::Recorder& record
 }
 
 namespace {
-int lojaDaLinha(const db::RecordSet& rs, const QString& coluna) {
-  const db::Field f = campo(rs, coluna);
+int lojaDaLinha(const sql::RecordSet& rs, const QString& coluna) {
+  const sql::Field f = campo(rs, coluna);
   return f.isNull() ? 0 : f.asInteger();
 }
 }  // namespace
 
 void CadastroAutomatico(pass::PassContext& ctx) {
-  db::RecordSet& linha = ctx.queries.CliSelFinc();
-  const db::RecordSet& itens = ctx.queries.CliItens();
+  sql::RecordSet& linha = ctx.queries.CliSelFinc();
+  const sql::RecordSet& itens = ctx.queries.CliItens();
   // The coupon's items carry the same store as its tenders; a coupon without items still
   // links the customer to the tender's store.
   const int loja = itens.isEmpty() ? lojaDaLinha(linha, QStringLiteral("COD_LOJA"))
@@ -460,7 +460,7 @@ void CadastroAutomatico(pass::PassContext& ctx) {
 }
 
 void CadastroAutomaticoRecebimento(pass::PassContext& ctx) {
-  db::RecordSet& linha = ctx.queries.CliSelFinc2();
+  sql::RecordSet& linha = ctx.queries.CliSelFinc2();
   CadastroAutomaticoRecebimento(ctx.erp, ctx.recorder,
                                 LinhaCadastro{linha, ctx.queries.QryEntidade.records(),
                                               lojaDaLinha(linha, QStringLiteral("COD_LOJA")), ctx.stepLabel});

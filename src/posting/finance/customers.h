@@ -2,8 +2,8 @@
 
 #include <QString>
 
-#include "db/query.h"
-#include "db/record_set.h"
+#include "sql/query.h"
+#include "sql/record_set.h"
 
 namespace pulso::db {
 class ErpDataModule;
@@ -35,13 +35,13 @@ class Clientes {
   // customer found, or empty. Failures are recorded and give 0.
   int BuscaCodCliNorticaNOVO(const QString& CodCliente);
 
-  db::Query QryCodCliNortica;
-  db::RecordSet& CliCodCliNortica() { return QryCodCliNortica.records(); }
+  sql::Query QryCodCliNortica;
+  sql::RecordSet& CliCodCliNortica() { return QryCodCliNortica.records(); }
 
   // The customer columns of the current receipt tender line (CODCLI_NORTICA, NOME, NUMCGC,
   // added when the record set lacks them): the customer found for its COD_CLIENTE, or the cash
   // customer when COD_CLIENTE is "0".
-  void CalculaClienteRecebimento(db::RecordSet& linha);
+  void CalculaClienteRecebimento(sql::RecordSet& linha);
 
  private:
   bool pesquisa(const QString& documento, qint64 codigo);
@@ -52,8 +52,8 @@ class Clientes {
 
 // The tender line an automatic registration works on.
 struct LinhaCadastro {
-  db::RecordSet& linha;           // CliSelFinc or CliSelFinc2, on the cheque's line
-  const db::RecordSet& entidade;  // CliEntidade, on the line's entity
+  sql::RecordSet& linha;           // CliSelFinc or CliSelFinc2, on the cheque's line
+  const sql::RecordSet& entidade;  // CliEntidade, on the line's entity
   int lojaCliente = 0;            // store the new customer is linked to
   QString stepLabel;
 };

@@ -4,15 +4,15 @@
 
 #include "db/erp_data_module.h"
 #include "db/pos_data_module.h"
-#include "db/query.h"
-#include "db/record_set.h"
+#include "sql/query.h"
+#include "sql/record_set.h"
 #include "log/debug_trace.h"
 #include "log/recorder.h"
 #include "pass/error_text.h"
 #include "pass/pass_context.h"
 #include "pass/pos_query_set.h"
 #include "posting/finance/analytic_receivables.h"
-#include "posting/finance/financial_posting_context.h"
+#include "pass/financial_posting_context.h"
 #include "posting/finance/synthetic_receivables.h"
 #include "posting/finance/tender_values.h"
 #include "posting/finance/treasury.h"
@@ -29,9 +29,9 @@ bool geraRecebivel(int tipo) { return tipo != 0 && tipo != 5 && tipo != 7; }
 }  // namespace
 
 int RetornaTipoFin(pass::PassContext& ctx, const QString& ZFinaliz, int ZLoja) {
-  db::QueryPtr SQLQry;
+  sql::QueryPtr SQLQry;
   try {
-    db::CriaSQLQry(SQLQry, ctx.erp.SQLConnGST);
+    sql::CriaSQLQry(SQLQry, ctx.erp.SQLConnGST);
     // The ERP keeps one tender-key column per POS database kind.
     const QString coluna =
         ctx.pos.posDbKind == kPosOracle ? QStringLiteral("DES_TECLA_2") : QStringLiteral("DES_TECLA");
@@ -45,11 +45,11 @@ int RetornaTipoFin(pass::PassContext& ctx, const QString& ZFinaliz, int ZLoja) {
     SQLQry->setParam(QStringLiteral("COD_LOJA"), ZLoja);
     SQLQry->open();
     const int tipo = SQLQry->isEmpty() ? 0 : SQLQry->field(QStringLiteral("NUM_TIPO")).asInteger();
-    db::LimpaSQLQry(SQLQry);
+    sql::LimpaSQLQry(SQLQry);
     return tipo;
   } catch (const std::exception& e) {
     if (pass::mustPropagate(e)) throw;
-    db::LimpaSQLQry(SQLQry);
+    sql::LimpaSQLQry(SQLQry);
     ctx.recorder.registraFalha(QStringLiteral("RetornaTipoFin"),
                                QStringLiteral("Erro na function RetornaTipoFin"), e);
     return 0;
@@ -57,10 +57,10 @@ int RetornaTipoFin(pass::PassContext& ctx, const QString& ZFinaliz, int ZLoja) {
 }
 
 int RetonaFinSintetica(pass::PassContext& ctx, const QString& ZFinaliz) {
-  db::QueryPtr SQLQry;
+  sql::QueryPtr SQLQry;
   try {
     const int loja = ctx.queries.CliSelFinc().field(QStringLiteral("COD_LOJA")).asInteger();
-    db::CriaSQLQry(SQLQry, ctx.erp.SQLConnGST);
+    sql::CriaSQLQry(SQLQry, ctx.erp.SQLConnGST);
     SQLQry->addLine(QStringLiteral("SELECT TAB_ENTIDADE_LOJA.COD_ENTIDADE FROM TAB_ENTIDADE_LOJA"));
     SQLQry->addLine(
         QStringLiteral("INNER JOIN TAB_ENTIDADE ON (TAB_ENTIDADE.COD_ENTIDADE = "
@@ -72,24 +72,24 @@ int RetonaFinSintetica(pass::PassContext& ctx, const QString& ZFinaliz) {
     SQLQry->setParam(QStringLiteral("COD_LOJA"), loja);
     SQLQry->open();
     const int entidade = SQLQry->isEmpty() ? 0 : SQLQry->field(QStringLiteral("COD_ENTIDADE")).asInteger();
-    db::LimpaSQLQry(SQLQry);
+    sql::LimpaSQLQry(SQLQry);
     return entidade;
   } catch (const std::exception& e) {
     if (pass::mustPropagate(e)) throw;
-    db::LimpaSQLQry(SQLQry);
+    sql::LimpaSQLQry(SQLQry);
     ctx.recorder.registraFalha(QStringLiteral("RetonaFinSintetica"),
                                QStringLiteral("Erro na function RetonaFinSintetica"), e);
     return 0;
   }
 }
 
-void ProcessaFinanceiro(pass::PassContext& ctx, FinancialPostingContext& fin) {
+void ProcessaFinanceiro(pass::PassContext& ctx, pass::FinancialPostingContext& fin) {
   try {
     ctx.debug.ModoDepuracao(QStringLiteral("1 - ProcessaFinanceiro"));
-    db::RecordSet& linhas = ctx.queries.CliSelFinc();
-    db::Query& QryEntidade = ctx.queries.QryEntidade;
-    const db::RecordSet& CliEntidade = QryEntidade.records();
-    db::Query QryLojaFinanc(&ctx.erp.SQLConnGST, QStringLiteral("QryLojaFinanc"));
+    sql::RecordSet& linhas = ctx.queries.CliSelFinc();
+    sql::Query& QryEntidade = ctx.queries.QryEntidade;
+    const sql::RecordSet& CliEntidade = QryEntidade.records();
+    sql::Query QryLojaFinanc(&ctx.erp.SQLConnGST, QStringLiteral("QryLojaFinanc"));
     QryLojaFinanc.setSql(
         QStringLiteral("SELECT TAB_LOJA.COD_LOJA, TAB_LOJA.DES_LOJA, TAB_LOJA.NUM_CGC FROM TAB_LOJA WHERE "
                        "TAB_LOJA.COD_LOJA = "

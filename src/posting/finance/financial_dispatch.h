@@ -1,5 +1,7 @@
 #pragma once
 
+#include "pass/financial_posting_context.h"
+
 #include <QString>
 
 namespace pulso::pass {
@@ -8,11 +10,10 @@ struct PassContext;
 
 namespace pulso::posting {
 
-struct FinancialPostingContext;
 
 // The tender lines of the current sale coupon (CliSelFinc), each classified by its entity and
 // sent to the analytic or synthetic receivables and to the treasury.
-void ProcessaFinanceiro(pass::PassContext& ctx, FinancialPostingContext& fin);
+void ProcessaFinanceiro(pass::PassContext& ctx, pass::FinancialPostingContext& fin);
 
 // The tender kind (TAB_ENTIDADE.NUM_TIPO) of a tender key in a store; 0 when none or on error.
 int RetornaTipoFin(pass::PassContext& ctx, const QString& ZFinaliz, int ZLoja);

@@ -2,17 +2,17 @@
 
 #include <QDateTime>
 
-#include "db/connection.h"
+#include "sql/connection.h"
 #include "db/erp_data_module.h"
-#include "db/query.h"
-#include "db/record_set.h"
+#include "sql/query.h"
+#include "sql/record_set.h"
 #include "log/debug_trace.h"
 #include "log/recorder.h"
 #include "pass/error_text.h"
 #include "pass/pass_context.h"
 #include "pass/pos_query_set.h"
 #include "posting/finance/due_dates.h"
-#include "posting/finance/financial_posting_context.h"
+#include "pass/financial_posting_context.h"
 
 namespace pulso::posting {
 
@@ -25,16 +25,16 @@ const char* const kChaveDoDia =
     "WHERE COD_LOJA = :CODLOJA AND TIPO_CONTA = 1 AND TIPO_PARCEIRO = 3 AND COD_PARCEIRO = :CODPARC AND "
     "DTA_EMISSAO = :DTAEMISS AND COD_ENTIDADE = :CodEntidade";
 
-db::Field campo(const db::RecordSet& rs, const QString& nome) {
-  return rs.hasColumn(nome) ? rs.field(nome) : db::Field();
+sql::Field campo(const sql::RecordSet& rs, const QString& nome) {
+  return rs.hasColumn(nome) ? rs.field(nome) : sql::Field();
 }
 
-QString texto(const db::Field& f) {
+QString texto(const sql::Field& f) {
   const QString t = f.asString();
   return t.isNull() ? QStringLiteral("") : t;
 }
 
-void chave(db::Query& qry, int loja, int parceiro, const QDate& data, int entidade) {
+void chave(sql::Query& qry, int loja, int parceiro, const QDate& data, int entidade) {
   qry.setParam(QStringLiteral("CODLOJA"), loja);
   qry.setParam(QStringLiteral("CODPARC"), parceiro);
   qry.setParam(QStringLiteral("DTAEMISS"), data);
@@ -43,13 +43,13 @@ void chave(db::Query& qry, int loja, int parceiro, const QDate& data, int entida
 
 }  // namespace
 
-void ProcessaFinSintetico(pass::PassContext& ctx, FinancialPostingContext& fin,
-                          const db::RecordSet& CliLojaFinanc) {
+void ProcessaFinSintetico(pass::PassContext& ctx, pass::FinancialPostingContext& fin,
+                          const sql::RecordSet& CliLojaFinanc) {
   fin.stepLabel = QStringLiteral("2 - INCLUINDO FINANCEIRO: ");
   try {
     db::ErpDataModule& erp = ctx.erp;
-    const db::RecordSet& linha = ctx.queries.CliSelFinc();
-    const db::RecordSet& entidade = ctx.queries.QryEntidade.records();
+    const sql::RecordSet& linha = ctx.queries.CliSelFinc();
+    const sql::RecordSet& entidade = ctx.queries.QryEntidade.records();
     const int loja = linha.field(QStringLiteral("COD_LOJA")).asInteger();
     const int pdv = linha.field(QStringLiteral("NUM_PDV")).asInteger();
     const int cupom = linha.field(QStringLiteral("NUM_CUPOM")).asInteger();
@@ -64,14 +64,14 @@ void ProcessaFinSintetico(pass::PassContext& ctx, FinancialPostingContext& fin,
     const int parceiro = lojaFinanc != 0 ? lojaFinanc : clienteAVista;
     ctx.debug.ModoDepuracao(QStringLiteral("1 - ProcessaFinSintetico ") + QString::number(parceiro));
 
-    db::Query QryExisteLanc(&erp.SQLConnGST, QStringLiteral("QryExisteLanc"));
+    sql::Query QryExisteLanc(&erp.SQLConnGST, QStringLiteral("QryExisteLanc"));
     QryExisteLanc.setSql(QStringLiteral("SELECT COUNT(NUM_REGISTRO) AS NUM_REGISTRO FROM TAB_FLUXO ") +
                          QString::fromLatin1(kChaveDoDia));
     chave(QryExisteLanc, loja, parceiro, dataVenda, fin.entityCode);
     QryExisteLanc.open();
     const bool existe = QryExisteLanc.field(QStringLiteral("NUM_REGISTRO")).asInteger() > 0;
 
-    db::Query escrita(&erp.SQLConnGST,
+    sql::Query escrita(&erp.SQLConnGST,
                       existe ? QStringLiteral("QryAtualizaFluxo") : QStringLiteral("QryUptTabFluxo"));
     QString passo;
     if (existe) {
@@ -135,7 +135,7 @@ void ProcessaFinSintetico(pass::PassContext& ctx, FinancialPostingContext& fin,
     }
 
     try {
-      db::WriteScope transacao(erp.SQLConnGST);
+      sql::WriteScope transacao(erp.SQLConnGST);
       escrita.execSql();
       transacao.commit();
     } catch (const std::exception& e) {

@@ -1,6 +1,8 @@
 #pragma once
 
-namespace pulso::db {
+#include "pass/financial_posting_context.h"
+
+namespace pulso::sql {
 class RecordSet;
 }
 namespace pulso::pass {
@@ -9,13 +11,12 @@ struct PassContext;
 
 namespace pulso::posting {
 
-struct FinancialPostingContext;
 
 // The daily receivable of a synthetic entity: one TAB_FLUXO row per store, entity and sale
 // date, against the store (CliLojaFinanc), that every tender of the day adds its amount to.
 // The current line of CliSelFinc and entity of CliEntidade are posted. Failures are recorded,
 // never passed on.
-void ProcessaFinSintetico(pass::PassContext& ctx, FinancialPostingContext& fin,
-                          const db::RecordSet& CliLojaFinanc);
+void ProcessaFinSintetico(pass::PassContext& ctx, pass::FinancialPostingContext& fin,
+                          const sql::RecordSet& CliLojaFinanc);
 
 }  // namespace pulso::posting

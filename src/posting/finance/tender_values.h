@@ -1,5 +1,7 @@
 #pragma once
 
+#include "pass/financial_posting_context.h"
+
 #include <QDateTime>
 #include <QString>
 
@@ -12,7 +14,6 @@ struct PassContext;
 
 namespace pulso::posting {
 
-struct FinancialPostingContext;
 
 // Small readings shared by the treasury, the account receipts and the coupon-tender records.
 
@@ -43,7 +44,7 @@ TipoMovimento AbreTipoMov(db::ErpDataModule& erp, int codTipo);
 
 // Names the running step for the occurrences: the posting context's label and the pass's,
 // which names the step when a failure escapes to the pass.
-void DefineEtapa(pass::PassContext& ctx, FinancialPostingContext& fin, const QString& etapa);
+void DefineEtapa(pass::PassContext& ctx, pass::FinancialPostingContext& fin, const QString& etapa);
 
 // QryBuscaBanco: whether TAB_BANCO has the bank.
 bool BancoCadastrado(db::ErpDataModule& erp, qint64 banco);

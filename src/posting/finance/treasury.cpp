@@ -6,10 +6,10 @@
 
 #include "common/dates.h"
 #include "common/numbers.h"
-#include "db/connection.h"
+#include "sql/connection.h"
 #include "db/erp_data_module.h"
 #include "db/pos_data_module.h"
-#include "db/query.h"
+#include "sql/query.h"
 #include "log/debug_trace.h"
 #include "log/recorder.h"
 #include "pass/error_text.h"
@@ -19,7 +19,7 @@
 #include "pass/processed_flags.h"
 #include "posting/finance/analytic_receivables.h"
 #include "posting/finance/financial_dispatch.h"
-#include "posting/finance/financial_posting_context.h"
+#include "pass/financial_posting_context.h"
 #include "posting/finance/tender_values.h"
 #include "posting/sales/fiscal_register.h"
 
@@ -59,7 +59,7 @@ struct Tender {
 
 double moeda(double valor) { return common::Arredonda(4, valor); }
 
-Tender leTender(const db::RecordSet& linha) {
+Tender leTender(const sql::RecordSet& linha) {
   Tender v;
   v.dataProc = linha.field(QStringLiteral("DATAPROC")).asDateTime();
   v.funcao = linha.field(QStringLiteral("NUM_FUNCAO")).asInteger();
@@ -89,7 +89,7 @@ struct Movimento {
 
 // QrQtdDocFiscal: the opening documents (function 155) the POS counted for the coupon.
 int qtdDocFiscal(pass::PassContext& ctx, const QDateTime& dataProc, int pdv, int loja, int cupom) {
-  db::Query QrQtdDocFiscal(&ctx.pos.ZConnectFrtRtg, QStringLiteral("QrQtdDocFiscal"));
+  sql::Query QrQtdDocFiscal(&ctx.pos.ZConnectFrtRtg, QStringLiteral("QrQtdDocFiscal"));
   QrQtdDocFiscal.setSql(QStringLiteral(
       "SELECT ZAN_M00.M00AD AS NUM_CUPOM , ZAN_M00.M00AC AS PDV , ZAN_M00.M00ZA AS LOJA , ZAN_M00.M00AF AS "
       "DATA_CUPOM , ZAN_M04.M04AE AS FUNCAO , ZAN_M04.M04AJ AS QTD_DOC FROM ZAN_M04 INNER JOIN ZAN_M00 ON ( "
@@ -108,7 +108,7 @@ int qtdDocFiscal(pass::PassContext& ctx, const QDateTime& dataProc, int pdv, int
 }
 
 // The NUM_TIPO of the last entity loaded at start-up: the entity kind of every pass.
-int tipoEntidadeDaPassagem(const db::RecordSet& entidades) {
+int tipoEntidadeDaPassagem(const sql::RecordSet& entidades) {
   const int coluna = entidades.columnIndex(QStringLiteral("NUM_TIPO"));
   if (coluna < 0 || entidades.isEmpty()) return 0;
   return entidades.value(entidades.recordCount() - 1, coluna).toInt();
@@ -116,7 +116,7 @@ int tipoEntidadeDaPassagem(const db::RecordSet& entidades) {
 
 void insere(pass::PassContext& ctx, const QString& nome, const Tender& v, const QDateTime& hora, int entidade,
             const Movimento& m) {
-  db::Query qry(&ctx.erp.SQLConnGST, nome);
+  sql::Query qry(&ctx.erp.SQLConnGST, nome);
   qry.setSql(QString::fromLatin1(kInsereTesouraria));
   qry.setParam(QStringLiteral("CODLOJA"), v.loja);
   qry.setParam(QStringLiteral("CODCAIXA"), v.pdv);
@@ -130,7 +130,7 @@ void insere(pass::PassContext& ctx, const QString& nome, const Tender& v, const 
   qry.setParam(QStringLiteral("NUM_SEQ"), m.numSeq);
   qry.setParam(QStringLiteral("NUM_CUPOM_FISCAL"), v.cupom);
   qry.setParam(QStringLiteral("NUM_TIPO_TROCO"), m.tipoTroco);
-  db::WriteScope escrita(ctx.erp.SQLConnGST);
+  sql::WriteScope escrita(ctx.erp.SQLConnGST);
   qry.execSql();
   escrita.commit();
 }
@@ -147,7 +147,7 @@ void executa(pass::PassContext& ctx, const QString& nome, const Tender& v, const
   }
 }
 
-QString cauda(const FinancialPostingContext& fin, const Tender& v) {
+QString cauda(const pass::FinancialPostingContext& fin, const Tender& v) {
   return fin.stepLabel + QStringLiteral(" - VALOR: ") + FormataValor(v.liquido);
 }
 
@@ -159,7 +159,7 @@ void registra(pass::PassContext& ctx, const Tender& v, const QString& titulo, co
 
 // A refused row of the main movements: anything but the coupon's own movement posted again
 // is recorded, and the next rows still run.
-auto recusaPrincipal(pass::PassContext& ctx, const FinancialPostingContext& fin, const Tender& v,
+auto recusaPrincipal(pass::PassContext& ctx, const pass::FinancialPostingContext& fin, const Tender& v,
                      const QString& titulo, const QString& texto) {
   return [&ctx, &fin, &v, titulo, texto](const std::exception& e) {
     const QString erro = pass::errorText(e);
@@ -172,7 +172,7 @@ auto recusaPrincipal(pass::PassContext& ctx, const FinancialPostingContext& fin,
 // The change movement's rule, shared by the main phase: the ERP's refusals of an existing or
 // checked movement are silent; an unknown operator or movement type is reported as a warning
 // naming it; anything else is an error. `numeros` are the step numbers of the three texts.
-void recusaTroco(pass::PassContext& ctx, const FinancialPostingContext& fin, const Tender& v, int tipo,
+void recusaTroco(pass::PassContext& ctx, const pass::FinancialPostingContext& fin, const Tender& v, int tipo,
                  const std::exception& e, QLatin1String conferida, const int (&numeros)[3]) {
   const QString erro = pass::errorText(e);
   if (erro.contains(QLatin1String("EXISTE")) || erro.contains(conferida)) return;
@@ -197,7 +197,7 @@ void recusaTroco(pass::PassContext& ctx, const FinancialPostingContext& fin, con
 
 }  // namespace
 
-void ProcessaTesouraria(pass::PassContext& ctx, FinancialPostingContext& fin) {
+void ProcessaTesouraria(pass::PassContext& ctx, pass::FinancialPostingContext& fin) {
   Tender v;
   int funcao = 0;
   const bool oracle = ctx.pos.posDbKind == pass::kPosOracle;
@@ -206,7 +206,7 @@ void ProcessaTesouraria(pass::PassContext& ctx, FinancialPostingContext& fin) {
     // The line being posted: a non-fiscal line is checked against its own register and day,
     // so a coupon without sale tenders is held by a checked treasury too.
     const bool naoFiscal = fin.treasurySource == 0;
-    const db::RecordSet& linha = naoFiscal ? ctx.queries.CliSelFinc2() : ctx.queries.CliSelFinc();
+    const sql::RecordSet& linha = naoFiscal ? ctx.queries.CliSelFinc2() : ctx.queries.CliSelFinc();
     const QDateTime dataProc = linha.field(QStringLiteral("DATAPROC")).asDateTime();
     const int loja = linha.field(QStringLiteral("COD_LOJA")).asInteger();
     const int pdv = linha.field(QStringLiteral("NUM_PDV")).asInteger();
@@ -251,7 +251,7 @@ void ProcessaTesouraria(pass::PassContext& ctx, FinancialPostingContext& fin) {
     // the movement nor its change.
     if (!tipoMov.existe) return;
 
-    const db::RecordSet& entidade = ctx.queries.QryEntidade.records();
+    const sql::RecordSet& entidade = ctx.queries.QryEntidade.records();
     int codEntidade = entidade.field(QStringLiteral("COD_ENTIDADE")).asInteger();
     if (tipoEntidadeDaPassagem(ctx.erp.entityCache) == 1) {
       const int sintetica = RetonaFinSintetica(ctx, fin.tenderKey);

@@ -2,10 +2,10 @@
 
 #include <stdexcept>
 
-#include "db/connection.h"
+#include "sql/connection.h"
 #include "db/erp_data_module.h"
 #include "db/pos_data_module.h"
-#include "db/query.h"
+#include "sql/query.h"
 #include "log/debug_trace.h"
 #include "log/recorder.h"
 #include "pass/error_text.h"
@@ -88,10 +88,10 @@ bool existeTabSeqCupom(pass::PassContext& ctx) {
   try {
     ctx.stepLabel = QStringLiteral("PESQUISANDO CUPONS JÁ PROCESSADOS!");
     ctx.debug.ModoDepuracao(QStringLiteral("1- PESQUISANDO CUPONS JÁ PROCESSADOS!"));
-    const db::RecordSet& cupom = ctx.queries.CliCupom();
+    const sql::RecordSet& cupom = ctx.queries.CliCupom();
     const int loja = cupom.field(QStringLiteral("CodLoja")).asInteger();
     const int numCupom = cupom.field(QStringLiteral("NroCupom")).asInteger();
-    db::Query QryExisteCupom(&ctx.erp.SQLConnGST, QStringLiteral("QryExisteCupom"));
+    sql::Query QryExisteCupom(&ctx.erp.SQLConnGST, QStringLiteral("QryExisteCupom"));
     QryExisteCupom.setSql(
         QStringLiteral("SELECT COUNT(*) AS REG FROM TAB_SEQ_CUPOM WHERE COD_LOJA = :COD_LOJA AND DTA_SEQ = "
                        ":DTA_SEQ AND NUM_PDV = "
@@ -121,7 +121,7 @@ void InsereTabSeqCupom(pass::PassContext& ctx, int pCodLoja, int pPdv, int pCupo
   try {
     const bool extendido =
         ctx.queries.RetornaVersaoZanthus() >= kVersaoZanthusDocumentos && !pNumChaveCfe.isEmpty();
-    db::Query QryInsSeqCup_GST(&ctx.erp.SQLConnGST, QStringLiteral("QryInsSeqCup_GST"));
+    sql::Query QryInsSeqCup_GST(&ctx.erp.SQLConnGST, QStringLiteral("QryInsSeqCup_GST"));
     QryInsSeqCup_GST.sql() = TextoInsereSeqCupom(extendido);
     QryInsSeqCup_GST.setParam(QStringLiteral("COD_LOJA"), pCodLoja);
     QryInsSeqCup_GST.setParam(QStringLiteral("DTA_SEQ"), pDtaVenda.date());
@@ -139,7 +139,7 @@ void InsereTabSeqCupom(pass::PassContext& ctx, int pCodLoja, int pPdv, int pCupo
         serie = !pNumSerieSat.isEmpty() ? pNumSerieSat : RetornaNumFabSat(ctx, pPdv, pCodLoja);
       QryInsSeqCup_GST.setParam(QStringLiteral("NUM_SERIE_SAT"), serie);
     }
-    db::WriteScope scope(ctx.erp.SQLConnGST);
+    sql::WriteScope scope(ctx.erp.SQLConnGST);
     QryInsSeqCup_GST.execSql();
     scope.commit();
   } catch (const std::exception& e) {
@@ -157,7 +157,7 @@ void InsereTabSeqCupom(pass::PassContext& ctx, int pCodLoja, int pPdv, int pCupo
 
 bool VerificaSAT(pass::PassContext& ctx, int pCOD_PDV, int pCOD_LOJA) {
   try {
-    db::Query QryPdvSat(&ctx.erp.SQLConnGST, QStringLiteral("QryPdvSat"));
+    sql::Query QryPdvSat(&ctx.erp.SQLConnGST, QStringLiteral("QryPdvSat"));
     QryPdvSat.setSql(QStringLiteral(
         "select cod_sat from   tab_pdv where  cod_loja    = :pCod_Loja and     cod_Pdvint = :pCod_pdv"));
     QryPdvSat.setParam(QStringLiteral("pCod_Loja"), pCOD_LOJA);
@@ -171,9 +171,9 @@ bool VerificaSAT(pass::PassContext& ctx, int pCOD_PDV, int pCOD_LOJA) {
 }
 
 QString RetornaNumFabSat(pass::PassContext& ctx, int pPdv, int pLoja) {
-  db::QueryPtr qry;
+  sql::QueryPtr qry;
   try {
-    db::CriaSQLQry(qry, ctx.erp.SQLConnGST);
+    sql::CriaSQLQry(qry, ctx.erp.SQLConnGST);
     qry->addLine(QStringLiteral("SELECT tab_sat.num_serie_sat"));
     qry->addLine(QStringLiteral("FROM TAB_PDV inner join tab_sat on( tab_pdv.cod_sat = tab_sat.cod_sat)"));
     qry->addLine(QStringLiteral("WHERE tab_pdv.COD_LOJA   = :COD_LOJA"));
@@ -183,7 +183,7 @@ QString RetornaNumFabSat(pass::PassContext& ctx, int pPdv, int pLoja) {
     qry->setParam(QStringLiteral("NUM_CAIXA"), pPdv);
     qry->open();
     const QString serie = qry->isEmpty() ? QString() : qry->field(QStringLiteral("num_serie_sat")).asString();
-    db::LimpaSQLQry(qry);
+    sql::LimpaSQLQry(qry);
     return serie;
   } catch (const std::exception& e) {
     registraFalha(ctx, QStringLiteral("RetornaNumFabSat"), e);
@@ -207,7 +207,7 @@ void PR_ValidaSequencialFinanceiro(pass::PassContext& ctx, const QDate& pData, i
     for (const Origem& o : origens) {
       const QString tabela = QString::fromLatin1(o.tabela);
       const QString coluna = QString::fromLatin1(o.coluna);
-      db::Query qry(&ctx.pos.ZConnectFrtRtg, QStringLiteral("qrValidaSeqFin_") + tabela.mid(4));
+      sql::Query qry(&ctx.pos.ZConnectFrtRtg, QStringLiteral("qrValidaSeqFin_") + tabela.mid(4));
       qry.setSql(textoSeqFin(tabela, coluna, QString::fromLatin1(o.filtro)));
       qry.setParam(QStringLiteral("pData"), dia);
       qry.setParam(QStringLiteral("pLoja"), pLoja);
@@ -216,7 +216,7 @@ void PR_ValidaSequencialFinanceiro(pass::PassContext& ctx, const QDate& pData, i
       qry.open();
       const QString titulo =
           QStringLiteral("Sequencial do Financeiro Repetido Tabela %1 Campo %2 ").arg(tabela, coluna);
-      for (db::RecordSet& rows = qry.records(); !rows.eof(); rows.next()) {
+      for (sql::RecordSet& rows = qry.records(); !rows.eof(); rows.next()) {
         if (rows.field(QStringLiteral("QUANTIDADE")).asInteger() <= 1) continue;
         ctx.recorder.HandleError(pLoja, dia, pPdv, pCupom, titulo, titulo + QLatin1Char(' '),
                                  QStringLiteral("Sequencial ") +

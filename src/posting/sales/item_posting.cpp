@@ -7,11 +7,11 @@
 #include "common/numbers.h"
 #include "common/operator_ui.h"
 #include "common/text.h"
-#include "db/connection.h"
-#include "db/db_error.h"
+#include "sql/connection.h"
+#include "sql/db_error.h"
 #include "db/erp_data_module.h"
 #include "db/pos_data_module.h"
-#include "db/query.h"
+#include "sql/query.h"
 #include "log/debug_trace.h"
 #include "log/recorder.h"
 #include "pass/error_text.h"
@@ -41,9 +41,9 @@ QStringList colunasDoInsert(bool comNumPedido) {
 }
 
 // A deadlock that outlasted the attempts: passed on to the pass, which keeps the coupon unread.
-class ItemConflictExhausted : public db::DbError {
+class ItemConflictExhausted : public sql::DbError {
  public:
-  using db::DbError::DbError;
+  using sql::DbError::DbError;
 };
 
 QString f(const char* name) { return QString::fromLatin1(name); }
@@ -116,7 +116,7 @@ QStringList TextoInsereProdutoPdv(bool comNumPedido) {
 
 int FN_RetornaCodPedido(pass::PassContext& ctx, int pLoja, int pPdv, int pCupom, const QDateTime& pData) {
   try {
-    db::Query QryPedido(&ctx.pos.ZConnectFrtRtg, QStringLiteral("QryPedido"));
+    sql::Query QryPedido(&ctx.pos.ZConnectFrtRtg, QStringLiteral("QryPedido"));
     QryPedido.setSql(
         QStringLiteral("select coalesce(cod_pedido,0) as COD_PEDIDO , coalesce(cod_vendedor,0) as "
                        "COD_VENDEDOR from   zan_pedido "
@@ -142,17 +142,17 @@ int FN_RetornaCodPedido(pass::PassContext& ctx, int pLoja, int pPdv, int pCupom,
 }
 
 bool ProcessaItens(pass::PassContext& ctx, const ItemRetryLimits& limits) {
-  db::Connection& erp = ctx.erp.SQLConnGST;
+  sql::Connection& erp = ctx.erp.SQLConnGST;
   log::DebugTrace& debug = ctx.debug;
-  db::QueryPtr ins;
+  sql::QueryPtr ins;
   try {
     debug.ModoDepuracao(QStringLiteral(" 1 - ProcessaItens"));
     const bool comNumPedido = ctx.queries.RetornaVersaoNortica() >= kVersaoComNumPedido;
-    db::CriaSQLQry(ins, erp);
+    sql::CriaSQLQry(ins, erp);
     ins->sql() = TextoInsereProdutoPdv(comNumPedido);
 
-    const db::RecordSet& cupom = ctx.queries.CliCupom();
-    db::Query QryValidaPdv(&erp, QStringLiteral("QryValidaPdv"));
+    const sql::RecordSet& cupom = ctx.queries.CliCupom();
+    sql::Query QryValidaPdv(&erp, QStringLiteral("QryValidaPdv"));
     QryValidaPdv.setSql(QStringLiteral(
         "SELECT TAB_PDV.COD_LOJA, TAB_PDV.COD_PDVINT, TAB_PDV.FLG_EMUSO, TAB_PDV.FLG_CAIXA_RECEB, "
         "TAB_PDV.TIPO_PDV "
@@ -164,8 +164,8 @@ bool ProcessaItens(pass::PassContext& ctx, const ItemRetryLimits& limits) {
     if (!QryValidaPdv.isEmpty() && QryValidaPdv.field(QStringLiteral("TIPO_PDV")).asInteger() != 0)
       return false;
 
-    db::RecordSet& itens = ctx.queries.CliItens();
-    db::Query QryValidaItemCupom(&erp, QStringLiteral("QryValidaItemCupom"));
+    sql::RecordSet& itens = ctx.queries.CliItens();
+    sql::Query QryValidaItemCupom(&erp, QStringLiteral("QryValidaItemCupom"));
     QryValidaItemCupom.setSql(
         QStringLiteral("SELECT COUNT(NUM_SEQ_ITEM) AS QTD_REG FROM TAB_PRODUTO_PDV WHERE "
                        "TAB_PRODUTO_PDV.COD_LOJA = :COD_LOJA AND "
@@ -183,7 +183,7 @@ bool ProcessaItens(pass::PassContext& ctx, const ItemRetryLimits& limits) {
     double valIcms = 0;
     double valBcIcms = 0;
     QString letra;
-    db::RecordSet CDSTributacao;
+    sql::RecordSet CDSTributacao;
     bool retry = false;
     int failedAttempts = 0;
     QString ean;
@@ -294,7 +294,7 @@ bool ProcessaItens(pass::PassContext& ctx, const ItemRetryLimits& limits) {
                   ins->param(name).toString();
         }
         debug.ModoDepuracao(dump);
-        db::WriteScope scope(erp);
+        sql::WriteScope scope(erp);
         ins->execSql();
         debug.ModoDepuracao(QStringLiteral(" 13 - ProcessaItens"));
         scope.commit();
@@ -333,7 +333,7 @@ bool ProcessaItens(pass::PassContext& ctx, const ItemRetryLimits& limits) {
                                "como lido.")
                     .arg(limits.maxAttempts),
                 log::kErroPulso, false);
-            throw ItemConflictExhausted(message, db::DbError::Kind::UpdateConflict);
+            throw ItemConflictExhausted(message, sql::DbError::Kind::UpdateConflict);
           }
           ctx.recorder.HandleError(
               loja, dataProc, pdv, numCupom, QStringLiteral("Conflito na inclusão de itens."), texto, message,

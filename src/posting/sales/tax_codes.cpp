@@ -5,7 +5,7 @@
 #include "common/text.h"
 #include "db/erp_data_module.h"
 #include "db/pos_data_module.h"
-#include "db/query.h"
+#include "sql/query.h"
 #include "log/recorder.h"
 #include "pass/error_text.h"
 #include "pass/pass_context.h"
@@ -78,15 +78,15 @@ QStringList TextoSelecionaTributacao(int posDbKind, bool exigeBcMr) {
 void AtribuiTributacao(pass::PassContext& ctx, const QString& Tribut, double& ValICMS, double& ValBCICMS,
                        QString& DesSitTrib) {
   try {
-    db::Query QryConsTrib(&ctx.erp.SQLConnGST, QStringLiteral("QryConsTrib"));
+    sql::Query QryConsTrib(&ctx.erp.SQLConnGST, QStringLiteral("QryConsTrib"));
     QryConsTrib.sql() = TextoConsTrib(ctx.pos.posDbKind);
     QryConsTrib.setParam(kParamCodigo, CodigoTributacaoConsulta(Tribut));
     QryConsTrib.open();
-    const db::RecordSet& CliConsTrib = QryConsTrib.records();
+    const sql::RecordSet& CliConsTrib = QryConsTrib.records();
     const int tipo =
         CliConsTrib.isEmpty() ? 0 : CliConsTrib.field(QStringLiteral("TIPO_TRIBUTACAO")).asInteger();
 
-    const db::RecordSet& item = ctx.queries.CliItens();
+    const sql::RecordSet& item = ctx.queries.CliItens();
     ValICMS = item.field(QStringLiteral("ICMS")).asFloat();
     ValBCICMS = 0;
     const QString letra = LetraTributacao(tipo);
@@ -104,10 +104,10 @@ void AtribuiTributacao(pass::PassContext& ctx, const QString& Tribut, double& Va
 }
 
 int SelecionaTributacao(pass::PassContext& ctx, const QString& pCOD_TRIBUTACAO_PDV,
-                        db::RecordSet& CDSTributacao) {
+                        sql::RecordSet& CDSTributacao) {
   try {
     CDSTributacao.clear();
-    db::Query Qry_tributacao(&ctx.erp.SQLConnGST, QStringLiteral("Qry_tributacao"));
+    sql::Query Qry_tributacao(&ctx.erp.SQLConnGST, QStringLiteral("Qry_tributacao"));
     const int posKind = ctx.pos.posDbKind;
     Qry_tributacao.sql() = TextoSelecionaTributacao(posKind, true);
     Qry_tributacao.setParam(kParamCodigo, pCOD_TRIBUTACAO_PDV);

@@ -3,7 +3,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "db/record_set.h"
+#include "sql/record_set.h"
 
 namespace pulso::pass {
 struct PassContext;
@@ -40,6 +40,6 @@ void AtribuiTributacao(pass::PassContext& ctx, const QString& Tribut, double& Va
 // Selects the ERP tax rows of a POS code into CDSTributacao (cursor on the first row) and
 // returns how many there are; 0 when none or on failure (recorded). Rows with a summary-map
 // column are preferred; when the code has none, every row of the code is taken.
-int SelecionaTributacao(pass::PassContext& ctx, const QString& pCOD_TRIBUTACAO_PDV, db::RecordSet& CDSTributacao);
+int SelecionaTributacao(pass::PassContext& ctx, const QString& pCOD_TRIBUTACAO_PDV, sql::RecordSet& CDSTributacao);
 
 }  // namespace pulso::posting

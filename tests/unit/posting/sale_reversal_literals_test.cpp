@@ -9,7 +9,7 @@
 
 #include "app/service.h"
 #include "common/dates.h"
-#include "db/connection.h"
+#include "sql/connection.h"
 #include "posting/cancellation/sale_reversal.h"
 #include "support/recording_operator_ui.h"
 
@@ -60,7 +60,7 @@ struct Session {
   bool open = false;
 };
 
-class RecordingSession final : public db::Backend {
+class RecordingSession final : public sql::Backend {
  public:
   explicit RecordingSession(std::shared_ptr<Session> s) : s_(std::move(s)) {}
   void open() override { s_->open = true; }
@@ -79,10 +79,10 @@ class RecordingSession final : public db::Backend {
     s_->calls << QStringLiteral("rollback");
     s_->inTransaction = false;
   }
-  db::ResultData execute(const QString& sql, const QVariantList&) override {
+  sql::ResultData execute(const QString& sql, const QVariantList&) override {
     s_->calls << QStringLiteral("execute");
     s_->statements << sql;
-    db::ResultData r;
+    sql::ResultData r;
     if (sql.contains(QStringLiteral("COUNT(*) AS REG"))) {
       r.hasResultSet = true;
       r.columns = QStringList{QStringLiteral("REG")};
@@ -105,12 +105,12 @@ class SaleReversalTexts : public ::testing::Test {
   void use(int kind) {
     service = std::make_unique<app::Service>(dir.path() + QLatin1Char('/'), quint16(0), ui);
     session = std::make_shared<Session>();
-    db::Connection& erp = service->erp.SQLConnGST;
+    sql::Connection& erp = service->erp.SQLConnGST;
     erp.setBackendFactory(
-        [this](db::ClientKind, const db::ConnectionParams&, const std::function<void(const QString&)>&) {
+        [this](sql::ClientKind, const sql::ConnectionParams&, const std::function<void(const QString&)>&) {
           return std::make_unique<RecordingSession>(session);
         });
-    erp.configure(kind == kOracle ? db::ClientKind::Oracle : db::ClientKind::SqlServer, {});
+    erp.configure(kind == kOracle ? sql::ClientKind::Oracle : sql::ClientKind::SqlServer, {});
     erp.open();
     service->erp.erpDbKind = kind;
   }

@@ -1,0 +1,379 @@
+#include "road/integration_pass.h"
+
+#include <thread>
+
+#include "common/dates.h"
+#include "common/operator_ui.h"
+#include "common/system.h"
+#include "common/text.h"
+#include "db/erp_data_module.h"
+#include "db/pos_data_module.h"
+#include "log/connection_guard.h"
+#include "log/debug_trace.h"
+#include "log/recorder.h"
+#include "pass/coupon_cursor.h"
+#include "pass/coupon_gates.h"
+#include "pass/error_text.h"
+#include "road/later_steps.h"
+#include "pass/pass_context.h"
+#include "pass/pos_query_set.h"
+#include "pass/processed_flags.h"
+#include "pass/sale_log.h"
+#include "posting/cancellation/sale_reversal.h"
+#include "posting/finance/account_receipts.h"
+#include "posting/finance/coupon_tender_records.h"
+#include "posting/finance/financial_dispatch.h"
+#include "posting/sales/fiscal_register.h"
+#include "posting/sales/item_posting.h"
+
+namespace pulso::road {
+
+using pass::AtualizaFlagCupom;
+using pass::BloqueiaFech;
+using pass::BloqueiaFechMensal;
+using pass::errorClassName;
+using pass::errorText;
+using pass::mustPropagate;
+using pass::validaCadastroPDV;
+using pass::VerificaTabLogVenda;
+
+namespace {
+
+constexpr int kFuncaoCancelamento = 147;
+constexpr int kFuncaoTroca = 148;
+
+template <typename F>
+class AoSair {
+ public:
+  explicit AoSair(F f) : f_(std::move(f)) {}
+  ~AoSair() { f_(); }
+  AoSair(const AoSair&) = delete;
+  AoSair& operator=(const AoSair&) = delete;
+
+ private:
+  F f_;
+};
+
+}  // namespace
+
+IntegrationPass::IntegrationPass(PassContext& ctx, CouponCursor& cursor, DayOpeningGate& dayOpening,
+                                 std::atomic<bool>& passRunning)
+    : ProcessaItens([](PassContext& c) { posting::ProcessaItens(c); }),
+      existeTabSeqCupom([](PassContext& c) { return posting::existeTabSeqCupom(c); }),
+      ctx_(ctx),
+      cursor_(cursor),
+      dayOpening_(dayOpening),
+      passRunning_(passRunning) {}
+
+void IntegrationPass::ExecutaFrenteRetaguarda() {
+  if (!ctx_.online) return;
+  passRunning_ = true;
+  AoSair limpa([this] { passRunning_ = false; });
+  ctx_.debug.ModoDepuracao(QStringLiteral("Antes ExecutaFrenteRetag"));
+  try {
+    ExecutaFrenteRetag(QDateTime::currentDateTime(), 0);
+  } catch (const std::exception& e) {
+    if (mustPropagate(e)) throw;
+    ctx_.debug.ModoDepuracao(QStringLiteral("Erro ExecutaFrenteRetag") + errorText(e) +
+                             QStringLiteral("SQL : ") + ctx_.queries.ZQryCupom.text());
+  }
+  ctx_.debug.ModoDepuracao(QStringLiteral("Depois ExecutaFrenteRetag"));
+}
+
+void IntegrationPass::ExecutaFrenteRetag(const QDateTime& /*DataProc*/, int TipoProc) {
+  ctx_.debug.ModoDepuracao(QStringLiteral("Inicio ExecutaFrenteRetag"));
+  ctx_.ui.processEvents();
+  ctx_.ui.setProgress(0, 0);
+  lastBlockedDay_ = QDate();
+  // 2. The posting context starts each pass from the entity cache's current row, which the
+  // row-by-row filling at start-up left on the last entity.
+  {
+    const sql::RecordSet& entidades = ctx_.erp.entityCache;
+    const int coluna = entidades.columnIndex(QStringLiteral("NUM_TIPO"));
+    ctx_.financial.tenderKind =
+        entidades.isEmpty() || coluna < 0 ? 0 : entidades.value(entidades.recordCount() - 1, coluna).toInt();
+    ctx_.financial.treasurySource = -1;
+  }
+
+  bool completa = true;
+  {
+    AoSair fim([this] { fimDaPassagem(); });
+    ctx_.debug.ModoDepuracao(QStringLiteral("Antes Setsql"));
+    ctx_.queries.SetSQL();
+    ctx_.debug.ModoDepuracao(QStringLiteral("Depois Setsql"));
+
+    if (!ctx_.erp.SQLConnGST.connected() || !ctx_.pos.ZConnectFrtRtg.connected()) {
+      // Nothing can be read; the follow-ups record their own failures.
+    } else {
+      try {
+        if (atualizaDataLog) atualizaDataLog();
+        executaReprocessosDiarios(ctx_);
+
+        cursor_.fecha();
+        ctx_.debug.ModoDepuracao(QStringLiteral("Antes Open CliCupom"));
+        cursor_.abre(0);
+        ctx_.debug.ModoDepuracao(QStringLiteral("Depois Open CliCupom") + ctx_.queries.ZQryCupom.text());
+
+        if (!ctx_.queries.CliCupom().isEmpty()) {
+          ctx_.ui.setProgress(0, ctx_.queries.CliCupom().recordCount());
+          cursor_.first();
+          if (!cnpjLojaCodigo1.isEmpty() && !ctx_.queries.CliCupom().eof()) {
+            const sql::RecordSet& lojas = ctx_.erp.CliLoja();
+            if (!lojas.isEmpty() &&
+                common::SomenteNumeros(lojas.field(QStringLiteral("NUM_CGC")).asString()) ==
+                    cnpjLojaCodigo1) {
+              ctx_.queries.CliCupom().setValue(QStringLiteral("CodLoja"), 1);
+            }
+          }
+          completa = percorreCupons();
+        }
+
+        if (completa) {
+          cursor_.reabreCorresBancario();
+          sql::RecordSet& corres = ctx_.queries.CliBuscaCorresBancario();
+          for (corres.first(); !corres.eof(); corres.next()) ProcessaCancCorresBancario(ctx_);
+        }
+      } catch (const std::exception& e) {
+        if (mustPropagate(e)) throw;
+        ctx_.debug.ModoDepuracao(QStringLiteral("ExecutaFrenteRetag, Erro na leitura dos cupons: ") +
+                                 errorText(e));
+        ctx_.recorder.registraFalha(QStringLiteral("executaFrenteRetag"),
+                                    QStringLiteral("Erro na leitura dos cupons"), e);
+      }
+      if (completa) {
+        if (!ctx_.online) {
+          completa = false;
+        } else {
+          common::LiberaMemoria(&ctx_.ui);
+        }
+      }
+    }
+  }
+  if (completa) seguimentos(TipoProc);
+}
+
+bool IntegrationPass::percorreCupons() {
+  int tentativas = 0;
+  while (!cursor_.eof()) {
+    Resultado resultado = Resultado::Pulado;
+    try {
+      resultado = processaCupom();
+    } catch (const std::exception& e) {
+      if (mustPropagate(e)) throw;
+      if (ctx_.erp.erpDbKind == 3 && ctx_.erp.SQLConnGST.inTransaction()) ctx_.erp.SQLConnGST.rollback();
+      const sql::RecordSet& c = ctx_.queries.CliCupom();
+      ctx_.recorder.HandleError(
+          c.field(QStringLiteral("CodLoja")).asInteger(), c.field(QStringLiteral("DataProc")).asDateTime(),
+          c.field(QStringLiteral("Pdv")).asInteger(), c.field(QStringLiteral("NroCupom")).asInteger(),
+          errorClassName(e), QStringLiteral("ExecutaFrenteRetag : ") + ctx_.stepLabel, errorText(e),
+          QString(), log::kErroPulso, true);
+      // Every failure counts, a lost connection included: the recorder has waited for it to
+      // come back, so a coupon that failed for that alone gets its next try, and a cause the
+      // reconnection does not cure cannot hold the pass on one coupon.
+      if (++tentativas < maxTentativasCupom) {
+        if (pausaEntreTentativas.count() > 0) std::this_thread::sleep_for(pausaEntreTentativas);
+        continue;  // the same coupon again, from the shutdown check on
+      }
+      desisteDoCupom(tentativas, errorText(e));
+      resultado = Resultado::Postado;  // a coupon that was worked on: the switch is read below
+    }
+    tentativas = 0;
+    if (resultado == Resultado::Encerrar) return false;
+    if (resultado == Resultado::Postado && !ctx_.online) {
+      // The cursor leaves this coupon here: a reconnection during it still takes it back.
+      cursor_.CliCupomBeforeScroll();
+      return true;
+    }
+    cursor_.next();
+  }
+  return true;
+}
+
+void IntegrationPass::desisteDoCupom(int tentativas, const QString& ultimoErro) {
+  const sql::RecordSet& c = ctx_.queries.CliCupom();
+  const QDateTime dataProc = c.field(QStringLiteral("DataProc")).asDateTime();
+  const int loja = c.field(QStringLiteral("CodLoja")).asInteger();
+  const int pdv = c.field(QStringLiteral("Pdv")).asInteger();
+  const int cupom = c.field(QStringLiteral("NroCupom")).asInteger();
+  // Whatever part of it reached the ERP comes out again and the coupon is left unread, so
+  // that the next pass posts it whole and once. Read, it would never come back half-posted.
+  // This take-back also covers a reconnection during the coupon's tries.
+  ctx_.guard.reconnecting = false;
+  posting::cancelamentoVendaCOO(ctx_, dataProc.date(), loja, pdv, cupom, true);
+  AtualizaFlagCupom(ctx_, 0);
+  ctx_.recorder.HandleError(loja, dataProc, pdv, cupom, QStringLiteral("ExecutaFrenteRetag"),
+                            QStringLiteral("Cupom não processado após ") + QString::number(tentativas) +
+                                QStringLiteral(" tentativas; será lido novamente na próxima leitura."),
+                            ultimoErro, QString(), log::kAvisoPulso, false);
+}
+
+void IntegrationPass::avisoBloqueio(const QString& titulo, const QString& texto) {
+  const sql::RecordSet& c = ctx_.queries.CliCupom();
+  ctx_.recorder.HandleError(
+      c.field(QStringLiteral("CodLoja")).asInteger(), c.field(QStringLiteral("DataProc")).asDateTime(),
+      c.field(QStringLiteral("Pdv")).asInteger(), c.field(QStringLiteral("NroCupom")).asInteger(), titulo,
+      texto, QString(), QString(), log::kAvisoPulso, false);
+}
+
+IntegrationPass::Resultado IntegrationPass::processaCupom() {
+  sql::RecordSet& c = ctx_.queries.CliCupom();
+  // 11. The automatic shutdown ends the pass before the coupon.
+  if (ctx_.executaFechamentoAutomatico && ctx_.executaFechamentoAutomatico()) return Resultado::Encerrar;
+
+  const QDateTime dataProc = c.field(QStringLiteral("DataProc")).asDateTime();
+  const int loja = c.field(QStringLiteral("CodLoja")).asInteger();
+  const int pdv = c.field(QStringLiteral("Pdv")).asInteger();
+  const int cupom = c.field(QStringLiteral("NroCupom")).asInteger();
+  const int funcao = c.field(QStringLiteral("Num_funcao")).asInteger();
+
+  // 12. Day opening: a coupon dated after the last opening waits, unread.
+  if (!dayOpening_.ValidaIniciodeDia()) {
+    const QString ultimo = dayOpening_.ultimoInicioDia();
+    const auto abertura = common::parseShortDateTime(ultimo);
+    if (abertura && abertura->date() < dataProc.date()) {
+      if (dataProc.date() != lastBlockedDay_) {
+        lastBlockedDay_ = dataProc.date();
+        ctx_.recorder.HandleError(
+            0, dataProc, 0, 0, QStringLiteral("Início de dia"),
+            QStringLiteral("Registro Bloqueado. Inicio de dia não realizado na data do movimento. "
+                           "Data do último início de dia: ") +
+                ultimo,
+            QString(), QString(), log::kAvisoPulso, false);
+      }
+      return Resultado::Pulado;
+    }
+  }
+  // 13. PDV registration.
+  if (!validaCadastroPDV(ctx_, dataProc.date(), loja, pdv)) {
+    AtualizaFlagCupom(ctx_, 1);
+    return Resultado::Pulado;
+  }
+  // 14. Stock closing.
+  if (BloqueiaFech(ctx_, 0, loja, dataProc)) {
+    avisoBloqueio(
+        QStringLiteral("Fechamento de estoque."),
+        QStringLiteral("Registro Bloqueado. Data da venda anterior ao último Fechamento de Estoque."));
+    ctx_.debug.ModoDepuracao(QStringLiteral("5"));
+    AtualizaFlagCupom(ctx_, 1);
+    return Resultado::Pulado;
+  }
+  // 15. Monthly financial closing.
+  if (BloqueiaFechMensal(ctx_, 2, loja, common::UltimoDiaMes(dataProc).date())) {
+    avisoBloqueio(
+        QStringLiteral("Fechamento financeiro."),
+        QStringLiteral("Registro Bloqueado. Data da venda anterior ao último Fechamento Financeiro."));
+    ctx_.debug.ModoDepuracao(QStringLiteral("51"));
+    AtualizaFlagCupom(ctx_, 1);
+    return Resultado::Pulado;
+  }
+  ctx_.debug.ModoDepuracao(QStringLiteral("Inicio While CliCupom"));
+
+  // 17. The ERP's Oracle triggers tell on-line postings apart by this context value.
+  if (ctx_.erp.erpDbKind == 3) {
+    sql::Query contexto(&ctx_.erp.SQLConnGST, QStringLiteral("QryContextoOnline"));
+    contexto.setSql(QStringLiteral("begin SET_USUARIO.set_value_in_context('ONLINE'); end;"));
+    sql::WriteScope escrita(ctx_.erp.SQLConnGST);
+    contexto.execSql();
+    escrita.commit();
+  }
+
+  // 18. Tender records.
+  if (funcao == kFuncaoTroca && ctx_.pos.posDbKind == 2) {
+    ProcessaTrocaCupom(ctx_);
+  } else {
+    ctx_.debug.ModoDepuracao(QStringLiteral("ProcessaCupomFinalizadora"));
+    posting::ProcessaCupomFinalizadora(ctx_, ctx_.financial);
+    ctx_.debug.ModoDepuracao(QStringLiteral("ProcessaCupomFinalizadoraNF"));
+    posting::ProcessaCupomFinalizadoraNF(ctx_, ctx_.financial);
+  }
+
+  // 19.
+  ctx_.ui.setProgress(c.recNo() + 1, c.recordCount());
+  ctx_.ui.processEvents();
+
+  // 20. Already in the fiscal document register: read, nothing posted.
+  if (existeTabSeqCupom(ctx_)) {
+    AtualizaFlagCupom(ctx_, 1);
+    return Resultado::Pulado;
+  }
+
+  // 21.
+  ctx_.debug.ModoDepuracao(QStringLiteral("1-VerificaTabLogVenda"));
+  VerificaTabLogVenda(ctx_);
+  ctx_.debug.ModoDepuracao(QStringLiteral("2-VerificaTabLogVenda"));
+
+  // 22.
+  posting::ProcessaCuponsNaoFiscais(ctx_, ctx_.financial);
+
+  // 23.
+  ctx_.debug.ModoDepuracao(QStringLiteral("ProcessaItens"));
+  ProcessaItens(ctx_);
+  ctx_.debug.ModoDepuracao(QStringLiteral("Fim ProcessaItens"));
+
+  // 24. Cancellation, or the financial posting.
+  if (funcao == kFuncaoCancelamento) {
+    const QString chave = c.field(QStringLiteral("CHAVE_NFE")).asString();
+    const int numNota = c.field(QStringLiteral("NUMNOTA")).asInteger();
+    const int cancelado = c.field(QStringLiteral("COD_CUPOM_CANCELADO_SAT")).asInteger();
+    ctx_.debug.ModoDepuracao(QStringLiteral("ProcessaCancelamentoAnt : Cupom :") + QString::number(cupom) +
+                             QStringLiteral(" DMTabKW.CliCupomCHAVE_NFE.asstring ") + chave +
+                             QStringLiteral(" ") + QString::number(numNota));
+    ProcessaCancelamentoAnt(ctx_, cupom, cancelado > 0 ? cancelado : cupom - 1, pdv, loja, dataProc.date(),
+                            chave, QString::number(numNota));
+  } else {
+    ctx_.debug.ModoDepuracao(QStringLiteral("PR_ValidaSequencialFinanceiro"));
+    posting::PR_ValidaSequencialFinanceiro(ctx_, dataProc.date(), loja, pdv, cupom);
+    ctx_.debug.ModoDepuracao(QStringLiteral("ProcessaFinanceiro"));
+    posting::ProcessaFinanceiro(ctx_, ctx_.financial);
+  }
+
+  // 25 to 27.
+  AtualizaStatusPedido(ctx_, 2, loja, pdv, cupom, dataProc.date());
+  ProcessaComissaoPedidoPDV(ctx_, loja, pdv, cupom, dataProc, funcao == kFuncaoCancelamento ? 3 : 2);
+  ProcessaDevolucao(ctx_);
+
+  // 28.
+  ctx_.stepLabel = QStringLiteral("MARCANDO FLAG P/ CUPOM JÁ LIDO!");
+  AtualizaFlagCupom(ctx_, 1);
+
+  // 29.
+  ctx_.stepLabel = QStringLiteral("INSERINDO CUPONS JÁ PROCESSADOS!");
+  if (funcao != kFuncaoTroca) {
+    const QString pis = c.field(QStringLiteral("VAL_PIS")).asString();
+    const QString cofins = c.field(QStringLiteral("VAL_COFINS")).asString();
+    posting::InsereTabSeqCupom(
+        ctx_, loja, pdv, cupom, c.field(QStringLiteral("NUMNOTA")).asInteger(), dataProc,
+        funcao == kFuncaoCancelamento ? QStringLiteral("S") : QStringLiteral("N"), ctx_.versaoExe,
+        c.field(QStringLiteral("SERIESAT")).asString(), c.field(QStringLiteral("CHAVE_NFE")).asString(),
+        pis.isEmpty() ? QStringLiteral("0,00") : pis, cofins.isEmpty() ? QStringLiteral("0,00") : cofins);
+  }
+  return Resultado::Postado;
+}
+
+void IntegrationPass::fimDaPassagem() {
+  ctx_.ui.setStatusLine(QString());
+  ctx_.ui.setProgress(0, 0);
+  common::LiberaMemoria(&ctx_.ui);
+  try {
+    if (ctx_.erp.erpDbKind == 3 && ctx_.erp.SQLConnGST.inTransaction()) ctx_.erp.SQLConnGST.rollback();
+  } catch (const std::exception&) {
+    // A connection that went away took its transaction with it.
+  }
+}
+
+void IntegrationPass::seguimentos(int TipoProc) {
+  ctx_.debug.ModoDepuracao(QStringLiteral("1 - Mapa TipoProc ") + QString::number(TipoProc));
+  ctx_.debug.ModoDepuracao(QStringLiteral("2 - Mapa TipoProc "));
+  ExecutaFrtRtgMR(ctx_);
+  ctx_.debug.ModoDepuracao(QStringLiteral("211 - Mapa TipoProc "));
+  if (!ctx_.queries.VerificaNFCE(0, 0)) {
+    PR_AtualizaChaveNFCe(ctx_, false);
+    PR_CancelaCupomNFCe(ctx_);
+  }
+  ctx_.debug.ModoDepuracao(QStringLiteral("27 - Análise de críticas"));
+  envioAnaliseCriticas(ctx_);
+  ctx_.debug.ModoDepuracao(QStringLiteral("28 - Reprocessos agendados de cupom"));
+  if (atualizaVerificacao) atualizaVerificacao();
+}
+
+}  // namespace pulso::road

@@ -1,0 +1,73 @@
+#pragma once
+
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+#include <atomic>
+#include <chrono>
+#include <functional>
+
+namespace pulso::pass {
+struct PassContext;
+class CouponCursor;
+class DayOpeningGate;
+}  // namespace pulso::road
+
+namespace pulso::road {
+
+using pass::CouponCursor;
+using pass::DayOpeningGate;
+using pass::PassContext;
+
+// One integration pass: the unread coupons of the POS database, each through the gates and
+// the posting steps in their fixed order and then marked read and registered, followed by
+// the per-pass steps (summary maps, NFC-e keys, critique, heartbeat).
+class IntegrationPass {
+ public:
+  IntegrationPass(PassContext& ctx, CouponCursor& cursor, DayOpeningGate& dayOpening, std::atomic<bool>& passRunning);
+
+  // The worker's entry: nothing while off-line; an error that escapes the pass goes to the
+  // debug output only.
+  void ExecutaFrenteRetaguarda();
+  void ExecutaFrenteRetag(const QDateTime& DataProc, int TipoProc);
+
+  // A coupon whose steps keep failing is tried this many times, with the pause between
+  // tries; then it is taken back out of the ERP, left unread for the next pass (recorded),
+  // and the pass goes on with the next coupon.
+  int maxTentativasCupom = 3;
+  std::chrono::milliseconds pausaEntreTentativas{2000};
+
+  // The store CNPJ (digits) whose coupons the POS records under another code: its first
+  // coupon of a pass is read as store 1. Empty: no store is treated so.
+  QString cnpjLojaCodigo1;
+
+  // What the service does at the pass's edges: the occurrence view's date follows the
+  // calendar at the start, the instance heartbeat closes a complete pass. Empty: nothing.
+  std::function<void()> atualizaDataLog;
+  std::function<void()> atualizaVerificacao;
+
+  // Where tests put a failing step in place of the real one; every other step is called
+  // directly.
+  std::function<void(PassContext&)> ProcessaItens;
+  std::function<bool(PassContext&)> existeTabSeqCupom;
+
+ private:
+  enum class Resultado { Postado, Pulado, Encerrar };
+
+  // Steps 11 to 29 for the current coupon; a failing step throws.
+  Resultado processaCupom();
+  // The coupon loop; false when the shutdown time ended the pass.
+  bool percorreCupons();
+  void desisteDoCupom(int tentativas, const QString& ultimoErro);
+  void avisoBloqueio(const QString& titulo, const QString& texto);
+  void fimDaPassagem();
+  void seguimentos(int TipoProc);
+
+  PassContext& ctx_;
+  CouponCursor& cursor_;
+  DayOpeningGate& dayOpening_;
+  std::atomic<bool>& passRunning_;
+  QDate lastBlockedDay_;
+};
+
+}  // namespace pulso::road

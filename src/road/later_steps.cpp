@@ -1,0 +1,37 @@
+#include "road/later_steps.h"
+
+#include "pass/pass_context.h"
+
+namespace pulso::pass {
+
+// Not built yet: tender exchanges are not re-posted.
+void ProcessaTrocaCupom(PassContext&) {}
+
+// Not built yet: cancellation coupons do not cancel the coupon they name.
+void ProcessaCancelamentoAnt(PassContext&, int, int, int, int, const QDate&, const QString&, const QString&) {}
+// Not built yet: NFC-e cancellations are not posted.
+void PR_CancelaCupomNFCe(PassContext&) {}
+
+// Not built yet: returns are not posted.
+void ProcessaDevolucao(PassContext&) {}
+// Not built yet: banking-correspondent cancellations are not posted and stay unread.
+void ProcessaCancCorresBancario(PassContext&) {}
+
+// Not built yet: PDV order status is not updated.
+void AtualizaStatusPedido(PassContext&, int, int, int, int, const QDate&) {}
+// Not built yet: PDV order commissions are not posted.
+void ProcessaComissaoPedidoPDV(PassContext&, int, int, int, const QDateTime&, int) {}
+
+// Not built yet: no summary map (TAB_MR) is generated.
+void ExecutaFrtRtgMR(PassContext&) {}
+
+// Not built yet: NFC-e keys are not reconciled.
+void PR_AtualizaChaveNFCe(PassContext&, bool) {}
+
+// Not built yet: the ten-day check for coupons whose items did not reach the ERP does not run.
+void executaReprocessosDiarios(PassContext&) {}
+
+// Not built yet: no sales critique is analysed or mailed.
+void envioAnaliseCriticas(PassContext&) {}
+
+}  // namespace pulso::pass

@@ -1,0 +1,102 @@
+#pragma once
+
+#include <QMap>
+#include <QString>
+#include <QVariant>
+#include <functional>
+#include <memory>
+
+#include "sql/backend.h"
+
+namespace pulso::sql {
+
+// Which SQL client a connection uses.
+enum class ClientKind { None, Firebird, SqlServer, Oracle };
+
+// The name/value settings of a connection, named as the configuration describes them
+// ("DataBase", "HostName", "User_Name", "Password", "VendorLib", "LibraryName",
+// "SQLDialect", "WaitOnLocks", ...). They are mapped onto the backend when the connection
+// opens.
+using ConnectionParams = QMap<QString, QString>;
+
+// Builds the backend for a client kind and its settings. Replaceable so that tests can put a
+// recording fake where no SQL Server or Oracle exists.
+using BackendFactory = std::function<std::unique_ptr<Backend>(
+    ClientKind, const ConnectionParams&, const std::function<void(const QString&)>& log)>;
+
+// One database connection (SQLConnGST, ZConnectFrtRtg): a backend session plus its kind,
+// settings and transaction state.
+class Connection {
+ public:
+  explicit Connection(QString connectionName = {});
+  ~Connection();
+  Connection(const Connection&) = delete;
+  Connection& operator=(const Connection&) = delete;
+
+  const QString& connectionName() const { return name_; }
+  void setConnectionName(const QString& name) { name_ = name; }
+
+  // Replaces client and settings; takes effect at the next open().
+  void configure(ClientKind client, const ConnectionParams& params);
+  ClientKind client() const { return client_; }
+  const ConnectionParams& params() const { return params_; }
+
+  // Throws DbError. A connection without a client kind cannot open.
+  void open();
+  void close() noexcept;
+  bool connected() const;
+
+  bool inTransaction() const;
+  void startTransaction();
+  void commit();
+  void rollback();
+  // For failure paths: rolls back whatever transaction is open, whoever began it; a session
+  // that went away took its transaction with it, so a failing rollback is not an error.
+  void discardTransaction() noexcept;
+
+  // Runs a statement with positional placeholders (see Backend::execute). Every statement
+  // goes to the tracer first (the database monitor).
+  ResultData execute(const QString& sql, const QVariantList& params = {});
+
+  void setTracer(std::function<void(const QString& sql, const QVariantList& params)> tracer) {
+    tracer_ = std::move(tracer);
+  }
+  void setLogSink(std::function<void(const QString&)> log) { log_ = std::move(log); }
+  void setBackendFactory(BackendFactory factory) { factory_ = std::move(factory); }
+  static BackendFactory defaultBackendFactory();
+
+  // The backend, for tests and tools that need engine-specific calls; null when closed.
+  Backend* backend() const { return backend_.get(); }
+
+ private:
+  void requireBackend() const;
+
+  QString name_;
+  ClientKind client_ = ClientKind::None;
+  ConnectionParams params_;
+  std::unique_ptr<Backend> backend_;
+  BackendFactory factory_;
+  std::function<void(const QString&, const QVariantList&)> tracer_;
+  std::function<void(const QString&)> log_;
+};
+
+// The write discipline as one small type: begins a transaction when none is active,
+// commit() commits whatever transaction is active, and the destructor rolls back the
+// transaction this scope began when it was not committed (a failure on the way).
+class WriteScope {
+ public:
+  explicit WriteScope(Connection& connection);
+  ~WriteScope();
+  WriteScope(const WriteScope&) = delete;
+  WriteScope& operator=(const WriteScope&) = delete;
+
+  void commit();
+  bool began() const { return began_; }
+
+ private:
+  Connection& connection_;
+  bool began_ = false;
+  bool done_ = false;
+};
+
+}  // namespace pulso::sql
