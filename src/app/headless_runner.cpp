@@ -8,7 +8,7 @@
 #include "app/logging_operator_ui.h"
 #include "app/service.h"
 #include "app/worker_cycle.h"
-#include "common/application_exit.h"
+#include "common/control_signals.h"
 #include "common/machine_settings.h"
 #include "common/regional.h"
 #include "common/termination_signals.h"
@@ -142,6 +142,8 @@ int runHeadless(const HeadlessOptions& options) {
     service.close();
   } catch (const common::ApplicationExit& e) {
     ui.info(QStringLiteral("Fechamento interrompido: ") + e.reason());
+    return 1;
+  } catch (const common::SilentAbort&) {
     return 1;
   }
   ui.info(QStringLiteral("Pulso encerrado."));

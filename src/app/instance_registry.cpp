@@ -1,6 +1,6 @@
 #include "app/instance_registry.h"
 
-#include "common/application_exit.h"
+#include "common/control_signals.h"
 #include "common/message_boxes.h"
 #include "common/operator_ui.h"
 #include "common/system.h"
@@ -61,8 +61,6 @@ void InstanceRegistry::verificaInstanciaAberta(int pOpcao, int pLoja) {
         QDate::currentDate());
     if (switchOffline) switchOffline();
     throw common::ApplicationExit(QStringLiteral("Loja assumida por outra instância após perda de conexão"));
-  } catch (const common::ApplicationExit&) {
-    throw;
   } catch (const std::exception& e) {
     recorder_.HandleError(pLoja, QDateTime::currentDateTime(), 0, 0,
                           QStringLiteral("verificaInstanciaAberta"),
@@ -168,8 +166,6 @@ void InstanceRegistry::atualizaVerificacao() {
       qry.execSql();
       scope.commit();
     });
-  } catch (const common::ApplicationExit&) {
-    throw;
   } catch (const std::exception& e) {
     recorder_.HandleError(lojaAtual, QDateTime::currentDateTime(), 0, 0,
                           QStringLiteral("Atualizando verificação de funcionamento."),

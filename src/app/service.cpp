@@ -7,7 +7,7 @@
 #include <cxxabi.h>
 #endif
 
-#include "common/application_exit.h"
+#include "common/control_signals.h"
 #include "common/file_version.h"
 #include "common/machine_settings.h"
 #include "common/message_boxes.h"
@@ -111,8 +111,6 @@ void Service::lookupErpStore() {
     const sql::RecordSet& lojas = pos.CliVerifCGC();
     const QString cnpj = lojas.isEmpty() ? QString() : lojas.field(QStringLiteral("NUM_CGC")).asString();
     erp.BuscaLojaNortica(common::SomenteNumeros(cnpj));
-  } catch (const common::ApplicationExit&) {
-    throw;
   } catch (const std::exception& e) {
     recorder.registraFalha(QStringLiteral("CliVerifCGCAfterScroll"),
                            QStringLiteral("Erro na function CliVerifCGCAfterScroll"), e);

@@ -6,7 +6,7 @@
 
 #include "app/service.h"
 #include "app/worker_cycle.h"
-#include "common/application_exit.h"
+#include "common/control_signals.h"
 #include "common/dates.h"
 #include "log/log_viewer.h"
 #include "log/statement_monitor.h"

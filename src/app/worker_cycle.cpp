@@ -1,7 +1,7 @@
 #include "app/worker_cycle.h"
 
 #include "app/service.h"
-#include "common/application_exit.h"
+#include "common/control_signals.h"
 #include "common/operator_ui.h"
 #include "common/system.h"
 
@@ -83,6 +83,8 @@ void WorkerCycle::switchOn() {
   } catch (const common::ApplicationExit& e) {
     Q_EMIT applicationExitRequested(e.reason(), e.exitCode());
     return;
+  } catch (const common::SilentAbort&) {
+    // its message was shown already
   } catch (const std::exception& e) {
     service_.registraExcecaoNaoTratada(e);
   }
@@ -164,6 +166,8 @@ void WorkerCycle::timerInstanciaTimer() {
     service_.registry.atualizaVerificacao();
   } catch (const common::ApplicationExit& e) {
     Q_EMIT applicationExitRequested(e.reason(), e.exitCode());
+  } catch (const common::SilentAbort&) {
+    // its message was shown already
   } catch (const std::exception& e) {
     service_.registraExcecaoNaoTratada(e);
   }

@@ -1,6 +1,6 @@
 #include "db/config_session.h"
 
-#include "common/application_exit.h"
+#include "common/control_signals.h"
 #include "common/message_boxes.h"
 
 namespace pulso::db {

@@ -1,6 +1,6 @@
 #include "db/erp_data_module.h"
 
-#include "common/application_exit.h"
+#include "common/control_signals.h"
 #include "common/message_boxes.h"
 #include "common/operator_ui.h"
 #include "db/config_session.h"

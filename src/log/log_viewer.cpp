@@ -1,6 +1,6 @@
 #include "log/log_viewer.h"
 
-#include "common/application_exit.h"
+#include "common/control_signals.h"
 #include "common/dates.h"
 #include "sql/db_error.h"
 #include "db/erp_data_module.h"
@@ -106,8 +106,6 @@ std::optional<sql::RecordSet> LogViewer::pesquisaLogOnline(const LogFilter& filt
     qry.open();
     qry.records().first();
     return qry.records().snapshot();
-  } catch (const common::ApplicationExit&) {
-    throw;
   } catch (const std::exception& e) {
     recorder_.HandleError(0, QDateTime::currentDateTime(), 0, 0, QStringLiteral("pesquisaLogOnline"),
                           QStringLiteral("Erro na procedure pesquisaLogOnline"),

@@ -1,6 +1,6 @@
 #include "log/recorder.h"
 
-#include "common/application_exit.h"
+#include "common/control_signals.h"
 #include "common/operator_ui.h"
 #include "common/system.h"
 #include "sql/connection.h"
@@ -68,8 +68,6 @@ int Recorder::HandleError(int LojaErro, const QDateTime& DataProc, int NumPDV, i
     qry.execSql();
     scope.commit();
     refreshOccurrences();
-  } catch (const common::ApplicationExit&) {
-    throw;  // a reconnection found the stores taken over: the application ends
   } catch (const std::exception& e) {
     ui_.debugOutput(QStringLiteral("Erro no registro de LOG.") + errorText(e));
   }

@@ -114,7 +114,6 @@ void CouponCursor::reabre(sql::Query& query, const QString& nome, const QString&
     if (contaRegistros) depois += QStringLiteral(" RECORDCOUNT ") + QString::number(query.records().recordCount());
     ctx_.debug.ModoDepuracao(depois);
   } catch (const std::exception& e) {
-    if (mustPropagate(e)) throw;
     ctx_.recorder.HandleError(loja, dataProc, pdv, cupom, titulo, errorText(e), QString(), QString(),
                               log::kErroPulso, true);
   }

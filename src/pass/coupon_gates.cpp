@@ -52,7 +52,6 @@ bool DayOpeningGate::ValidaIniciodeDia() {
     if (labelInicioDia) labelInicioDia(false);
     return true;
   } catch (const std::exception& e) {
-    if (mustPropagate(e)) throw;
     ctx_.recorder.HandleError(0, agora(), 0, 0, QStringLiteral("ValidaIniciodeDia"),
                               QStringLiteral("Erro na function ValidaIniciodeDia"),
                               QStringLiteral("Erro: ") + errorText(e), QString(), log::kErroPulso, true);
@@ -83,7 +82,6 @@ bool validaCadastroPDV(PassContext& ctx, const QDate& pData, int pLoja, int pPdv
     }
     return false;
   } catch (const std::exception& e) {
-    if (mustPropagate(e)) throw;
     ctx.recorder.HandleError(pLoja, data, pPdv, 0, QStringLiteral("Validação Cadastro de PDV"),
                              QStringLiteral("Erro na procedure de validação de cadastro de PDV."), errorText(e),
                              QString(), log::kErroPulso, true);
@@ -111,7 +109,6 @@ bool BloqueiaFech(PassContext& ctx, int /*TipFecha*/, int Loja, const QDateTime&
     }
     return false;
   } catch (const std::exception& e) {
-    if (mustPropagate(e)) throw;
     ctx.recorder.HandleError(0, agora(), 0, 0, QStringLiteral("BloqueiaFech"), QStringLiteral("Erro na function BloqueiaFech"),
                              QStringLiteral("Erro: ") + errorText(e), QString(), log::kErroPulso, true);
     return false;
@@ -133,7 +130,6 @@ bool BloqueiaFechMensal(PassContext& ctx, int /*TipFecha*/, int Loja, const QDat
     return fechamento.isValid() && fechamento != common::kEmptyDate() &&
            DtaUltDiaMes != common::kEmptyDate().addDays(1);
   } catch (const std::exception& e) {
-    if (mustPropagate(e)) throw;
     ctx.recorder.HandleError(0, agora(), 0, 0, QStringLiteral("BloqueiaFechMensal"),
                              QStringLiteral("Erro na function BloqueiaFechMensal"), QStringLiteral("Erro: ") + errorText(e),
                              QString(), log::kErroPulso, true);
@@ -152,7 +148,6 @@ QDateTime DataUltimaInventario(PassContext& ctx, int Loja) {
     if (qry->isEmpty() || campo.isNull()) return dataVazia();
     return campo.asDateTime();
   } catch (const std::exception& e) {
-    if (mustPropagate(e)) throw;
     ctx.recorder.HandleError(0, agora(), 0, 0, QStringLiteral("DataUltimaInventario"),
                              QStringLiteral("Erro na function DataUltimaInventario"),
                              QStringLiteral("Erro: ") + errorText(e), QString(), log::kErroPulso, true);

@@ -2,7 +2,6 @@
 
 #include <stdexcept>
 
-#include "common/application_exit.h"
 #include "sql/db_error.h"
 
 namespace pulso::pass {
@@ -11,11 +10,6 @@ QString errorClassName(const std::exception& e) {
   if (dynamic_cast<const sql::DbError*>(&e)) return QStringLiteral("EDatabaseError");
   if (dynamic_cast<const std::invalid_argument*>(&e)) return QStringLiteral("EConvertError");
   return QStringLiteral("Exception");
-}
-
-bool mustPropagate(const std::exception& e) {
-  return dynamic_cast<const common::ApplicationExit*>(&e) != nullptr ||
-         dynamic_cast<const common::SilentAbort*>(&e) != nullptr;
 }
 
 }  // namespace pulso::pass

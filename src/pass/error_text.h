@@ -12,8 +12,4 @@ using sql::errorText;
 // The kind of failure as the ERP's operators know it from the occurrence titles.
 QString errorClassName(const std::exception& e);
 
-// Recovery that must end the run (the application is closing, or another copy took the
-// stores over) is never swallowed by a step's own handler.
-bool mustPropagate(const std::exception& e);
-
 }  // namespace pulso::pass

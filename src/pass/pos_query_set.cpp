@@ -131,7 +131,6 @@ int PosQuerySet::RetornaVersaoZanthus() {
     if (versao.isEmpty()) return 0;
     return toIntegerOrThrow(QString(versao).remove(QLatin1Char('.')));
   } catch (const std::exception& e) {
-    if (mustPropagate(e)) throw;
     const QString msg = errorText(e);
     recorder_.HandleError(0, QDateTime::currentDateTime(), 0, 0, QStringLiteral("RetornaVersaoZanthus"),
                           QStringLiteral("Erro na function RetornaVersaoZanthus"), QStringLiteral("Erro: ") + msg,
@@ -160,7 +159,6 @@ bool PosQuerySet::VerificaNFCE(int pPdv, int pLoja) {
     qry.open();
     return qry.field(QStringLiteral("QUANT")).asInteger() < 1;
   } catch (const std::exception& e) {
-    if (mustPropagate(e)) throw;
     const QString msg = errorText(e);
     recorder_.HandleError(0, QDateTime::currentDateTime(), 0, 0, QStringLiteral("VerificaNFCE"),
                           QStringLiteral("Erro na procedure VerificaNFCE"), QStringLiteral("Erro: ") + msg, QString(),
@@ -173,7 +171,6 @@ int PosQuerySet::FN_SAT_NFCE_NumSerie() {
   try {
     return VerificaNFCE(0, 0) ? 9 : 3;
   } catch (const std::exception& e) {
-    if (mustPropagate(e)) throw;
     const QString msg = errorText(e);
     recorder_.HandleError(0, QDateTime::currentDateTime(), 0, 0,
                           QStringLiteral("Erro na Rotina de verificar SAT ou NFCe (Chave) ") + msg,

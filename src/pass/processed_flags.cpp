@@ -36,7 +36,6 @@ QString gravaFlag(PassContext& ctx, const ChaveCupom& chave, int pLV) {
     escrita.commit();
     return QString();
   } catch (const std::exception& e) {
-    if (mustPropagate(e)) throw;
     return errorText(e);
   }
 }
@@ -56,7 +55,6 @@ void AtualizaFlagCupom(PassContext& ctx, int pLV) {
     data = cupons.field(QStringLiteral("DataProc")).asDateTime();
     erro = gravaFlag(ctx, chave, pLV);
   } catch (const std::exception& e) {
-    if (mustPropagate(e)) throw;
     erro = errorText(e);
   }
   if (erro.isEmpty()) return;

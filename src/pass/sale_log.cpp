@@ -40,7 +40,6 @@ void VerificaTabLogVenda(PassContext& ctx) {
     ctx.debug.ModoDepuracao(QStringLiteral("15-VerificaTabLogVenda"));
     escrita.commit();
   } catch (const std::exception& e) {
-    if (mustPropagate(e)) throw;
     ctx.recorder.HandleError(loja, dataProc, 0, 0, QStringLiteral("VerificaTabLogVenda"),
                              QStringLiteral("Erro na execução da procedure VerificaTabLogVenda"), errorText(e),
                              QString(), log::kErroPulso, true);

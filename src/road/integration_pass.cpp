@@ -33,7 +33,6 @@ using pass::BloqueiaFech;
 using pass::BloqueiaFechMensal;
 using pass::errorClassName;
 using pass::errorText;
-using pass::mustPropagate;
 using pass::validaCadastroPDV;
 using pass::VerificaTabLogVenda;
 
@@ -73,7 +72,6 @@ void IntegrationPass::ExecutaFrenteRetaguarda() {
   try {
     ExecutaFrenteRetag(QDateTime::currentDateTime(), 0);
   } catch (const std::exception& e) {
-    if (mustPropagate(e)) throw;
     ctx_.debug.ModoDepuracao(QStringLiteral("Erro ExecutaFrenteRetag") + errorText(e) +
                              QStringLiteral("SQL : ") + ctx_.queries.ZQryCupom.text());
   }
@@ -134,7 +132,6 @@ void IntegrationPass::ExecutaFrenteRetag(const QDateTime& /*DataProc*/, int Tipo
           for (corres.first(); !corres.eof(); corres.next()) ProcessaCancCorresBancario(ctx_);
         }
       } catch (const std::exception& e) {
-        if (mustPropagate(e)) throw;
         ctx_.debug.ModoDepuracao(QStringLiteral("ExecutaFrenteRetag, Erro na leitura dos cupons: ") +
                                  errorText(e));
         ctx_.recorder.registraFalha(QStringLiteral("executaFrenteRetag"),
@@ -159,7 +156,6 @@ bool IntegrationPass::percorreCupons() {
     try {
       resultado = processaCupom();
     } catch (const std::exception& e) {
-      if (mustPropagate(e)) throw;
       if (ctx_.erp.erpDbKind == 3 && ctx_.erp.SQLConnGST.inTransaction()) ctx_.erp.SQLConnGST.rollback();
       const sql::RecordSet& c = ctx_.queries.CliCupom();
       ctx_.recorder.HandleError(

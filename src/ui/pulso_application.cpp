@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "app/service.h"
+#include "common/control_signals.h"
 
 namespace pulso::ui {
 
@@ -13,6 +14,10 @@ bool PulsoApplication::notify(QObject* receiver, QEvent* event) {
     return QApplication::notify(receiver, event);
   } catch (const std::exception& e) {
     if (handler_) handler_(app::classNameOf(e), QString::fromLocal8Bit(e.what()));
+  } catch (const common::ControlSignal& signal) {
+    // Window events never decide about the run; whatever raised this is reported like any
+    // unexpected failure rather than tearing the event loop down.
+    if (handler_) handler_(QStringLiteral("Exception"), signal.reason());
   } catch (...) {
     if (handler_) handler_(QStringLiteral("Exception"), QStringLiteral("erro desconhecido"));
   }

@@ -3,7 +3,7 @@
 
 #include <QTemporaryDir>
 
-#include "common/application_exit.h"
+#include "common/control_signals.h"
 #include "db/erp_data_module.h"
 #include "db/nconf.h"
 #include "db/pos_data_module.h"

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/service.h"
-#include "common/application_exit.h"
+#include "common/control_signals.h"
 #include "common/system.h"
 #include "db/service_test_fixture.h"
 #include "support/recording_operator_ui.h"

@@ -1,7 +1,7 @@
 // Start-up without the window and the closing path, against real reference databases.
 #include <gtest/gtest.h>
 
-#include "common/application_exit.h"
+#include "common/control_signals.h"
 #include "service_fixture.h"
 
 namespace pulso::test {

@@ -4,7 +4,7 @@
 
 #include "app/service.h"
 #include "app/worker_cycle.h"
-#include "common/application_exit.h"
+#include "common/control_signals.h"
 #include "db/service_test_fixture.h"
 #include "support/recording_operator_ui.h"
 

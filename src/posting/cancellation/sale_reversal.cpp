@@ -152,7 +152,6 @@ void cancelamentoVendaCOO(pass::PassContext& ctx, const QDate& pData, int pLoja,
     QryDeletaTabSeqCUpom.execSql();
     scope.commit();
   } catch (const std::exception& e) {
-    if (pass::mustPropagate(e)) throw;
     erp.discardTransaction();
     const QString message = pass::errorText(e);
     ctx.debug.ModoDepuracao(QStringLiteral("cancelamentoVendaCOO - Erro: ") + message);
@@ -220,7 +219,6 @@ void cancelamentoFinanceiroCOO(pass::PassContext& ctx, const QDate& pData, int p
     }
     scope.commit();
   } catch (const std::exception& e) {
-    if (pass::mustPropagate(e)) throw;
     erp.discardTransaction();
     const QString message = pass::errorText(e);
     ctx.debug.ModoDepuracao(QStringLiteral("cancelamentoFinanceiroCOO - Erro ") + message);
@@ -244,7 +242,6 @@ bool verificaTesourariaConferida(pass::PassContext& ctx, int pLoja, int pPdv, co
     qry.open();
     return qry.field(QStringLiteral("REG")).asInteger() != 0;
   } catch (const std::exception& e) {
-    if (pass::mustPropagate(e)) throw;
     ctx.recorder.HandleError(pLoja, QDateTime(pData, QTime(0, 0)), pPdv, 0,
                              QStringLiteral("Verificação de tesouraria conferida"),
                              QStringLiteral("Erro na verificação de tesouraria conferida"),
@@ -291,7 +288,6 @@ void CancelamentoVenda(pass::PassContext& ctx, const QString& PDV, bool& pError,
     }
     scope.commit();
   } catch (const std::exception& e) {
-    if (pass::mustPropagate(e)) throw;
     erp.discardTransaction();
     logLine(QStringLiteral("Data: ") + dia + QStringLiteral("PDV: ") + PDV +
             QStringLiteral(", Erro no cancelamento de venda no retaguarda: ") + pass::errorText(e));

@@ -304,7 +304,6 @@ void ProcessaRecebimento(pass::PassContext& ctx, pass::FinancialPostingContext& 
       QryUptTabFluxo.execSql();
       escrita.commit();
     } catch (const std::exception& e) {
-      if (pass::mustPropagate(e)) throw;
       const QString erro = pass::errorText(e);
       const QString maiusculo = erro.toUpper();
       // The receivable is there already: the coupon was read before.
@@ -326,7 +325,6 @@ void ProcessaRecebimento(pass::PassContext& ctx, pass::FinancialPostingContext& 
                                textoOcorrencia, erro, QString(), log::kErroPulso, true);
     }
   } catch (const std::exception& e) {
-    if (pass::mustPropagate(e)) throw;
     registraGeral(ctx, QStringLiteral("processaRecebimento"), e);
   }
 }
@@ -366,7 +364,6 @@ void ProcessaCuponsNaoFiscais(pass::PassContext& ctx, pass::FinancialPostingCont
     }
     ctx.ui.setStatusLine(QString());
   } catch (const std::exception& e) {
-    if (pass::mustPropagate(e)) throw;
     ctx.ui.setStatusLine(QString());
     registraGeral(ctx, QStringLiteral("ProcessaCuponsNaoFiscais"), e);
   }

@@ -203,7 +203,6 @@ int RetornaCodConv(pass::PassContext& ctx, int CodCli) {
     qry.open();
     return qry.isEmpty() ? 0 : qry.field(QStringLiteral("COD_CONVENIO")).asInteger();
   } catch (const std::exception& e) {
-    if (pass::mustPropagate(e)) throw;
     ctx.recorder.registraFalha(QStringLiteral("RetornaCodConv"),
                                QStringLiteral("Erro na function RetornaCodConv"), e);
     return 0;
@@ -227,7 +226,6 @@ bool verificaExistenciaFinanceiro(pass::PassContext& ctx, const QDateTime& pData
     QryVerifExistFinanceiro.open();
     return QryVerifExistFinanceiro.field(QStringLiteral("QTD_REG")).asInteger() > 0;
   } catch (const std::exception& e) {
-    if (pass::mustPropagate(e)) throw;
     ctx.recorder.HandleError(pLoja, pData, pPdv, pCupom, QStringLiteral("verificaExistenciaFinanceiro"),
                              QStringLiteral("Erro na function verificaExistenciaFinanceiro"),
                              QStringLiteral("Erro : ") + pass::errorText(e), QString(), log::kErroPulso,
@@ -451,7 +449,6 @@ void ProcessaFinAnalitico(pass::PassContext& ctx, pass::FinancialPostingContext&
           escrita.commit();
           break;
         } catch (const std::exception& e) {
-          if (pass::mustPropagate(e)) throw;
           const QString erro = pass::errorText(e);
           const QString maiusculo = erro.toUpper();
           if (cartao && repeticoes < fin.cardInsertRetries &&
@@ -478,7 +475,6 @@ void ProcessaFinAnalitico(pass::PassContext& ctx, pass::FinancialPostingContext&
       i = i == 0 ? 2 : i + 1;
     }
   } catch (const std::exception& e) {
-    if (pass::mustPropagate(e)) throw;
     ctx.recorder.registraFalha(kRotina, QStringLiteral("Erro na procedure ") + kRotina, e);
   }
 }

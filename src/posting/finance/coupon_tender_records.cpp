@@ -229,7 +229,6 @@ void ProcessaCupomFinalizadora(pass::PassContext& ctx, pass::FinancialPostingCon
       insere(ctx, qry);
       ctx.debug.ModoDepuracao(QStringLiteral("19 - Cupom Finalizadora"));
     } catch (const std::exception& e) {
-      if (pass::mustPropagate(e)) throw;
       const QString erro = pass::errorText(e);
       ctx.debug.ModoDepuracao(QStringLiteral("20 - Cupom Finalizadora, ERRO :") + erro);
       // A record already there (or refused by another rule of the table) is the coupon
@@ -272,7 +271,6 @@ void ProcessaCupomFinalizadoraNF(pass::PassContext& ctx, pass::FinancialPostingC
       insere(ctx, qry);
       ctx.debug.ModoDepuracao(QStringLiteral("Depois CliCupomFinalizadorasNF"));
     } catch (const std::exception& e) {
-      if (pass::mustPropagate(e)) throw;
       if (!pass::errorText(e).contains(QLatin1String("PK_TAB_CUPOM_FINALIZADORA"))) {
         registraFalha(ctx, fin, linhas, e);
       }

@@ -146,7 +146,6 @@ void executaSozinho(db::ErpDataModule& erp, sql::Query& qry, Falha falhou) {
     qry.execSql();
     escrita.commit();
   } catch (const std::exception& e) {
-    if (pass::mustPropagate(e)) throw;
     falhou(e);
   }
 }
@@ -322,7 +321,6 @@ void cadastra(db::ErpDataModule& erp, log::Recorder& recorder, const LinhaCadast
                            pass::errorText(e), QString(), log::kErroPulso, true);
     });
   } catch (const std::exception& e) {
-    if (pass::mustPropagate(e)) throw;
     recorder.registraFalha(v.rotinaMinuscula, QStringLiteral("Erro na procedure ") + v.rotinaMinuscula, e);
   }
 }
@@ -364,7 +362,6 @@ int Clientes::BuscaCodCliNorticaNOVO(const QString& CodCliente) {
         try {
           achou = pesquisa(QStringLiteral("-1"), *codigo);
         } catch (const std::exception& e) {
-          if (pass::mustPropagate(e)) throw;
           QryCodCliNortica.close();
         }
       }
@@ -400,7 +397,6 @@ int Clientes::BuscaCodCliNorticaNOVO(const QString& CodCliente) {
     }
     return achou ? CliCodCliNortica().field(QStringLiteral("COD_CLIENTE")).asInteger() : 0;
   } catch (const std::exception& e) {
-    if (pass::mustPropagate(e)) throw;
     QryCodCliNortica.close();
     recorder_.registraFalha(QStringLiteral("BuscaCodCliNorticaNOVO"),
                             QStringLiteral("Erro na function BuscaCodCliNorticaNOVO"), e);

@@ -203,7 +203,6 @@ QDate CalculaCarencia(db::ErpDataModule& erp, log::Recorder& recorder, const QDa
   try {
     return CarenciaCalculada(DtaVencCalculado, DtaVenda, NumCond, DiasCarencia(erp, CodEntidade));
   } catch (const std::exception& e) {
-    if (pass::mustPropagate(e)) throw;
     recorder.registraFalha(QStringLiteral("CalculaCarencia"),
                            QStringLiteral("Erro na function CalculaCarencia"), e);
     return semVinteNoveFevereiro(DtaVencCalculado);

@@ -48,7 +48,6 @@ int RetornaTipoFin(pass::PassContext& ctx, const QString& ZFinaliz, int ZLoja) {
     sql::LimpaSQLQry(SQLQry);
     return tipo;
   } catch (const std::exception& e) {
-    if (pass::mustPropagate(e)) throw;
     sql::LimpaSQLQry(SQLQry);
     ctx.recorder.registraFalha(QStringLiteral("RetornaTipoFin"),
                                QStringLiteral("Erro na function RetornaTipoFin"), e);
@@ -75,7 +74,6 @@ int RetonaFinSintetica(pass::PassContext& ctx, const QString& ZFinaliz) {
     sql::LimpaSQLQry(SQLQry);
     return entidade;
   } catch (const std::exception& e) {
-    if (pass::mustPropagate(e)) throw;
     sql::LimpaSQLQry(SQLQry);
     ctx.recorder.registraFalha(QStringLiteral("RetonaFinSintetica"),
                                QStringLiteral("Erro na function RetonaFinSintetica"), e);
@@ -143,7 +141,6 @@ void ProcessaFinanceiro(pass::PassContext& ctx, pass::FinancialPostingContext& f
       if (CliEntidade.field(QStringLiteral("COD_ENTIDADE")).asInteger() != 0) ProcessaTesouraria(ctx, fin);
     }
   } catch (const std::exception& e) {
-    if (pass::mustPropagate(e)) throw;
     ctx.recorder.registraFalha(QStringLiteral("processaFinanceiro"),
                                QStringLiteral("Erro na procedure processaFinanceiro"), e);
   }

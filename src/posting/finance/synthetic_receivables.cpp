@@ -139,7 +139,6 @@ void ProcessaFinSintetico(pass::PassContext& ctx, pass::FinancialPostingContext&
       escrita.execSql();
       transacao.commit();
     } catch (const std::exception& e) {
-      if (pass::mustPropagate(e)) throw;
       const QString erro = pass::errorText(e);
       // The ERP refusing a record that exists is expected. Anything else leaves the day's sum
       // short of this tender, so it is recorded: a checked day, and any other failure.
@@ -150,7 +149,6 @@ void ProcessaFinSintetico(pass::PassContext& ctx, pass::FinancialPostingContext&
       }
     }
   } catch (const std::exception& e) {
-    if (pass::mustPropagate(e)) throw;
     ctx.recorder.registraFalha(kRotina, QStringLiteral("Erro na procedure ") + kRotina, e);
   }
 }

@@ -142,7 +142,6 @@ void executa(pass::PassContext& ctx, const QString& nome, const Tender& v, const
   try {
     insere(ctx, nome, v, hora, entidade, m);
   } catch (const std::exception& e) {
-    if (pass::mustPropagate(e)) throw;
     falhou(e);
   }
 }
@@ -239,7 +238,6 @@ void ProcessaTesouraria(pass::PassContext& ctx, pass::FinancialPostingContext& f
     if (tipoPdv > 0) funcao = tipoPdv;
     if ((funcao >= 1111 && funcao <= 1114) || funcao == 1506 || funcao == 1509) funcao = kVenda;
   } catch (const std::exception& e) {
-    if (pass::mustPropagate(e)) throw;
     ctx.recorder.registraFalha(QStringLiteral("processaTesouraria"),
                                QStringLiteral("Erro na procedure processaTesouraria"), e);
     return;
@@ -303,7 +301,6 @@ void ProcessaTesouraria(pass::PassContext& ctx, pass::FinancialPostingContext& f
                                   QStringLiteral("3 - ProcessaTesouraria : ")));
         }
       } catch (const std::exception& e) {
-        if (pass::mustPropagate(e)) throw;
         recusaTroco(ctx, fin, v, T, e, QLatin1String("EXC_TES_CONFERIDA"), {4, 5, 6});
       }
     }
@@ -318,7 +315,6 @@ void ProcessaTesouraria(pass::PassContext& ctx, pass::FinancialPostingContext& f
               });
     }
   } catch (const std::exception& e) {
-    if (pass::mustPropagate(e)) throw;
     const QString erro = pass::errorText(e);
     if (erro.toUpper().contains(QLatin1String("EXC_EXISTE_CUPOM"))) return;
     registra(ctx, v, QStringLiteral("ERRO AO INCLUIR TESOURARIA ") + pass::errorClassName(e),

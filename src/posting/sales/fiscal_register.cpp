@@ -18,7 +18,6 @@ namespace pulso::posting {
 namespace {
 
 void registraFalha(pass::PassContext& ctx, const QString& rotina, const std::exception& e) {
-  if (pass::mustPropagate(e)) throw;
   ctx.recorder.registraFalha(rotina, QStringLiteral("Erro na function ") + rotina, e);
 }
 
@@ -143,7 +142,6 @@ void InsereTabSeqCupom(pass::PassContext& ctx, int pCodLoja, int pPdv, int pCupo
     QryInsSeqCup_GST.execSql();
     scope.commit();
   } catch (const std::exception& e) {
-    if (pass::mustPropagate(e)) throw;
     // The refused insert leaves nothing of its transaction behind, whoever began it.
     ctx.erp.SQLConnGST.discardTransaction();
     const QString message = pass::errorText(e);
@@ -226,7 +224,6 @@ void PR_ValidaSequencialFinanceiro(pass::PassContext& ctx, const QDate& pData, i
       }
     }
   } catch (const std::exception& e) {
-    if (pass::mustPropagate(e)) throw;
     ctx.recorder.HandleError(0, QDateTime::currentDateTime(), 0, 0,
                              QStringLiteral("ERRO VALIDAR SEQUENCIAL  FINANCEIRO") + pass::errorClassName(e),
                              QStringLiteral("PR_ValidaSequencialFinanceiro "), pass::errorText(e), QString(),

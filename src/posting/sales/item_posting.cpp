@@ -132,7 +132,6 @@ int FN_RetornaCodPedido(pass::PassContext& ctx, int pLoja, int pPdv, int pCupom,
     const int codPedido = QryPedido.field(QStringLiteral("COD_PEDIDO")).asInteger();
     return codPedido > 0 ? codPedido : 0;
   } catch (const std::exception& e) {
-    if (pass::mustPropagate(e)) throw;
     ctx.recorder.HandleError(
         pLoja, pData, pPdv, pCupom,
         QStringLiteral("ERRO NA ROTINA DE RETORNAR COD PEDIDO ") + pass::errorClassName(e),
@@ -302,7 +301,6 @@ bool ProcessaItens(pass::PassContext& ctx, const ItemRetryLimits& limits) {
         failedAttempts = 0;
         itens.next();
       } catch (const std::exception& e) {
-        if (pass::mustPropagate(e)) throw;
         // A refused insert leaves nothing of its transaction behind, whoever began it.
         erp.discardTransaction();
         const QString message = pass::errorText(e);
@@ -353,7 +351,6 @@ bool ProcessaItens(pass::PassContext& ctx, const ItemRetryLimits& limits) {
   } catch (const ItemConflictExhausted&) {
     throw;
   } catch (const std::exception& e) {
-    if (pass::mustPropagate(e)) throw;
     ctx.recorder.registraFalha(QStringLiteral("ProcessaItens"),
                                QStringLiteral("Erro na function ProcessaItens"), e);
     return false;

@@ -97,7 +97,6 @@ void AtribuiTributacao(pass::PassContext& ctx, const QString& Tribut, double& Va
     }
     DesSitTrib = letra;
   } catch (const std::exception& e) {
-    if (pass::mustPropagate(e)) throw;
     ctx.recorder.registraFalha(QStringLiteral("AtribuiTributacao"),
                                QStringLiteral("Erro na procedure AtribuiTributacao"), e);
   }
@@ -119,7 +118,6 @@ int SelecionaTributacao(pass::PassContext& ctx, const QString& pCOD_TRIBUTACAO_P
     CDSTributacao.assign(Qry_tributacao.records().columns(), Qry_tributacao.records().allRows());
     return CDSTributacao.recordCount();
   } catch (const std::exception& e) {
-    if (pass::mustPropagate(e)) throw;
     CDSTributacao.clear();
     ctx.recorder.registraFalha(QStringLiteral("SelecionaTributacao"),
                                QStringLiteral("Erro na function SelecionaTributacao"), e);

@@ -1,18 +1,26 @@
 #pragma once
 
 #include <QString>
-#include <exception>
 
 namespace pulso::common {
+
+// Signals that steer the whole application rather than report a failure. They are not
+// std::exceptions, so a routine's "record the failure and go on" handler cannot swallow
+// them; only the places that decide about the run (the entry points, the worker cycle, the
+// service thread) catch them, by name.
+class ControlSignal {
+ public:
+  virtual ~ControlSignal() = default;
+  virtual QString reason() const = 0;
+};
 
 // The application must end (a failed connection at start-up, a version mismatch, another
 // live instance serving a store). Thrown instead of ending the process on the spot, so the
 // entry point decides the exit code and nothing half-written is left behind.
-class ApplicationExit : public std::exception {
+class ApplicationExit : public ControlSignal {
  public:
   explicit ApplicationExit(QString reason, int exitCode = 1) : reason_(std::move(reason)), code_(exitCode) {}
-  const char* what() const noexcept override { return "application exit"; }
-  const QString& reason() const { return reason_; }
+  QString reason() const override { return reason_; }
   int exitCode() const { return code_; }
 
  private:
@@ -22,9 +30,9 @@ class ApplicationExit : public std::exception {
 
 // A step abandoned silently after its message was already shown: the caller's remaining
 // steps do not run and nothing more is reported.
-class SilentAbort : public std::exception {
+class SilentAbort : public ControlSignal {
  public:
-  const char* what() const noexcept override { return "silent abort"; }
+  QString reason() const override { return {}; }
 };
 
 }  // namespace pulso::common
