@@ -4,12 +4,12 @@
 #include "common/message_boxes.h"
 #include "common/operator_ui.h"
 #include "common/system.h"
-#include "sql/connection.h"
-#include "sql/db_error.h"
 #include "db/erp_data_module.h"
 #include "db/pos_data_module.h"
-#include "sql/query.h"
 #include "log/recorder.h"
+#include "sql/connection.h"
+#include "sql/db_error.h"
+#include "sql/query.h"
 
 namespace pulso::app {
 
@@ -62,10 +62,10 @@ void InstanceRegistry::verificaInstanciaAberta(int pOpcao, int pLoja) {
     if (switchOffline) switchOffline();
     throw common::ApplicationExit(QStringLiteral("Loja assumida por outra instância após perda de conexão"));
   } catch (const std::exception& e) {
-    recorder_.HandleError(pLoja, QDateTime::currentDateTime(), 0, 0,
-                          QStringLiteral("verificaInstanciaAberta"),
-                          QStringLiteral("Erro na procedure verificaInstanciaAberta"),
-                          QStringLiteral("Erro : ") + errorText(e), QString(), log::kErroPulso, true);
+    recorder_.HandleError({.loja = pLoja,
+                           .titulo = QStringLiteral("verificaInstanciaAberta"),
+                           .texto = QStringLiteral("Erro na procedure verificaInstanciaAberta"),
+                           .mensagem = QStringLiteral("Erro : ") + errorText(e)});
   }
 }
 
@@ -122,7 +122,7 @@ void InstanceRegistry::registra(int pLoja, int depth) {
   }
   if (depth >= kMaxRegistrationRounds) {
     throw sql::DbError(QStringLiteral("O registro da instância da loja ") + QString::number(pLoja) +
-                      QStringLiteral(" voltou a aparecer após ser removido."));
+                       QStringLiteral(" voltou a aparecer após ser removido."));
   }
   recorder_.registraLogOnline(pLoja, 0, 0, 0, QStringLiteral("Pulso"), mensagem, QDate::currentDate());
   sql::Query del(&erp_.SQLConnGST, QStringLiteral("QryInstancia"));
@@ -167,10 +167,10 @@ void InstanceRegistry::atualizaVerificacao() {
       scope.commit();
     });
   } catch (const std::exception& e) {
-    recorder_.HandleError(lojaAtual, QDateTime::currentDateTime(), 0, 0,
-                          QStringLiteral("Atualizando verificação de funcionamento."),
-                          QStringLiteral("Falha na atualização de verificação de funcionamento"),
-                          QStringLiteral("Erro : ") + errorText(e), QString(), log::kErroPulso, true);
+    recorder_.HandleError({.loja = lojaAtual,
+                           .titulo = QStringLiteral("Atualizando verificação de funcionamento."),
+                           .texto = QStringLiteral("Falha na atualização de verificação de funcionamento"),
+                           .mensagem = QStringLiteral("Erro : ") + errorText(e)});
   }
 }
 

@@ -58,7 +58,9 @@ QString valueOf(const QByteArray& line) {
   return QString::fromUtf8(v);
 }
 
-bool sameName(const QByteArray& a, const char* b) { return QString::fromUtf8(a).compare(QLatin1String(b), Qt::CaseInsensitive) == 0; }
+bool sameName(const QByteArray& a, const char* b) {
+  return QString::fromUtf8(a).compare(QLatin1String(b), Qt::CaseInsensitive) == 0;
+}
 
 // [first, last) line range of the section's body; nothing when the section is absent. The
 // first header with the name wins, as the system's own INI reader does.
@@ -179,10 +181,11 @@ void GravaIni(Service& service, const LocalSettingsFile& file) {
   if (const std::optional<QString> error = file.write(service.preferences)) {
     // No connection test: a file that cannot be written says nothing about the databases, and
     // at shutdown a reconnection loop would hold the closing lines back.
-    service.recorder.HandleError(0, QDateTime::currentDateTime(), 0, 0, QStringLiteral("GravaIni"),
-                                 QStringLiteral("Erro na procedure GravaIni"),
-                                 QStringLiteral("Erro: ") + file.path() + QStringLiteral(": ") + *error, QString(),
-                                 log::kErroPulso, false);
+    service.recorder.HandleError(
+        {.titulo = QStringLiteral("GravaIni"),
+         .texto = QStringLiteral("Erro na procedure GravaIni"),
+         .mensagem = QStringLiteral("Erro: ") + file.path() + QStringLiteral(": ") + *error,
+         .verificaConexao = false});
   }
 }
 

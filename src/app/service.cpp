@@ -112,16 +112,14 @@ void Service::lookupErpStore() {
     const QString cnpj = lojas.isEmpty() ? QString() : lojas.field(QStringLiteral("NUM_CGC")).asString();
     erp.BuscaLojaNortica(common::SomenteNumeros(cnpj));
   } catch (const std::exception& e) {
-    recorder.registraFalha(QStringLiteral("CliVerifCGCAfterScroll"),
-                           QStringLiteral("Erro na function CliVerifCGCAfterScroll"), e);
+    recorder.falhaNaFunction(QStringLiteral("CliVerifCGCAfterScroll"), e);
   }
 }
 
 void Service::registraExcecaoNaoTratada(const std::exception& e) {
-  recorder.HandleError(0, QDateTime::currentDateTime(), 0, 0, QStringLiteral("Exceção não tratada"),
-                       QStringLiteral("Registro de exceção fora de bloco protegido"),
-                       classNameOf(e) + QStringLiteral(" Mensagem: ") + errorText(e), QString(),
-                       log::kErroPulso, true);
+  recorder.HandleError({.titulo = QStringLiteral("Exceção não tratada"),
+                        .texto = QStringLiteral("Registro de exceção fora de bloco protegido"),
+                        .mensagem = classNameOf(e) + QStringLiteral(" Mensagem: ") + errorText(e)});
 }
 
 bool Service::start() {

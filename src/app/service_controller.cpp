@@ -15,9 +15,7 @@ namespace pulso::app {
 
 namespace {
 
-TableSnapshot tableOf(const sql::RecordSet& records) {
-  return {records.columns(), records.allRows()};
-}
+TableSnapshot tableOf(const sql::RecordSet& records) { return {records.columns(), records.allRows()}; }
 
 }  // namespace
 
@@ -57,7 +55,8 @@ class ServiceController::Bridge : public OperatorUi {
 // Everything that lives on the service thread.
 class ServiceHost : public QObject {
  public:
-  explicit ServiceHost(ServiceController& c) : c_(c), settingsFile_(LocalSettingsFile::inDir(c.options_.configDir)) {}
+  explicit ServiceHost(ServiceController& c)
+      : c_(c), settingsFile_(LocalSettingsFile::inDir(c.options_.configDir)) {}
 
   // Runs a request, turning what escapes it into the application's own handling.
   void guarded(const std::function<void()>& fn) {
@@ -89,7 +88,9 @@ class ServiceHost : public QObject {
     service->debug.setAdvanceEnabledHook([this](bool enabled) { Q_EMIT c_.advanceEnabled(enabled); });
     // The pass tells the window when the day opening is missing, and moves the occurrence
     // view to today at each pass.
-    service->saleRoad.dayOpening.labelInicioDia = [this](bool visible) { Q_EMIT c_.inicioDiaPendente(visible); };
+    service->saleRoad.dayOpening.labelInicioDia = [this](bool visible) {
+      Q_EMIT c_.inicioDiaPendente(visible);
+    };
     service->saleRoad.pass.atualizaDataLog = [this] { Q_EMIT c_.logDateToday(); };
     monitor.setListener([this](const QStringList& entries) { Q_EMIT c_.monitorEntries(entries); });
     // The log date picker starts on today, which loads that day's list.
@@ -244,13 +245,15 @@ ServiceController::~ServiceController() {
 }
 
 void ServiceController::invoke(std::function<void()> fn) {
-  QMetaObject::invokeMethod(host_, [h = host_, fn = std::move(fn)] { h->guarded(fn); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      host_, [h = host_, fn = std::move(fn)] { h->guarded(fn); }, Qt::QueuedConnection);
 }
 
 void ServiceController::start() {
   if (thread_.isRunning()) return;
   thread_.start();
-  QMetaObject::invokeMethod(host_, [h = host_] { h->startUp(); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      host_, [h = host_] { h->startUp(); }, Qt::QueuedConnection);
 }
 
 void ServiceController::setOnline(bool on) {
@@ -306,8 +309,8 @@ void ServiceController::lblIniDiaDblClick() {
     if (!gate.QryDtaAbreDia.active()) return;
     h->service->ui.messageBox(QString(),
                               QStringLiteral("Data atual: ") + common::formatShortDate(QDate::currentDate()) +
-                                  QStringLiteral("\rData do ultimo inicio de dia: ") + gate.ultimoInicioDia() +
-                                  QStringLiteral(" ") + QStringLiteral("\r"),
+                                  QStringLiteral("\rData do ultimo inicio de dia: ") +
+                                  gate.ultimoInicioDia() + QStringLiteral(" ") + QStringLiteral("\r"),
                               OperatorUi::Icon::None);
   });
 }
@@ -356,10 +359,9 @@ void ServiceController::postCycle(std::function<void(Service&, WorkerCycle&)> re
 void ServiceController::registraExcecaoNaoTratada(const QString& className, const QString& message) {
   invoke([h = host_, className, message] {
     if (!h->service) return;
-    h->service->recorder.HandleError(0, QDateTime::currentDateTime(), 0, 0, QStringLiteral("Exceção não tratada"),
-                                     QStringLiteral("Registro de exceção fora de bloco protegido"),
-                                     className + QStringLiteral(" Mensagem: ") + message, QString(), log::kErroPulso,
-                                     true);
+    h->service->recorder.HandleError({.titulo = QStringLiteral("Exceção não tratada"),
+                                      .texto = QStringLiteral("Registro de exceção fora de bloco protegido"),
+                                      .mensagem = className + QStringLiteral(" Mensagem: ") + message});
   });
 }
 

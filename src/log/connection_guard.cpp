@@ -65,19 +65,23 @@ void ConnectionGuard::ReconectarBase(int PBD) {
       if (ok) {
         if (recorder_) {
           if (erp) {
-            recorder_->HandleError(0, QDateTime::currentDateTime(), 0, 0, QStringLiteral("Conexão Banco de Dados Nortica."),
-                                   QStringLiteral("Sucesso ao Conectar no Banco de Dados nortica após perda de conexão."),
-                                   QString(), QString(), kAvisoPulso, false);
+            recorder_->HandleError(
+                {.titulo = QStringLiteral("Conexão Banco de Dados Nortica."),
+                 .texto =
+                     QStringLiteral("Sucesso ao Conectar no Banco de Dados nortica após perda de conexão."),
+                 .tipo = kAvisoPulso,
+                 .verificaConexao = false});
           } else {
-            recorder_->HandleError(0, QDateTime::currentDateTime(), 0, 0, QStringLiteral("Conexão Banco de Dados Zanthus."),
-                                   QStringLiteral("Sucesso ao Conectar no Banco de Dados Zanthus."), QString(), QString(),
-                                   kAvisoPulso, false);
+            recorder_->HandleError({.titulo = QStringLiteral("Conexão Banco de Dados Zanthus."),
+                                    .texto = QStringLiteral("Sucesso ao Conectar no Banco de Dados Zanthus."),
+                                    .tipo = kAvisoPulso,
+                                    .verificaConexao = false});
           }
         }
         ui_.setStatusLine(QString());
       } else {
-        ui_.setStatusLine(QStringLiteral("Tentando reconectar-se ao banco de dados do ") + nome + QStringLiteral(" (") +
-                          QString::number(tentativa) + QStringLiteral(")."));
+        ui_.setStatusLine(QStringLiteral("Tentando reconectar-se ao banco de dados do ") + nome +
+                          QStringLiteral(" (") + QString::number(tentativa) + QStringLiteral(")."));
       }
     }
     ui_.processEvents();

@@ -2,10 +2,10 @@
 
 #include "common/control_signals.h"
 #include "common/dates.h"
-#include "sql/db_error.h"
 #include "db/erp_data_module.h"
-#include "sql/query.h"
 #include "log/recorder.h"
+#include "sql/db_error.h"
+#include "sql/query.h"
 
 namespace pulso::log {
 
@@ -107,9 +107,9 @@ std::optional<sql::RecordSet> LogViewer::pesquisaLogOnline(const LogFilter& filt
     qry.records().first();
     return qry.records().snapshot();
   } catch (const std::exception& e) {
-    recorder_.HandleError(0, QDateTime::currentDateTime(), 0, 0, QStringLiteral("pesquisaLogOnline"),
-                          QStringLiteral("Erro na procedure pesquisaLogOnline"),
-                          QStringLiteral("Erro : ") + errorText(e), QString(), kErroPulso, true);
+    recorder_.HandleError({.titulo = QStringLiteral("pesquisaLogOnline"),
+                           .texto = QStringLiteral("Erro na procedure pesquisaLogOnline"),
+                           .mensagem = QStringLiteral("Erro : ") + errorText(e)});
     return std::nullopt;
   }
 }

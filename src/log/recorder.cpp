@@ -3,12 +3,12 @@
 #include "common/control_signals.h"
 #include "common/operator_ui.h"
 #include "common/system.h"
-#include "sql/connection.h"
-#include "sql/db_error.h"
 #include "db/erp_data_module.h"
-#include "sql/query.h"
 #include "log/connection_guard.h"
 #include "log/debug_trace.h"
+#include "sql/connection.h"
+#include "sql/db_error.h"
+#include "sql/query.h"
 
 namespace pulso::log {
 
@@ -32,17 +32,23 @@ void Recorder::refreshOccurrences() {
 }
 
 int Recorder::registraFalha(const QString& AStmtTitulo, const QString& AStmtText, const std::exception& e) {
-  return HandleError(0, QDateTime::currentDateTime(), 0, 0, AStmtTitulo, AStmtText,
-                     QStringLiteral("Erro: ") + errorText(e), QString(), kErroPulso, true);
+  return HandleError(
+      {.titulo = AStmtTitulo, .texto = AStmtText, .mensagem = QStringLiteral("Erro: ") + errorText(e)});
 }
 
-int Recorder::HandleError(int LojaErro, const QDateTime& DataProc, int NumPDV, int NumCupom,
-                          const QString& AStmtTitulo, const QString& AStmtText, const QString& AErrMessage,
-                          const QString& InstrucaoSQL, int numTipo, bool verifConexao) {
+int Recorder::falhaNaProcedure(const QString& rotina, const std::exception& e) {
+  return registraFalha(rotina, QStringLiteral("Erro na procedure ") + rotina, e);
+}
+
+int Recorder::falhaNaFunction(const QString& rotina, const std::exception& e) {
+  return registraFalha(rotina, QStringLiteral("Erro na function ") + rotina, e);
+}
+
+int Recorder::HandleError(const Occurrence& o) {
   ++occurrenceCount;
   ui_.processEvents();
   try {
-    if (verifConexao && guard_) {
+    if (o.verificaConexao && guard_) {
       if (!guard_->verificaConexaoBD(0)) guard_->tentativaReconexaoBD(0);
       if (!guard_->verificaConexaoBD(1)) guard_->tentativaReconexaoBD(1);
     }
@@ -52,18 +58,17 @@ int Recorder::HandleError(int LojaErro, const QDateTime& DataProc, int NumPDV, i
         "DES_TITULO, DES_EXCECAO, DES_TEXTO, DES_SQL, NUM_TIPO) VALUES (:COD_LOJA, :DTA_OCORRENCIA, "
         ":DTA_CUPOM, "
         ":NUM_PDV, :NUM_CUPOM_FISCAL, :DES_TITULO, :DES_EXCECAO, :DES_TEXTO, :DES_SQL, :NUM_TIPO)"));
-    qry.setParam(QStringLiteral("COD_LOJA"), LojaErro);
+    qry.setParam(QStringLiteral("COD_LOJA"), o.loja);
     qry.setParam(QStringLiteral("DTA_OCORRENCIA"), QDateTime::currentDateTime());
-    qry.setParam(QStringLiteral("DTA_CUPOM"), DataProc.date());
-    qry.setParam(QStringLiteral("NUM_PDV"), NumPDV);
-    qry.setParam(QStringLiteral("NUM_CUPOM_FISCAL"), NumCupom);
-    qry.setParam(QStringLiteral("DES_TITULO"), AStmtTitulo);
-    qry.setParam(QStringLiteral("DES_EXCECAO"), foldLineBreaks(AErrMessage));
-    qry.setParam(QStringLiteral("DES_TEXTO"), foldLineBreaks(AStmtText));
+    qry.setParam(QStringLiteral("DTA_CUPOM"), o.data.date());
+    qry.setParam(QStringLiteral("NUM_PDV"), o.pdv);
+    qry.setParam(QStringLiteral("NUM_CUPOM_FISCAL"), o.cupom);
+    qry.setParam(QStringLiteral("DES_TITULO"), o.titulo);
+    qry.setParam(QStringLiteral("DES_EXCECAO"), foldLineBreaks(o.mensagem));
+    qry.setParam(QStringLiteral("DES_TEXTO"), foldLineBreaks(o.texto));
     qry.setParam(QStringLiteral("DES_SQL"), QStringLiteral("Ultimo ponto depuração: ") +
-                                                debug_.ultModoDepuracao() + QStringLiteral(" - ") +
-                                                InstrucaoSQL);
-    qry.setParam(QStringLiteral("NUM_TIPO"), numTipo);
+                                                debug_.ultModoDepuracao() + QStringLiteral(" - ") + o.sql);
+    qry.setParam(QStringLiteral("NUM_TIPO"), o.tipo);
     sql::WriteScope scope(erp_.SQLConnGST);
     qry.execSql();
     scope.commit();

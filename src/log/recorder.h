@@ -26,6 +26,21 @@ enum OccurrenceKind : int {
   kErroFrente = 4,
 };
 
+// One occurrence as the ERP stores it. Unset fields are what most occurrences carry: no
+// store, register or coupon, the current time, an error with the connection test.
+struct Occurrence {
+  int loja = 0;
+  QDateTime data = QDateTime::currentDateTime();  // the coupon's movement date, or now
+  int pdv = 0;
+  int cupom = 0;
+  QString titulo{};
+  QString texto{};
+  QString mensagem{};  // the failure's own text
+  QString sql{};       // the statement, after the last debug step
+  int tipo = kErroPulso;
+  bool verificaConexao = true;
+};
+
 // The two recorders of the ERP database: occurrences (HandleError) and operational log lines
 // (registraLogOnline). Neither passes a failure on to its caller.
 class Recorder {
@@ -34,12 +49,16 @@ class Recorder {
 
   void setConnectionGuard(ConnectionGuard* guard) { guard_ = guard; }
 
-  int HandleError(int LojaErro, const QDateTime& DataProc, int NumPDV, int NumCupom,
-                  const QString& AStmtTitulo, const QString& AStmtText, const QString& AErrMessage,
-                  const QString& InstrucaoSQL, int numTipo, bool verifConexao);
+  // Writes one occurrence (TAB_OCORRENCIA_ONLINE); with the connection test on, a lost
+  // connection is waited for first. Never passes a failure on.
+  int HandleError(const Occurrence& o);
   // The occurrence of a routine that failed outside any coupon: store, PDV and coupon 0, the
   // current time, "Erro: " + the failure's text, kind 2, with the connection test.
   int registraFalha(const QString& AStmtTitulo, const QString& AStmtText, const std::exception& e);
+  // The same under the routine's own name: title = the name, text "Erro na procedure " or
+  // "Erro na function " + the name. A routine's failure handler is this one line.
+  int falhaNaProcedure(const QString& rotina, const std::exception& e);
+  int falhaNaFunction(const QString& rotina, const std::exception& e);
 
   void registraLogOnline(int pLoja, int pIndice, int pTipoLog, int pPDV, const QString& pUsuario,
                          const QString& pMensagem, const QDate& pDataMR);

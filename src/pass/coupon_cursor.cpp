@@ -1,7 +1,6 @@
 #include "pass/coupon_cursor.h"
 
 #include "db/pos_data_module.h"
-#include "sql/query.h"
 #include "log/connection_guard.h"
 #include "log/debug_trace.h"
 #include "log/recorder.h"
@@ -9,6 +8,7 @@
 #include "pass/pass_context.h"
 #include "pass/pos_query_set.h"
 #include "pass/processed_flags.h"
+#include "sql/query.h"
 
 namespace pulso::pass {
 
@@ -72,15 +72,21 @@ void CouponCursor::CliCupomBeforeScroll() {
   const int cupom = cupons.field(QStringLiteral("NroCupom")).asInteger();
   if (takeBack_) takeBack_(ctx_, data, loja, pdv, cupom);
   AtualizaFlagCupom(ctx_, 0);
-  ctx_.recorder.HandleError(loja, QDateTime(data, QTime(0, 0)), pdv, cupom,
-                            QStringLiteral("Reprocessamento automático de cupom"),
-                            QStringLiteral("O cupom será processado novamente"),
-                            QStringLiteral("O cupom foi estornado para nova leitura devido a falha de conexão durante "
-                                           "seu processamento."),
-                            QString(), log::kAvisoPulso, false);
+  ctx_.recorder.HandleError(
+      {.loja = loja,
+       .data = QDateTime(data, QTime(0, 0)),
+       .pdv = pdv,
+       .cupom = cupom,
+       .titulo = QStringLiteral("Reprocessamento automático de cupom"),
+       .texto = QStringLiteral("O cupom será processado novamente"),
+       .mensagem = QStringLiteral("O cupom foi estornado para nova leitura devido a falha de conexão durante "
+                                  "seu processamento."),
+       .tipo = log::kAvisoPulso,
+       .verificaConexao = false});
 }
 
-void CouponCursor::reabre(sql::Query& query, const QString& nome, const QString& titulo, bool contaRegistros) {
+void CouponCursor::reabre(sql::Query& query, const QString& nome, const QString& titulo,
+                          bool contaRegistros) {
   const sql::RecordSet& cupons = ctx_.queries.CliCupom();
   QDateTime dataProc;
   int loja = 0;
@@ -111,11 +117,16 @@ void CouponCursor::reabre(sql::Query& query, const QString& nome, const QString&
     ctx_.debug.ModoDepuracao(QStringLiteral("CliCupomAfterScroll Antes ") + nome + QStringLiteral(".Open"));
     query.open();
     QString depois = QStringLiteral("CliCupomAfterScroll Depois ") + nome + QStringLiteral(".Open");
-    if (contaRegistros) depois += QStringLiteral(" RECORDCOUNT ") + QString::number(query.records().recordCount());
+    if (contaRegistros)
+      depois += QStringLiteral(" RECORDCOUNT ") + QString::number(query.records().recordCount());
     ctx_.debug.ModoDepuracao(depois);
   } catch (const std::exception& e) {
-    ctx_.recorder.HandleError(loja, dataProc, pdv, cupom, titulo, errorText(e), QString(), QString(),
-                              log::kErroPulso, true);
+    ctx_.recorder.HandleError({.loja = loja,
+                               .data = dataProc,
+                               .pdv = pdv,
+                               .cupom = cupom,
+                               .titulo = titulo,
+                               .texto = errorText(e)});
   }
 }
 
@@ -124,7 +135,7 @@ void CouponCursor::CliCupomAfterScroll() {
   const sql::RecordSet& cupons = q.CliCupom();
   if (cupons.isEmpty() || cupons.eof()) {
     for (sql::Query* detalhe : {&q.ZQryItens, &q.QrySelFinc, &q.QrySelFinc2, &q.QryCupomFinalizadoras,
-                               &q.QryCupomFinalizadorasNF, &q.QryVerificaNFx}) {
+                                &q.QryCupomFinalizadorasNF, &q.QryVerificaNFx}) {
       detalhe->close();
     }
     return;
@@ -137,7 +148,8 @@ void CouponCursor::CliCupomAfterScroll() {
   garanteTexto(q.QryVerificaNFx, kTextoVerificaNFx, ctx_.pos.ZConnectFrtRtg);
   reabre(q.ZQryItens, QStringLiteral("CliItens"), QStringLiteral("CliCupomAfterScroll CliItens"), false);
   reabre(q.QrySelFinc, QStringLiteral("CliSelFinc"), QStringLiteral("CliCupomAfterScroll CliSelFinc"), false);
-  reabre(q.QrySelFinc2, QStringLiteral("CliSelFinc2"), QStringLiteral("CliCupomAfterScroll CliSelFinc2"), false);
+  reabre(q.QrySelFinc2, QStringLiteral("CliSelFinc2"), QStringLiteral("CliCupomAfterScroll CliSelFinc2"),
+         false);
   reabre(q.QryCupomFinalizadoras, QStringLiteral("CliCupomFinalizadoras"),
          QStringLiteral("CliCupomAfterScroll CliCupomFinalizadoras"), true);
   reabre(q.QryCupomFinalizadorasNF, QStringLiteral("CliCupomFinalizadorasNF"),

@@ -52,21 +52,25 @@ bool DayOpeningGate::ValidaIniciodeDia() {
     if (labelInicioDia) labelInicioDia(false);
     return true;
   } catch (const std::exception& e) {
-    ctx_.recorder.HandleError(0, agora(), 0, 0, QStringLiteral("ValidaIniciodeDia"),
-                              QStringLiteral("Erro na function ValidaIniciodeDia"),
-                              QStringLiteral("Erro: ") + errorText(e), QString(), log::kErroPulso, true);
+    ctx_.recorder.HandleError({.data = agora(),
+                               .titulo = QStringLiteral("ValidaIniciodeDia"),
+                               .texto = QStringLiteral("Erro na function ValidaIniciodeDia"),
+                               .mensagem = QStringLiteral("Erro: ") + errorText(e)});
     return true;
   }
 }
 
-QString chavePdvSemCadastro(int pLoja, int pPdv) { return common::ZerosInteiro(pLoja, 3) + common::ZerosInteiro(pPdv, 3); }
+QString chavePdvSemCadastro(int pLoja, int pPdv) {
+  return common::ZerosInteiro(pLoja, 3) + common::ZerosInteiro(pPdv, 3);
+}
 
 bool validaCadastroPDV(PassContext& ctx, const QDate& pData, int pLoja, int pPdv) {
   const QDateTime data(pData, QTime(0, 0));
   try {
     sql::Query QryBuscaCadPdv(&ctx.erp.SQLConnGST, QStringLiteral("QryBuscaCadPdv"));
-    QryBuscaCadPdv.setSql(QStringLiteral("SELECT COUNT(*) AS QTD_REG FROM TAB_PDV WHERE TAB_PDV.COD_LOJA = :COD_LOJA "
-                                         "AND TAB_PDV.COD_PDVINT = :NUM_PDV"));
+    QryBuscaCadPdv.setSql(
+        QStringLiteral("SELECT COUNT(*) AS QTD_REG FROM TAB_PDV WHERE TAB_PDV.COD_LOJA = :COD_LOJA "
+                       "AND TAB_PDV.COD_PDVINT = :NUM_PDV"));
     QryBuscaCadPdv.setParam(QStringLiteral("COD_LOJA"), pLoja);
     QryBuscaCadPdv.setParam(QStringLiteral("NUM_PDV"), pPdv);
     QryBuscaCadPdv.open();
@@ -74,17 +78,25 @@ bool validaCadastroPDV(PassContext& ctx, const QDate& pData, int pLoja, int pPdv
     const QString chave = chavePdvSemCadastro(pLoja, pPdv);
     if (!ctx.vListaPDVSemCadastro.contains(chave)) {
       ctx.vListaPDVSemCadastro.append(chave);
-      ctx.recorder.HandleError(pLoja, data, pPdv, 0, QStringLiteral("Validação Cadastro de PDV"),
-                               QStringLiteral("PDV ") + QString::number(pPdv) + QStringLiteral(" não cadastrado na loja ") +
-                                   QString::number(pLoja),
-                               QStringLiteral("O movimento deste PDV não será processado até que seja cadastrado."),
-                               QString(), log::kAvisoPulso, false);
+      ctx.recorder.HandleError(
+          {.loja = pLoja,
+           .data = data,
+           .pdv = pPdv,
+           .titulo = QStringLiteral("Validação Cadastro de PDV"),
+           .texto = QStringLiteral("PDV ") + QString::number(pPdv) +
+                    QStringLiteral(" não cadastrado na loja ") + QString::number(pLoja),
+           .mensagem = QStringLiteral("O movimento deste PDV não será processado até que seja cadastrado."),
+           .tipo = log::kAvisoPulso,
+           .verificaConexao = false});
     }
     return false;
   } catch (const std::exception& e) {
-    ctx.recorder.HandleError(pLoja, data, pPdv, 0, QStringLiteral("Validação Cadastro de PDV"),
-                             QStringLiteral("Erro na procedure de validação de cadastro de PDV."), errorText(e),
-                             QString(), log::kErroPulso, true);
+    ctx.recorder.HandleError({.loja = pLoja,
+                              .data = data,
+                              .pdv = pPdv,
+                              .titulo = QStringLiteral("Validação Cadastro de PDV"),
+                              .texto = QStringLiteral("Erro na procedure de validação de cadastro de PDV."),
+                              .mensagem = errorText(e)});
     return true;
   }
 }
@@ -109,8 +121,10 @@ bool BloqueiaFech(PassContext& ctx, int /*TipFecha*/, int Loja, const QDateTime&
     }
     return false;
   } catch (const std::exception& e) {
-    ctx.recorder.HandleError(0, agora(), 0, 0, QStringLiteral("BloqueiaFech"), QStringLiteral("Erro na function BloqueiaFech"),
-                             QStringLiteral("Erro: ") + errorText(e), QString(), log::kErroPulso, true);
+    ctx.recorder.HandleError({.data = agora(),
+                              .titulo = QStringLiteral("BloqueiaFech"),
+                              .texto = QStringLiteral("Erro na function BloqueiaFech"),
+                              .mensagem = QStringLiteral("Erro: ") + errorText(e)});
     return false;
   }
 }
@@ -119,8 +133,9 @@ bool BloqueiaFechMensal(PassContext& ctx, int /*TipFecha*/, int Loja, const QDat
   try {
     sql::QueryPtr qry;
     sql::CriaSQLQry(qry, ctx.erp.SQLConnGST);
-    qry->setSql(QStringLiteral("SELECT MAX(DTA_FECHAMENTO) AS DTA_FECHAMENTO FROM TAB_FECHAMENTO WHERE COD_LOJA = "
-                               ":COD_LOJA AND TIPO_FECHA = 2 AND DTA_FECHAMENTO >= :DTA_FECHAMENTO"));
+    qry->setSql(
+        QStringLiteral("SELECT MAX(DTA_FECHAMENTO) AS DTA_FECHAMENTO FROM TAB_FECHAMENTO WHERE COD_LOJA = "
+                       ":COD_LOJA AND TIPO_FECHA = 2 AND DTA_FECHAMENTO >= :DTA_FECHAMENTO"));
     qry->setParam(QStringLiteral("COD_LOJA"), Loja);
     qry->setParam(QStringLiteral("DTA_FECHAMENTO"), DtaUltDiaMes);
     qry->open();
@@ -130,9 +145,10 @@ bool BloqueiaFechMensal(PassContext& ctx, int /*TipFecha*/, int Loja, const QDat
     return fechamento.isValid() && fechamento != common::kEmptyDate() &&
            DtaUltDiaMes != common::kEmptyDate().addDays(1);
   } catch (const std::exception& e) {
-    ctx.recorder.HandleError(0, agora(), 0, 0, QStringLiteral("BloqueiaFechMensal"),
-                             QStringLiteral("Erro na function BloqueiaFechMensal"), QStringLiteral("Erro: ") + errorText(e),
-                             QString(), log::kErroPulso, true);
+    ctx.recorder.HandleError({.data = agora(),
+                              .titulo = QStringLiteral("BloqueiaFechMensal"),
+                              .texto = QStringLiteral("Erro na function BloqueiaFechMensal"),
+                              .mensagem = QStringLiteral("Erro: ") + errorText(e)});
     return false;
   }
 }
@@ -141,16 +157,18 @@ QDateTime DataUltimaInventario(PassContext& ctx, int Loja) {
   try {
     sql::QueryPtr qry;
     sql::CriaSQLQry(qry, ctx.erp.SQLConnGST);
-    qry->setSql(QStringLiteral("SELECT MAX(DTA_INVENTARIO) AS DTA_INVENTARIO FROM TAB_INVENTARIO WHERE COD_LOJA = :COD_LOJA"));
+    qry->setSql(QStringLiteral(
+        "SELECT MAX(DTA_INVENTARIO) AS DTA_INVENTARIO FROM TAB_INVENTARIO WHERE COD_LOJA = :COD_LOJA"));
     qry->setParam(QStringLiteral("COD_LOJA"), Loja);
     qry->open();
     const sql::Field campo = qry->field(QStringLiteral("DTA_INVENTARIO"));
     if (qry->isEmpty() || campo.isNull()) return dataVazia();
     return campo.asDateTime();
   } catch (const std::exception& e) {
-    ctx.recorder.HandleError(0, agora(), 0, 0, QStringLiteral("DataUltimaInventario"),
-                             QStringLiteral("Erro na function DataUltimaInventario"),
-                             QStringLiteral("Erro: ") + errorText(e), QString(), log::kErroPulso, true);
+    ctx.recorder.HandleError({.data = agora(),
+                              .titulo = QStringLiteral("DataUltimaInventario"),
+                              .texto = QStringLiteral("Erro na function DataUltimaInventario"),
+                              .mensagem = QStringLiteral("Erro: ") + errorText(e)});
     return dataVazia();
   }
 }

@@ -59,7 +59,8 @@ void replaceText(sql::Query& query, const QStringList& lines) { query.sql() = li
 int toIntegerOrThrow(const QString& text) {
   bool ok = false;
   const int value = text.toInt(&ok);
-  if (!ok) throw std::runtime_error(QStringLiteral("'%1' is not a valid integer value").arg(text).toStdString());
+  if (!ok)
+    throw std::runtime_error(QStringLiteral("'%1' is not a valid integer value").arg(text).toStdString());
   return value;
 }
 
@@ -132,9 +133,9 @@ int PosQuerySet::RetornaVersaoZanthus() {
     return toIntegerOrThrow(QString(versao).remove(QLatin1Char('.')));
   } catch (const std::exception& e) {
     const QString msg = errorText(e);
-    recorder_.HandleError(0, QDateTime::currentDateTime(), 0, 0, QStringLiteral("RetornaVersaoZanthus"),
-                          QStringLiteral("Erro na function RetornaVersaoZanthus"), QStringLiteral("Erro: ") + msg,
-                          QString(), log::kErroPulso, true);
+    recorder_.HandleError({.titulo = QStringLiteral("RetornaVersaoZanthus"),
+                           .texto = QStringLiteral("Erro na function RetornaVersaoZanthus"),
+                           .mensagem = QStringLiteral("Erro: ") + msg});
     return 0;
   }
 }
@@ -160,9 +161,9 @@ bool PosQuerySet::VerificaNFCE(int pPdv, int pLoja) {
     return qry.field(QStringLiteral("QUANT")).asInteger() < 1;
   } catch (const std::exception& e) {
     const QString msg = errorText(e);
-    recorder_.HandleError(0, QDateTime::currentDateTime(), 0, 0, QStringLiteral("VerificaNFCE"),
-                          QStringLiteral("Erro na procedure VerificaNFCE"), QStringLiteral("Erro: ") + msg, QString(),
-                          log::kErroPulso, true);
+    recorder_.HandleError({.titulo = QStringLiteral("VerificaNFCE"),
+                           .texto = QStringLiteral("Erro na procedure VerificaNFCE"),
+                           .mensagem = QStringLiteral("Erro: ") + msg});
     return true;
   }
 }
@@ -172,10 +173,9 @@ int PosQuerySet::FN_SAT_NFCE_NumSerie() {
     return VerificaNFCE(0, 0) ? 9 : 3;
   } catch (const std::exception& e) {
     const QString msg = errorText(e);
-    recorder_.HandleError(0, QDateTime::currentDateTime(), 0, 0,
-                          QStringLiteral("Erro na Rotina de verificar SAT ou NFCe (Chave) ") + msg,
-                          QStringLiteral("FN_SAT_NFCE_NumSerie por tipo de movimento"), QStringLiteral("Erro: ") + msg,
-                          QString(), log::kErroPulso, true);
+    recorder_.HandleError({.titulo = QStringLiteral("Erro na Rotina de verificar SAT ou NFCe (Chave) ") + msg,
+                           .texto = QStringLiteral("FN_SAT_NFCE_NumSerie por tipo de movimento"),
+                           .mensagem = QStringLiteral("Erro: ") + msg});
     return 9;
   }
 }

@@ -1,12 +1,12 @@
 #include "pass/processed_flags.h"
 
-#include "sql/connection.h"
 #include "db/pos_data_module.h"
-#include "sql/query.h"
 #include "log/recorder.h"
 #include "pass/error_text.h"
 #include "pass/pass_context.h"
 #include "pass/pos_query_set.h"
+#include "sql/connection.h"
+#include "sql/query.h"
 
 namespace pulso::pass {
 
@@ -24,8 +24,9 @@ QString gravaFlag(PassContext& ctx, const ChaveCupom& chave, int pLV) {
   sql::Connection& conexao = ctx.pos.ZConnectFrtRtg;
   try {
     sql::Query ZQryUpdFrtRtg(&conexao, QStringLiteral("ZQryUpdFrtRtg"));
-    ZQryUpdFrtRtg.setSql(QStringLiteral("UPDATE ZAN_M00 SET LV = :LV WHERE M00AD = :NroCupom AND M00AC = :Pdv AND "
-                                        "M00AF = :DataProc AND M00ZA = :CodLoja"));
+    ZQryUpdFrtRtg.setSql(
+        QStringLiteral("UPDATE ZAN_M00 SET LV = :LV WHERE M00AD = :NroCupom AND M00AC = :Pdv AND "
+                       "M00AF = :DataProc AND M00ZA = :CodLoja"));
     ZQryUpdFrtRtg.setParam(QStringLiteral("LV"), pLV);
     ZQryUpdFrtRtg.setParam(QStringLiteral("NroCupom"), chave.cupom);
     ZQryUpdFrtRtg.setParam(QStringLiteral("Pdv"), chave.pdv);
@@ -58,17 +59,26 @@ void AtualizaFlagCupom(PassContext& ctx, int pLV) {
     erro = errorText(e);
   }
   if (erro.isEmpty()) return;
-  ctx.recorder.HandleError(chave.loja, data, chave.pdv, chave.cupom, QStringLiteral("AtualizaFlagCupom"),
-                           QStringLiteral("Erro na execução da procedure AtualizaFlagCupom"), erro, QString(),
-                           log::kErroPulso, true);
+  ctx.recorder.HandleError({.loja = chave.loja,
+                            .data = data,
+                            .pdv = chave.pdv,
+                            .cupom = chave.cupom,
+                            .titulo = QStringLiteral("AtualizaFlagCupom"),
+                            .texto = QStringLiteral("Erro na execução da procedure AtualizaFlagCupom"),
+                            .mensagem = erro});
 }
 
-void atualizaFlagCupomParam(PassContext& ctx, const QDateTime& pData, int pLoja, int pPdv, int pCupom, int pLV) {
+void atualizaFlagCupomParam(PassContext& ctx, const QDateTime& pData, int pLoja, int pPdv, int pCupom,
+                            int pLV) {
   const QString erro = gravaFlag(ctx, {QVariant(pData), pLoja, pPdv, pCupom}, pLV);
   if (erro.isEmpty()) return;
-  ctx.recorder.HandleError(pLoja, pData, pPdv, pCupom, QStringLiteral("AtualizaFlagCupomParam"),
-                           QStringLiteral("Erro na execução da procedure AtualizaFlagCupomParam"), erro, QString(),
-                           log::kErroPulso, true);
+  ctx.recorder.HandleError({.loja = pLoja,
+                            .data = pData,
+                            .pdv = pPdv,
+                            .cupom = pCupom,
+                            .titulo = QStringLiteral("AtualizaFlagCupomParam"),
+                            .texto = QStringLiteral("Erro na execução da procedure AtualizaFlagCupomParam"),
+                            .mensagem = erro});
 }
 
 }  // namespace pulso::pass

@@ -1,13 +1,13 @@
 #include "pass/sale_log.h"
 
-#include "sql/connection.h"
 #include "db/erp_data_module.h"
-#include "sql/query.h"
 #include "log/debug_trace.h"
 #include "log/recorder.h"
 #include "pass/error_text.h"
 #include "pass/pass_context.h"
 #include "pass/pos_query_set.h"
+#include "sql/connection.h"
+#include "sql/query.h"
 
 namespace pulso::pass {
 
@@ -21,8 +21,9 @@ void VerificaTabLogVenda(PassContext& ctx) {
     dataProc = cupons.field(QStringLiteral("DataProc")).asDateTime();
 
     sql::Query QryExisteLogVda(&ctx.erp.SQLConnGST, QStringLiteral("QryExisteLogVda"));
-    QryExisteLogVda.setSql(QStringLiteral(
-        "SELECT COUNT(*) AS NUM_REGISTRO FROM TAB_LOG_VENDA WHERE COD_LOJA = :COD_LOJA AND DTA_VENDA = :DTA_VENDA"));
+    QryExisteLogVda.setSql(
+        QStringLiteral("SELECT COUNT(*) AS NUM_REGISTRO FROM TAB_LOG_VENDA WHERE COD_LOJA = :COD_LOJA AND "
+                       "DTA_VENDA = :DTA_VENDA"));
     QryExisteLogVda.setParam(QStringLiteral("COD_LOJA"), loja);
     QryExisteLogVda.setParam(QStringLiteral("DTA_VENDA"), dataProc.date());
     ctx.debug.ModoDepuracao(QStringLiteral("12-VerificaTabLogVenda"));
@@ -40,9 +41,11 @@ void VerificaTabLogVenda(PassContext& ctx) {
     ctx.debug.ModoDepuracao(QStringLiteral("15-VerificaTabLogVenda"));
     escrita.commit();
   } catch (const std::exception& e) {
-    ctx.recorder.HandleError(loja, dataProc, 0, 0, QStringLiteral("VerificaTabLogVenda"),
-                             QStringLiteral("Erro na execução da procedure VerificaTabLogVenda"), errorText(e),
-                             QString(), log::kErroPulso, true);
+    ctx.recorder.HandleError({.loja = loja,
+                              .data = dataProc,
+                              .titulo = QStringLiteral("VerificaTabLogVenda"),
+                              .texto = QStringLiteral("Erro na execução da procedure VerificaTabLogVenda"),
+                              .mensagem = errorText(e)});
   }
 }
 

@@ -14,7 +14,6 @@
 #include "pass/coupon_cursor.h"
 #include "pass/coupon_gates.h"
 #include "pass/error_text.h"
-#include "road/later_steps.h"
 #include "pass/pass_context.h"
 #include "pass/pos_query_set.h"
 #include "pass/processed_flags.h"
@@ -25,6 +24,7 @@
 #include "posting/finance/financial_dispatch.h"
 #include "posting/sales/fiscal_register.h"
 #include "posting/sales/item_posting.h"
+#include "road/later_steps.h"
 
 namespace pulso::road {
 
@@ -158,11 +158,13 @@ bool IntegrationPass::percorreCupons() {
     } catch (const std::exception& e) {
       if (ctx_.erp.erpDbKind == 3 && ctx_.erp.SQLConnGST.inTransaction()) ctx_.erp.SQLConnGST.rollback();
       const sql::RecordSet& c = ctx_.queries.CliCupom();
-      ctx_.recorder.HandleError(
-          c.field(QStringLiteral("CodLoja")).asInteger(), c.field(QStringLiteral("DataProc")).asDateTime(),
-          c.field(QStringLiteral("Pdv")).asInteger(), c.field(QStringLiteral("NroCupom")).asInteger(),
-          errorClassName(e), QStringLiteral("ExecutaFrenteRetag : ") + ctx_.stepLabel, errorText(e),
-          QString(), log::kErroPulso, true);
+      ctx_.recorder.HandleError({.loja = c.field(QStringLiteral("CodLoja")).asInteger(),
+                                 .data = c.field(QStringLiteral("DataProc")).asDateTime(),
+                                 .pdv = c.field(QStringLiteral("Pdv")).asInteger(),
+                                 .cupom = c.field(QStringLiteral("NroCupom")).asInteger(),
+                                 .titulo = errorClassName(e),
+                                 .texto = QStringLiteral("ExecutaFrenteRetag : ") + ctx_.stepLabel,
+                                 .mensagem = errorText(e)});
       // Every failure counts, a lost connection included: the recorder has waited for it to
       // come back, so a coupon that failed for that alone gets its next try, and a cause the
       // reconnection does not cure cannot hold the pass on one coupon.
@@ -197,18 +199,29 @@ void IntegrationPass::desisteDoCupom(int tentativas, const QString& ultimoErro) 
   ctx_.guard.reconnecting = false;
   posting::cancelamentoVendaCOO(ctx_, dataProc.date(), loja, pdv, cupom, true);
   AtualizaFlagCupom(ctx_, 0);
-  ctx_.recorder.HandleError(loja, dataProc, pdv, cupom, QStringLiteral("ExecutaFrenteRetag"),
-                            QStringLiteral("Cupom não processado após ") + QString::number(tentativas) +
-                                QStringLiteral(" tentativas; será lido novamente na próxima leitura."),
-                            ultimoErro, QString(), log::kAvisoPulso, false);
+  ctx_.recorder.HandleError({.loja = loja,
+                             .data = dataProc,
+                             .pdv = pdv,
+                             .cupom = cupom,
+                             .titulo = QStringLiteral("ExecutaFrenteRetag"),
+                             .texto = QStringLiteral("Cupom não processado após ") +
+                                      QString::number(tentativas) +
+                                      QStringLiteral(" tentativas; será lido novamente na próxima leitura."),
+                             .mensagem = ultimoErro,
+                             .tipo = log::kAvisoPulso,
+                             .verificaConexao = false});
 }
 
 void IntegrationPass::avisoBloqueio(const QString& titulo, const QString& texto) {
   const sql::RecordSet& c = ctx_.queries.CliCupom();
-  ctx_.recorder.HandleError(
-      c.field(QStringLiteral("CodLoja")).asInteger(), c.field(QStringLiteral("DataProc")).asDateTime(),
-      c.field(QStringLiteral("Pdv")).asInteger(), c.field(QStringLiteral("NroCupom")).asInteger(), titulo,
-      texto, QString(), QString(), log::kAvisoPulso, false);
+  ctx_.recorder.HandleError({.loja = c.field(QStringLiteral("CodLoja")).asInteger(),
+                             .data = c.field(QStringLiteral("DataProc")).asDateTime(),
+                             .pdv = c.field(QStringLiteral("Pdv")).asInteger(),
+                             .cupom = c.field(QStringLiteral("NroCupom")).asInteger(),
+                             .titulo = titulo,
+                             .texto = texto,
+                             .tipo = log::kAvisoPulso,
+                             .verificaConexao = false});
 }
 
 IntegrationPass::Resultado IntegrationPass::processaCupom() {
@@ -230,11 +243,13 @@ IntegrationPass::Resultado IntegrationPass::processaCupom() {
       if (dataProc.date() != lastBlockedDay_) {
         lastBlockedDay_ = dataProc.date();
         ctx_.recorder.HandleError(
-            0, dataProc, 0, 0, QStringLiteral("Início de dia"),
-            QStringLiteral("Registro Bloqueado. Inicio de dia não realizado na data do movimento. "
-                           "Data do último início de dia: ") +
-                ultimo,
-            QString(), QString(), log::kAvisoPulso, false);
+            {.data = dataProc,
+             .titulo = QStringLiteral("Início de dia"),
+             .texto = QStringLiteral("Registro Bloqueado. Inicio de dia não realizado na data do movimento. "
+                                     "Data do último início de dia: ") +
+                      ultimo,
+             .tipo = log::kAvisoPulso,
+             .verificaConexao = false});
       }
       return Resultado::Pulado;
     }

@@ -52,8 +52,7 @@ TEST_F(Reconnection, OccurrenceWaitsForTheLostDatabaseAndRecordsTheComeBack) {
       QThread::msleep(1500);
       server.restart();
     });
-    service->recorder.HandleError(0, QDateTime::currentDateTime(), 0, 0, QStringLiteral("Original"), QString(),
-                                  QString(), QString(), 2, true);
+    service->recorder.HandleError({.titulo = QStringLiteral("Original"), .texto = QString(), .tipo = 2});
     restarter.join();
 
     EXPECT_TRUE(ui.statusLines.contains(c.status)) << ui.statusLines.join(QLatin1Char('|')).toStdString();

@@ -1,8 +1,9 @@
 // The occurrence and operational-log rows, exactly as the ERP's screens read them.
+#include "log/recorder.h"
+
 #include <gtest/gtest.h>
 
 #include "common/system.h"
-#include "log/recorder.h"
 #include "service_fixture.h"
 
 namespace pulso::test {
@@ -21,14 +22,22 @@ TEST_F(Recorder, OccurrenceRowFoldsWindowsLineBreaksAndCarriesTheLastStep) {
   service->debug.ModoDepuracao(QStringLiteral("3-ProcessaItens"));
   const QDateTime dataProc(QDate(2024, 3, 5), QTime(14, 30, 12));
   const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
-  EXPECT_EQ(service->recorder.HandleError(kStore, dataProc, 4, 1234, QStringLiteral("ProcessaItens"),
-                                          QStringLiteral("Erro na procedure\r\nProcessaItens"),
-                                          QStringLiteral("Erro: linha 1\r\nlinha 2\rsó CR\nsó LF"),
-                                          QStringLiteral("INSERT INTO X"), 2, false),
-            0);
-  const auto rows = erpRows(QStringLiteral(
-      "SELECT COD_LOJA, DTA_OCORRENCIA, DTA_CUPOM, NUM_PDV, NUM_CUPOM_FISCAL, DES_TITULO, DES_EXCECAO, DES_TEXTO, "
-      "DES_SQL, NUM_TIPO FROM TAB_OCORRENCIA_ONLINE"));
+  EXPECT_EQ(
+      service->recorder.HandleError({.loja = kStore,
+                                     .data = dataProc,
+                                     .pdv = 4,
+                                     .cupom = 1234,
+                                     .titulo = QStringLiteral("ProcessaItens"),
+                                     .texto = QStringLiteral("Erro na procedure\r\nProcessaItens"),
+                                     .mensagem = QStringLiteral("Erro: linha 1\r\nlinha 2\rsó CR\nsó LF"),
+                                     .sql = QStringLiteral("INSERT INTO X"),
+                                     .tipo = 2,
+                                     .verificaConexao = false}),
+      0);
+  const auto rows =
+      erpRows(QStringLiteral("SELECT COD_LOJA, DTA_OCORRENCIA, DTA_CUPOM, NUM_PDV, NUM_CUPOM_FISCAL, "
+                             "DES_TITULO, DES_EXCECAO, DES_TEXTO, "
+                             "DES_SQL, NUM_TIPO FROM TAB_OCORRENCIA_ONLINE"));
   ASSERT_EQ(rows.size(), 1);
   const QVariantList& r = rows[0];
   EXPECT_EQ(r[0].toInt(), kStore);
@@ -48,16 +57,15 @@ TEST_F(Recorder, OccurrenceRowFoldsWindowsLineBreaksAndCarriesTheLastStep) {
 TEST_F(Recorder, LastStepIsKeptWithDebugModeOff) {
   ASSERT_FALSE(service->debug.debugMode);
   service->debug.ModoDepuracao(QStringLiteral("1-VerificaTabLogVenda"));
-  service->recorder.HandleError(0, QDateTime::currentDateTime(), 0, 0, QStringLiteral("T"), QString(), QString(),
-                                QString(), 1, false);
+  service->recorder.HandleError(
+      {.titulo = QStringLiteral("T"), .texto = QString(), .tipo = 1, .verificaConexao = false});
   EXPECT_TRUE(ui.debugLines.isEmpty());
   EXPECT_EQ(erpRows(QStringLiteral("SELECT DES_SQL FROM TAB_OCORRENCIA_ONLINE"))[0][0].toString(),
             QStringLiteral("Ultimo ponto depuração: 1-VerificaTabLogVenda - "));
 }
 
 TEST_F(Recorder, HealthyConnectionsAreTestedAndTheRowStillWritten) {
-  service->recorder.HandleError(0, QDateTime::currentDateTime(), 0, 0, QStringLiteral("T"), QString(), QString(),
-                                QString(), 2, true);
+  service->recorder.HandleError({.titulo = QStringLiteral("T"), .texto = QString(), .tipo = 2});
   EXPECT_EQ(erpRows(QStringLiteral("SELECT COUNT(*) FROM TAB_OCORRENCIA_ONLINE"))[0][0].toInt(), 1);
   EXPECT_TRUE(service->erp.SQLConnGST.connected());
   EXPECT_TRUE(service->pos.ZConnectFrtRtg.connected());
@@ -66,17 +74,19 @@ TEST_F(Recorder, HealthyConnectionsAreTestedAndTheRowStillWritten) {
 
 TEST_F(Recorder, AFailedInsertGoesToTheDebugOutputAndIsNotPassedOn) {
   erp->execute(QStringLiteral("DROP TABLE TAB_OCORRENCIA_ONLINE"), {});
-  EXPECT_NO_THROW(service->recorder.HandleError(0, QDateTime::currentDateTime(), 0, 0, QStringLiteral("T"), QString(),
-                                                QString(), QString(), 2, false));
+  EXPECT_NO_THROW(service->recorder.HandleError(
+      {.titulo = QStringLiteral("T"), .texto = QString(), .tipo = 2, .verificaConexao = false}));
   ASSERT_EQ(ui.debugLines.size(), 1);
-  EXPECT_TRUE(ui.debugLines[0].startsWith(QStringLiteral("Erro no registro de LOG."))) << ui.debugLines[0].toStdString();
+  EXPECT_TRUE(ui.debugLines[0].startsWith(QStringLiteral("Erro no registro de LOG.")))
+      << ui.debugLines[0].toStdString();
   EXPECT_FALSE(service->erp.SQLConnGST.inTransaction());
 }
 
 TEST_F(Recorder, OperationalLogDescribesTheRegisteredInstanceOrThisMachine) {
-  erp->execute(QStringLiteral("INSERT INTO TAB_INSTANCIA_ONLINE (COD_LOJA, DES_MAQUINA, DES_PATH_APLICACAO, NUM_IP, "
-                              "NUM_TIPO_FRENTE) VALUES (?, 'CAIXA-01', 'C:\\PULSO\\', '10.0.0.5', 0)"),
-               {kStore});
+  erp->execute(
+      QStringLiteral("INSERT INTO TAB_INSTANCIA_ONLINE (COD_LOJA, DES_MAQUINA, DES_PATH_APLICACAO, NUM_IP, "
+                     "NUM_TIPO_FRENTE) VALUES (?, 'CAIXA-01', 'C:\\PULSO\\', '10.0.0.5', 0)"),
+      {kStore});
   struct Case {
     int loja;
     int indice;
@@ -92,11 +102,12 @@ TEST_F(Recorder, OperationalLogDescribesTheRegisteredInstanceOrThisMachine) {
   };
   for (const Case& c : cases) {
     erp->execute(QStringLiteral("DELETE FROM TAB_LOG_ONLINE"), {});
-    service->recorder.registraLogOnline(c.loja, c.indice, 5, 3, QStringLiteral("Pulso"), QStringLiteral("msg"),
-                                        QDate(2024, 1, 31));
-    const auto rows = erpRows(QStringLiteral(
-        "SELECT COD_LOJA, DES_USUARIO, DES_MAQUINA, DES_PATH_APLICACAO, NUM_IP, DES_LOG, NUM_TIPO_LOG, NUM_PDV, DTA_MR "
-        "FROM TAB_LOG_ONLINE"));
+    service->recorder.registraLogOnline(c.loja, c.indice, 5, 3, QStringLiteral("Pulso"),
+                                        QStringLiteral("msg"), QDate(2024, 1, 31));
+    const auto rows =
+        erpRows(QStringLiteral("SELECT COD_LOJA, DES_USUARIO, DES_MAQUINA, DES_PATH_APLICACAO, NUM_IP, "
+                               "DES_LOG, NUM_TIPO_LOG, NUM_PDV, DTA_MR "
+                               "FROM TAB_LOG_ONLINE"));
     ASSERT_EQ(rows.size(), 1) << c.indice;
     const QVariantList& r = rows[0];
     EXPECT_EQ(r[0].toInt(), c.expectedLoja);
@@ -112,7 +123,8 @@ TEST_F(Recorder, OperationalLogDescribesTheRegisteredInstanceOrThisMachine) {
     }
   }
   erp->execute(QStringLiteral("DELETE FROM TAB_LOG_ONLINE"), {});
-  service->recorder.registraLogOnline(kStore, 2, 0, 0, QStringLiteral("Pulso"), QStringLiteral("msg"), QDate());
+  service->recorder.registraLogOnline(kStore, 2, 0, 0, QStringLiteral("Pulso"), QStringLiteral("msg"),
+                                      QDate());
   EXPECT_TRUE(erpRows(QStringLiteral("SELECT * FROM TAB_LOG_ONLINE")).isEmpty());
 }
 

@@ -4,16 +4,16 @@
 #include <stdexcept>
 
 #include "common/dates.h"
-#include "sql/connection.h"
-#include "sql/dialect.h"
 #include "db/erp_data_module.h"
-#include "sql/query.h"
 #include "log/debug_trace.h"
 #include "log/recorder.h"
 #include "pass/coupon_gates.h"
 #include "pass/error_text.h"
 #include "pass/pass_context.h"
 #include "posting/sales/report_text.h"
+#include "sql/connection.h"
+#include "sql/dialect.h"
+#include "sql/query.h"
 
 namespace pulso::posting {
 
@@ -155,9 +155,13 @@ void cancelamentoVendaCOO(pass::PassContext& ctx, const QDate& pData, int pLoja,
     erp.discardTransaction();
     const QString message = pass::errorText(e);
     ctx.debug.ModoDepuracao(QStringLiteral("cancelamentoVendaCOO - Erro: ") + message);
-    ctx.recorder.HandleError(
-        pLoja, QDateTime(pData, QTime(0, 0)), pPDV, pCupom, QStringLiteral("cancelamentoVendaCOO"),
-        QStringLiteral("Erro na procedure cancelamentoVendaCOO"), message, QString(), log::kErroPulso, true);
+    ctx.recorder.HandleError({.loja = pLoja,
+                              .data = QDateTime(pData, QTime(0, 0)),
+                              .pdv = pPDV,
+                              .cupom = pCupom,
+                              .titulo = QStringLiteral("cancelamentoVendaCOO"),
+                              .texto = QStringLiteral("Erro na procedure cancelamentoVendaCOO"),
+                              .mensagem = message});
     return;
   }
   ctx.debug.ModoDepuracao(QStringLiteral("cancelamentoVendaCOO - Deleta financeiro"));
@@ -222,10 +226,13 @@ void cancelamentoFinanceiroCOO(pass::PassContext& ctx, const QDate& pData, int p
     erp.discardTransaction();
     const QString message = pass::errorText(e);
     ctx.debug.ModoDepuracao(QStringLiteral("cancelamentoFinanceiroCOO - Erro ") + message);
-    ctx.recorder.HandleError(pLoja, QDateTime(pData, QTime(0, 0)), pPDV, pCupom,
-                             QStringLiteral("cancelamentoFinanceiroCOO"),
-                             QStringLiteral("Erro na procedure cancelamentoFinanceiroCOO"), message,
-                             QString(), log::kErroPulso, true);
+    ctx.recorder.HandleError({.loja = pLoja,
+                              .data = QDateTime(pData, QTime(0, 0)),
+                              .pdv = pPDV,
+                              .cupom = pCupom,
+                              .titulo = QStringLiteral("cancelamentoFinanceiroCOO"),
+                              .texto = QStringLiteral("Erro na procedure cancelamentoFinanceiroCOO"),
+                              .mensagem = message});
   }
 }
 
@@ -242,10 +249,12 @@ bool verificaTesourariaConferida(pass::PassContext& ctx, int pLoja, int pPdv, co
     qry.open();
     return qry.field(QStringLiteral("REG")).asInteger() != 0;
   } catch (const std::exception& e) {
-    ctx.recorder.HandleError(pLoja, QDateTime(pData, QTime(0, 0)), pPdv, 0,
-                             QStringLiteral("Verificação de tesouraria conferida"),
-                             QStringLiteral("Erro na verificação de tesouraria conferida"),
-                             QStringLiteral("Erro: ") + pass::errorText(e), QString(), log::kErroPulso, true);
+    ctx.recorder.HandleError({.loja = pLoja,
+                              .data = QDateTime(pData, QTime(0, 0)),
+                              .pdv = pPdv,
+                              .titulo = QStringLiteral("Verificação de tesouraria conferida"),
+                              .texto = QStringLiteral("Erro na verificação de tesouraria conferida"),
+                              .mensagem = QStringLiteral("Erro: ") + pass::errorText(e)});
     return true;
   }
 }

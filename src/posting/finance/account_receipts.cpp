@@ -7,20 +7,20 @@
 #include "common/documents.h"
 #include "common/operator_ui.h"
 #include "common/text.h"
-#include "sql/connection.h"
 #include "db/erp_data_module.h"
-#include "sql/query.h"
 #include "log/debug_trace.h"
 #include "log/recorder.h"
 #include "pass/error_text.h"
+#include "pass/financial_posting_context.h"
 #include "pass/pass_context.h"
 #include "pass/pos_query_set.h"
 #include "posting/finance/customers.h"
 #include "posting/finance/due_dates.h"
 #include "posting/finance/financial_dispatch.h"
-#include "pass/financial_posting_context.h"
 #include "posting/finance/tender_values.h"
 #include "posting/finance/treasury.h"
+#include "sql/connection.h"
+#include "sql/query.h"
 
 namespace pulso::posting {
 
@@ -176,7 +176,7 @@ void dadosTef(Insercao& ins, const sql::RecordSet& linha) {
 }
 
 void registraGeral(pass::PassContext& ctx, const QString& rotina, const std::exception& e) {
-  ctx.recorder.registraFalha(rotina, QStringLiteral("Erro na procedure ") + rotina, e);
+  ctx.recorder.falhaNaProcedure(rotina, e);
 }
 
 }  // namespace
@@ -320,9 +320,14 @@ void ProcessaRecebimento(pass::PassContext& ctx, pass::FinancialPostingContext& 
         textoOcorrencia = fin.stepLabel + cliente + QStringLiteral(" - Nr.Cheque: ") +
                           texto(linha, "NUM_CHEQUE") + valorTexto;
       }
-      ctx.recorder.HandleError(loja, dataProc, pdv, cupom,
-                               QStringLiteral("ERRO AO INCLUIR RECEBIMENTO ") + pass::errorClassName(e),
-                               textoOcorrencia, erro, QString(), log::kErroPulso, true);
+      ctx.recorder.HandleError(
+          {.loja = loja,
+           .data = dataProc,
+           .pdv = pdv,
+           .cupom = cupom,
+           .titulo = QStringLiteral("ERRO AO INCLUIR RECEBIMENTO ") + pass::errorClassName(e),
+           .texto = textoOcorrencia,
+           .mensagem = erro});
     }
   } catch (const std::exception& e) {
     registraGeral(ctx, QStringLiteral("processaRecebimento"), e);

@@ -8,20 +8,20 @@
 #include "common/dates.h"
 #include "common/numbers.h"
 #include "common/text.h"
-#include "sql/connection.h"
 #include "db/erp_data_module.h"
-#include "sql/query.h"
-#include "sql/record_set.h"
 #include "log/debug_trace.h"
 #include "log/recorder.h"
 #include "pass/error_text.h"
+#include "pass/financial_posting_context.h"
 #include "pass/pass_context.h"
 #include "pass/pos_query_set.h"
 #include "pass/processed_flags.h"
 #include "posting/finance/customers.h"
 #include "posting/finance/due_dates.h"
-#include "pass/financial_posting_context.h"
 #include "posting/finance/tender_values.h"
+#include "sql/connection.h"
+#include "sql/query.h"
+#include "sql/record_set.h"
 
 namespace pulso::posting {
 
@@ -203,8 +203,7 @@ int RetornaCodConv(pass::PassContext& ctx, int CodCli) {
     qry.open();
     return qry.isEmpty() ? 0 : qry.field(QStringLiteral("COD_CONVENIO")).asInteger();
   } catch (const std::exception& e) {
-    ctx.recorder.registraFalha(QStringLiteral("RetornaCodConv"),
-                               QStringLiteral("Erro na function RetornaCodConv"), e);
+    ctx.recorder.falhaNaFunction(QStringLiteral("RetornaCodConv"), e);
     return 0;
   }
 }
@@ -226,10 +225,13 @@ bool verificaExistenciaFinanceiro(pass::PassContext& ctx, const QDateTime& pData
     QryVerifExistFinanceiro.open();
     return QryVerifExistFinanceiro.field(QStringLiteral("QTD_REG")).asInteger() > 0;
   } catch (const std::exception& e) {
-    ctx.recorder.HandleError(pLoja, pData, pPdv, pCupom, QStringLiteral("verificaExistenciaFinanceiro"),
-                             QStringLiteral("Erro na function verificaExistenciaFinanceiro"),
-                             QStringLiteral("Erro : ") + pass::errorText(e), QString(), log::kErroPulso,
-                             true);
+    ctx.recorder.HandleError({.loja = pLoja,
+                              .data = pData,
+                              .pdv = pPdv,
+                              .cupom = pCupom,
+                              .titulo = QStringLiteral("verificaExistenciaFinanceiro"),
+                              .texto = QStringLiteral("Erro na function verificaExistenciaFinanceiro"),
+                              .mensagem = QStringLiteral("Erro : ") + pass::errorText(e)});
     return true;
   }
 }
@@ -238,9 +240,13 @@ void AvisaTesourariaConferida(pass::PassContext& ctx, pass::FinancialPostingCont
                               const QDateTime& dataProc) {
   const QString chave = QString::number(pdv) + QString::number(loja) + common::formatShortDateTime(dataProc);
   if (fin.warnedTreasuryKey.isEmpty() || fin.warnedTreasuryKey != chave) {
-    ctx.recorder.HandleError(loja, dataProc, pdv, 0, QStringLiteral("Aviso: Tesouraria Já Conferida "),
-                             QStringLiteral("Somente o Financeiro não será incluído."), QString(), QString(),
-                             log::kAvisoPulso, false);
+    ctx.recorder.HandleError({.loja = loja,
+                              .data = dataProc,
+                              .pdv = pdv,
+                              .titulo = QStringLiteral("Aviso: Tesouraria Já Conferida "),
+                              .texto = QStringLiteral("Somente o Financeiro não será incluído."),
+                              .tipo = log::kAvisoPulso,
+                              .verificaConexao = false});
     fin.warnedTreasuryKey = chave;
   }
   pass::AtualizaFlagCupom(ctx, 1);
@@ -463,10 +469,13 @@ void ProcessaFinAnalitico(pass::PassContext& ctx, pass::FinancialPostingContext&
           // The ERP's own refusals of a record that exists or of a checked day are expected.
           if (!contemAlgum(maiusculo, {"EXISTE", "EXISTENTE", "CONFERIDA"})) {
             ctx.recorder.HandleError(
-                loja, dataProc, pdv, cupom,
-                QStringLiteral("Erro na inclusão do financeiro. ") + pass::errorClassName(e),
-                QStringLiteral("6 - ProcessaFinAnalitico : ") + fin.stepLabel, erro, QString(),
-                log::kErroPulso, true);
+                {.loja = loja,
+                 .data = dataProc,
+                 .pdv = pdv,
+                 .cupom = cupom,
+                 .titulo = QStringLiteral("Erro na inclusão do financeiro. ") + pass::errorClassName(e),
+                 .texto = QStringLiteral("6 - ProcessaFinAnalitico : ") + fin.stepLabel,
+                 .mensagem = erro});
           }
           break;
         }
@@ -475,7 +484,7 @@ void ProcessaFinAnalitico(pass::PassContext& ctx, pass::FinancialPostingContext&
       i = i == 0 ? 2 : i + 1;
     }
   } catch (const std::exception& e) {
-    ctx.recorder.registraFalha(kRotina, QStringLiteral("Erro na procedure ") + kRotina, e);
+    ctx.recorder.falhaNaProcedure(kRotina, e);
   }
 }
 

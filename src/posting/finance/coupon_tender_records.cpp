@@ -5,18 +5,18 @@
 
 #include "common/dates.h"
 #include "common/text.h"
-#include "sql/connection.h"
 #include "db/erp_data_module.h"
 #include "db/pos_data_module.h"
-#include "sql/query.h"
 #include "log/debug_trace.h"
 #include "log/recorder.h"
 #include "pass/error_text.h"
+#include "pass/financial_posting_context.h"
 #include "pass/pass_context.h"
 #include "pass/pos_query_set.h"
 #include "posting/finance/financial_dispatch.h"
-#include "pass/financial_posting_context.h"
 #include "posting/finance/tender_values.h"
+#include "sql/connection.h"
+#include "sql/query.h"
 
 namespace pulso::posting {
 
@@ -185,15 +185,16 @@ void insere(pass::PassContext& ctx, sql::Query& qry) {
   escrita.commit();
 }
 
-void registraFalha(pass::PassContext& ctx, const pass::FinancialPostingContext& fin, const sql::RecordSet& linha,
-                   const std::exception& e) {
+void registraFalha(pass::PassContext& ctx, const pass::FinancialPostingContext& fin,
+                   const sql::RecordSet& linha, const std::exception& e) {
   ctx.recorder.HandleError(
-      linha.field(QStringLiteral("COD_LOJA")).asInteger(),
-      linha.field(QStringLiteral("DATAPROC")).asDateTime(),
-      linha.field(QStringLiteral("NUM_PDV")).asInteger(),
-      linha.field(QStringLiteral("NUM_CUPOM")).asInteger(),
-      QStringLiteral("ERRO AO INCLUIR TAB_CUPOM_FINALIZADORA ") + pass::errorClassName(e), fin.stepLabel,
-      pass::errorText(e), QString(), log::kErroPulso, true);
+      {.loja = linha.field(QStringLiteral("COD_LOJA")).asInteger(),
+       .data = linha.field(QStringLiteral("DATAPROC")).asDateTime(),
+       .pdv = linha.field(QStringLiteral("NUM_PDV")).asInteger(),
+       .cupom = linha.field(QStringLiteral("NUM_CUPOM")).asInteger(),
+       .titulo = QStringLiteral("ERRO AO INCLUIR TAB_CUPOM_FINALIZADORA ") + pass::errorClassName(e),
+       .texto = fin.stepLabel,
+       .mensagem = pass::errorText(e)});
 }
 
 }  // namespace

@@ -10,7 +10,6 @@
 #include "common/numbers.h"
 #include "common/regional.h"
 #include "common/text.h"
-#include "sql/connection.h"
 #include "db/erp_data_module.h"
 #include "log/recorder.h"
 #include "pass/error_text.h"
@@ -18,6 +17,7 @@
 #include "pass/pos_query_set.h"
 #include "posting/finance/due_dates.h"
 #include "posting/finance/tender_values.h"
+#include "sql/connection.h"
 
 namespace pulso::posting {
 
@@ -171,9 +171,15 @@ void cadastra(db::ErpDataModule& erp, log::Recorder& recorder, const LinhaCadast
     sql::RecordSet& CliProxCod = QryProxCod.records();
     int novoCodigo = 0;
     if (CliProxCod.isEmpty()) {
-      recorder.HandleError(loja, dataProc, pdv, cupom, QStringLiteral("Valor Próx.Código não encontrado."),
-                           dados.stepLabel, QStringLiteral("Nr.Cheque ") + numCheque, QString(),
-                           log::kAvisoPulso, false);
+      recorder.HandleError({.loja = loja,
+                            .data = dataProc,
+                            .pdv = pdv,
+                            .cupom = cupom,
+                            .titulo = QStringLiteral("Valor Próx.Código não encontrado."),
+                            .texto = dados.stepLabel,
+                            .mensagem = QStringLiteral("Nr.Cheque ") + numCheque,
+                            .tipo = log::kAvisoPulso,
+                            .verificaConexao = false});
     } else {
       novoCodigo = CliProxCod.field(QStringLiteral("PROXIMO_VALOR")).asInteger();
       for (CliProxCod.first(); !CliProxCod.eof(); CliProxCod.next()) {
@@ -207,8 +213,13 @@ void cadastra(db::ErpDataModule& erp, log::Recorder& recorder, const LinhaCadast
       return [&, titulo](const std::exception& e) {
         const QString erro = pass::errorText(e);
         if (recusaConhecida(erro, true)) return;
-        recorder.HandleError(loja, dataProc, pdv, cupom, titulo + pass::errorClassName(e), naoIncluido, erro,
-                             QString(), log::kErroPulso, true);
+        recorder.HandleError({.loja = loja,
+                              .data = dataProc,
+                              .pdv = pdv,
+                              .cupom = cupom,
+                              .titulo = titulo + pass::errorClassName(e),
+                              .texto = naoIncluido,
+                              .mensagem = erro});
       };
     };
 
@@ -252,10 +263,14 @@ void cadastra(db::ErpDataModule& erp, log::Recorder& recorder, const LinhaCadast
     SQLUpdProxCod.setSql(QStringLiteral(
         "UPDATE TAB_PROXIMO_CODIGO SET PROXIMO_VALOR = PROXIMO_VALOR+1 WHERE CAMPO = 'CLI_CPREF_LNEGRA' "));
     executaSozinho(erp, SQLUpdProxCod, [&](const std::exception& e) {
-      recorder.HandleError(
-          loja, dataProc, pdv, cupom, v.rotina,
-          QStringLiteral("Erro na execução da procedure ") + v.rotina + QStringLiteral(" - SQLUpdProxCod"),
-          pass::errorText(e), QString(), log::kErroPulso, true);
+      recorder.HandleError({.loja = loja,
+                            .data = dataProc,
+                            .pdv = pdv,
+                            .cupom = cupom,
+                            .titulo = v.rotina,
+                            .texto = QStringLiteral("Erro na execução da procedure ") + v.rotina +
+                                     QStringLiteral(" - SQLUpdProxCod"),
+                            .mensagem = pass::errorText(e)});
     });
 
     // 7. The cheque receivable against the new customer.
@@ -313,15 +328,18 @@ void cadastra(db::ErpDataModule& erp, log::Recorder& recorder, const LinhaCadast
     p("NUM_SEQ_FIN", linha.field(QStringLiteral("SEQUENCIAL")).value());
     p("COD_OPERADOR", linha.field(QStringLiteral("COD_OPERADOR")).value());
     executaSozinho(erp, QryUptTabFluxo, [&](const std::exception& e) {
-      recorder.HandleError(loja, dataProc, pdv, cupom,
-                           QStringLiteral("ERRO AO INCLUIR FINANCEIRO ") + pass::errorClassName(e),
-                           dados.stepLabel + QStringLiteral(" CPF/CNPJ: ") + common::MascaraCPF(codCliente) +
-                               QStringLiteral(" - Nr.Cheque: ") + numCheque + QStringLiteral(" - VALOR: ") +
-                               FormataValor(valRecebFin),
-                           pass::errorText(e), QString(), log::kErroPulso, true);
+      recorder.HandleError({.loja = loja,
+                            .data = dataProc,
+                            .pdv = pdv,
+                            .cupom = cupom,
+                            .titulo = QStringLiteral("ERRO AO INCLUIR FINANCEIRO ") + pass::errorClassName(e),
+                            .texto = dados.stepLabel + QStringLiteral(" CPF/CNPJ: ") +
+                                     common::MascaraCPF(codCliente) + QStringLiteral(" - Nr.Cheque: ") +
+                                     numCheque + QStringLiteral(" - VALOR: ") + FormataValor(valRecebFin),
+                            .mensagem = pass::errorText(e)});
     });
   } catch (const std::exception& e) {
-    recorder.registraFalha(v.rotinaMinuscula, QStringLiteral("Erro na procedure ") + v.rotinaMinuscula, e);
+    recorder.falhaNaProcedure(v.rotinaMinuscula, e);
   }
 }
 
@@ -398,8 +416,7 @@ int Clientes::BuscaCodCliNorticaNOVO(const QString& CodCliente) {
     return achou ? CliCodCliNortica().field(QStringLiteral("COD_CLIENTE")).asInteger() : 0;
   } catch (const std::exception& e) {
     QryCodCliNortica.close();
-    recorder_.registraFalha(QStringLiteral("BuscaCodCliNorticaNOVO"),
-                            QStringLiteral("Erro na function BuscaCodCliNorticaNOVO"), e);
+    recorder_.falhaNaFunction(QStringLiteral("BuscaCodCliNorticaNOVO"), e);
     return 0;
   }
 }

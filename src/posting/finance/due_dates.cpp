@@ -4,9 +4,9 @@
 #include <stdexcept>
 
 #include "db/erp_data_module.h"
-#include "sql/query.h"
 #include "log/recorder.h"
 #include "pass/error_text.h"
+#include "sql/query.h"
 
 namespace pulso::posting {
 
@@ -203,8 +203,7 @@ QDate CalculaCarencia(db::ErpDataModule& erp, log::Recorder& recorder, const QDa
   try {
     return CarenciaCalculada(DtaVencCalculado, DtaVenda, NumCond, DiasCarencia(erp, CodEntidade));
   } catch (const std::exception& e) {
-    recorder.registraFalha(QStringLiteral("CalculaCarencia"),
-                           QStringLiteral("Erro na function CalculaCarencia"), e);
+    recorder.falhaNaFunction(QStringLiteral("CalculaCarencia"), e);
     return semVinteNoveFevereiro(DtaVencCalculado);
   }
 }

@@ -4,18 +4,18 @@
 
 #include "db/erp_data_module.h"
 #include "db/pos_data_module.h"
-#include "sql/query.h"
-#include "sql/record_set.h"
 #include "log/debug_trace.h"
 #include "log/recorder.h"
 #include "pass/error_text.h"
+#include "pass/financial_posting_context.h"
 #include "pass/pass_context.h"
 #include "pass/pos_query_set.h"
 #include "posting/finance/analytic_receivables.h"
-#include "pass/financial_posting_context.h"
 #include "posting/finance/synthetic_receivables.h"
 #include "posting/finance/tender_values.h"
 #include "posting/finance/treasury.h"
+#include "sql/query.h"
+#include "sql/record_set.h"
 
 namespace pulso::posting {
 
@@ -49,8 +49,7 @@ int RetornaTipoFin(pass::PassContext& ctx, const QString& ZFinaliz, int ZLoja) {
     return tipo;
   } catch (const std::exception& e) {
     sql::LimpaSQLQry(SQLQry);
-    ctx.recorder.registraFalha(QStringLiteral("RetornaTipoFin"),
-                               QStringLiteral("Erro na function RetornaTipoFin"), e);
+    ctx.recorder.falhaNaFunction(QStringLiteral("RetornaTipoFin"), e);
     return 0;
   }
 }
@@ -75,8 +74,7 @@ int RetonaFinSintetica(pass::PassContext& ctx, const QString& ZFinaliz) {
     return entidade;
   } catch (const std::exception& e) {
     sql::LimpaSQLQry(SQLQry);
-    ctx.recorder.registraFalha(QStringLiteral("RetonaFinSintetica"),
-                               QStringLiteral("Erro na function RetonaFinSintetica"), e);
+    ctx.recorder.falhaNaFunction(QStringLiteral("RetonaFinSintetica"), e);
     return 0;
   }
 }
@@ -109,10 +107,14 @@ void ProcessaFinanceiro(pass::PassContext& ctx, pass::FinancialPostingContext& f
       if (CliEntidade.isEmpty()) {
         const QString texto = QStringLiteral(" TECLA PDV ") + fin.tenderKey +
                               QStringLiteral(" NAO VINCULADA A NENHUMA ENTIDADE  ");
-        ctx.recorder.HandleError(loja, linhas.field(QStringLiteral("DATAPROC")).asDateTime(),
-                                 linhas.field(QStringLiteral("NUM_PDV")).asInteger(),
-                                 linhas.field(QStringLiteral("NUM_CUPOM")).asInteger(), texto, texto,
-                                 QString(), QString(), log::kAvisoPulso, false);
+        ctx.recorder.HandleError({.loja = loja,
+                                  .data = linhas.field(QStringLiteral("DATAPROC")).asDateTime(),
+                                  .pdv = linhas.field(QStringLiteral("NUM_PDV")).asInteger(),
+                                  .cupom = linhas.field(QStringLiteral("NUM_CUPOM")).asInteger(),
+                                  .titulo = texto,
+                                  .texto = texto,
+                                  .tipo = log::kAvisoPulso,
+                                  .verificaConexao = false});
       }
       ctx.debug.ModoDepuracao(QStringLiteral("4 - ProcessaFinanceiro TipoFinCupom ") + tipoTexto);
 
@@ -141,8 +143,7 @@ void ProcessaFinanceiro(pass::PassContext& ctx, pass::FinancialPostingContext& f
       if (CliEntidade.field(QStringLiteral("COD_ENTIDADE")).asInteger() != 0) ProcessaTesouraria(ctx, fin);
     }
   } catch (const std::exception& e) {
-    ctx.recorder.registraFalha(QStringLiteral("processaFinanceiro"),
-                               QStringLiteral("Erro na procedure processaFinanceiro"), e);
+    ctx.recorder.falhaNaProcedure(QStringLiteral("processaFinanceiro"), e);
   }
 }
 

@@ -2,17 +2,17 @@
 
 #include <QDateTime>
 
-#include "sql/connection.h"
 #include "db/erp_data_module.h"
-#include "sql/query.h"
-#include "sql/record_set.h"
 #include "log/debug_trace.h"
 #include "log/recorder.h"
 #include "pass/error_text.h"
+#include "pass/financial_posting_context.h"
 #include "pass/pass_context.h"
 #include "pass/pos_query_set.h"
 #include "posting/finance/due_dates.h"
-#include "pass/financial_posting_context.h"
+#include "sql/connection.h"
+#include "sql/query.h"
+#include "sql/record_set.h"
 
 namespace pulso::posting {
 
@@ -72,7 +72,7 @@ void ProcessaFinSintetico(pass::PassContext& ctx, pass::FinancialPostingContext&
     const bool existe = QryExisteLanc.field(QStringLiteral("NUM_REGISTRO")).asInteger() > 0;
 
     sql::Query escrita(&erp.SQLConnGST,
-                      existe ? QStringLiteral("QryAtualizaFluxo") : QStringLiteral("QryUptTabFluxo"));
+                       existe ? QStringLiteral("QryAtualizaFluxo") : QStringLiteral("QryUptTabFluxo"));
     QString passo;
     if (existe) {
       ctx.debug.ModoDepuracao(QStringLiteral("3 - ProcessaFinSintetico QryAtualizaFluxo"));
@@ -143,13 +143,18 @@ void ProcessaFinSintetico(pass::PassContext& ctx, pass::FinancialPostingContext&
       // The ERP refusing a record that exists is expected. Anything else leaves the day's sum
       // short of this tender, so it is recorded: a checked day, and any other failure.
       if (!erro.contains(QLatin1String("EXISTE"))) {
-        ctx.recorder.HandleError(loja, dataProc, pdv, cupom,
-                                 QStringLiteral("ERRO AO INCLUIR FINANCEIRO ") + pass::errorClassName(e),
-                                 passo + fin.stepLabel, erro, QString(), log::kErroPulso, true);
+        ctx.recorder.HandleError(
+            {.loja = loja,
+             .data = dataProc,
+             .pdv = pdv,
+             .cupom = cupom,
+             .titulo = QStringLiteral("ERRO AO INCLUIR FINANCEIRO ") + pass::errorClassName(e),
+             .texto = passo + fin.stepLabel,
+             .mensagem = erro});
       }
     }
   } catch (const std::exception& e) {
-    ctx.recorder.registraFalha(kRotina, QStringLiteral("Erro na procedure ") + kRotina, e);
+    ctx.recorder.falhaNaProcedure(kRotina, e);
   }
 }
 

@@ -6,22 +6,22 @@
 
 #include "common/dates.h"
 #include "common/numbers.h"
-#include "sql/connection.h"
 #include "db/erp_data_module.h"
 #include "db/pos_data_module.h"
-#include "sql/query.h"
 #include "log/debug_trace.h"
 #include "log/recorder.h"
 #include "pass/error_text.h"
+#include "pass/financial_posting_context.h"
 #include "pass/pass_context.h"
 #include "pass/pos_query_set.h"
 #include "pass/pos_sql_variant.h"
 #include "pass/processed_flags.h"
 #include "posting/finance/analytic_receivables.h"
 #include "posting/finance/financial_dispatch.h"
-#include "pass/financial_posting_context.h"
 #include "posting/finance/tender_values.h"
 #include "posting/sales/fiscal_register.h"
+#include "sql/connection.h"
+#include "sql/query.h"
 
 namespace pulso::posting {
 
@@ -152,8 +152,16 @@ QString cauda(const pass::FinancialPostingContext& fin, const Tender& v) {
 
 void registra(pass::PassContext& ctx, const Tender& v, const QString& titulo, const QString& texto,
               const QString& mensagem, const QString& sql, int tipo, bool verificaConexao) {
-  ctx.recorder.HandleError(v.loja, v.dataProc, v.pdv, v.cupom, titulo, texto, mensagem, sql, tipo,
-                           verificaConexao);
+  ctx.recorder.HandleError({.loja = v.loja,
+                            .data = v.dataProc,
+                            .pdv = v.pdv,
+                            .cupom = v.cupom,
+                            .titulo = titulo,
+                            .texto = texto,
+                            .mensagem = mensagem,
+                            .sql = sql,
+                            .tipo = tipo,
+                            .verificaConexao = verificaConexao});
 }
 
 // A refused row of the main movements: anything but the coupon's own movement posted again
@@ -238,8 +246,7 @@ void ProcessaTesouraria(pass::PassContext& ctx, pass::FinancialPostingContext& f
     if (tipoPdv > 0) funcao = tipoPdv;
     if ((funcao >= 1111 && funcao <= 1114) || funcao == 1506 || funcao == 1509) funcao = kVenda;
   } catch (const std::exception& e) {
-    ctx.recorder.registraFalha(QStringLiteral("processaTesouraria"),
-                               QStringLiteral("Erro na procedure processaTesouraria"), e);
+    ctx.recorder.falhaNaProcedure(QStringLiteral("processaTesouraria"), e);
     return;
   }
 

@@ -2,24 +2,20 @@
 
 #include <stdexcept>
 
-#include "sql/connection.h"
 #include "db/erp_data_module.h"
 #include "db/pos_data_module.h"
-#include "sql/query.h"
 #include "log/debug_trace.h"
 #include "log/recorder.h"
 #include "pass/error_text.h"
 #include "pass/pass_context.h"
 #include "pass/pos_query_set.h"
 #include "posting/sales/report_text.h"
+#include "sql/connection.h"
+#include "sql/query.h"
 
 namespace pulso::posting {
 
 namespace {
-
-void registraFalha(pass::PassContext& ctx, const QString& rotina, const std::exception& e) {
-  ctx.recorder.registraFalha(rotina, QStringLiteral("Erro na function ") + rotina, e);
-}
 
 QString textoSeqFin(const QString& tabela, const QString& coluna, const QString& filtroExtra) {
   const QString t = tabela.toUpper();
@@ -106,7 +102,7 @@ bool existeTabSeqCupom(pass::PassContext& ctx) {
                             QString::number(loja) + QStringLiteral("COO") + QString::number(numCupom));
     return QryExisteCupom.field(QStringLiteral("REG")).asInteger() > 0;
   } catch (const std::exception& e) {
-    registraFalha(ctx, QStringLiteral("existeTabSeqCupom"), e);
+    ctx.recorder.falhaNaFunction(QStringLiteral("existeTabSeqCupom"), e);
     // Answering "registered" here would mark an unposted coupon read and lose it; the failure
     // goes on to the pass, which retries the coupon and otherwise leaves it unread.
     throw;
@@ -147,9 +143,13 @@ void InsereTabSeqCupom(pass::PassContext& ctx, int pCodLoja, int pPdv, int pCupo
     const QString message = pass::errorText(e);
     // An already registered coupon is what the key refuses; nothing to report.
     if (message.toUpper().contains(QLatin1String("PK_TAB_SEQ_CUPOM"))) return;
-    ctx.recorder.HandleError(pCodLoja, pDtaVenda, pPdv, pCupom, QStringLiteral("InsereTabSeqCupom"),
-                             QStringLiteral("Erro na execução da procedure InsereTabSeqCupom"), message,
-                             QString(), log::kErroPulso, true);
+    ctx.recorder.HandleError({.loja = pCodLoja,
+                              .data = pDtaVenda,
+                              .pdv = pPdv,
+                              .cupom = pCupom,
+                              .titulo = QStringLiteral("InsereTabSeqCupom"),
+                              .texto = QStringLiteral("Erro na execução da procedure InsereTabSeqCupom"),
+                              .mensagem = message});
   }
 }
 
@@ -163,7 +163,7 @@ bool VerificaSAT(pass::PassContext& ctx, int pCOD_PDV, int pCOD_LOJA) {
     QryPdvSat.open();
     return QryPdvSat.isEmpty() || QryPdvSat.field(QStringLiteral("COD_SAT")).isNull();
   } catch (const std::exception& e) {
-    registraFalha(ctx, QStringLiteral("VerificaSAT"), e);
+    ctx.recorder.falhaNaFunction(QStringLiteral("VerificaSAT"), e);
     return true;
   }
 }
@@ -184,7 +184,7 @@ QString RetornaNumFabSat(pass::PassContext& ctx, int pPdv, int pLoja) {
     sql::LimpaSQLQry(qry);
     return serie;
   } catch (const std::exception& e) {
-    registraFalha(ctx, QStringLiteral("RetornaNumFabSat"), e);
+    ctx.recorder.falhaNaFunction(QStringLiteral("RetornaNumFabSat"), e);
     return {};
   }
 }
@@ -216,18 +216,24 @@ void PR_ValidaSequencialFinanceiro(pass::PassContext& ctx, const QDate& pData, i
           QStringLiteral("Sequencial do Financeiro Repetido Tabela %1 Campo %2 ").arg(tabela, coluna);
       for (sql::RecordSet& rows = qry.records(); !rows.eof(); rows.next()) {
         if (rows.field(QStringLiteral("QUANTIDADE")).asInteger() <= 1) continue;
-        ctx.recorder.HandleError(pLoja, dia, pPdv, pCupom, titulo, titulo + QLatin1Char(' '),
-                                 QStringLiteral("Sequencial ") +
-                                     rows.field(QStringLiteral("SEQUENCIAL")).asString() +
-                                     QStringLiteral(" está duplicado no Frente para esse cupom."),
-                                 QString(), log::kErroFrente, false);
+        ctx.recorder.HandleError({.loja = pLoja,
+                                  .data = dia,
+                                  .pdv = pPdv,
+                                  .cupom = pCupom,
+                                  .titulo = titulo,
+                                  .texto = titulo + QLatin1Char(' '),
+                                  .mensagem = QStringLiteral("Sequencial ") +
+                                              rows.field(QStringLiteral("SEQUENCIAL")).asString() +
+                                              QStringLiteral(" está duplicado no Frente para esse cupom."),
+                                  .tipo = log::kErroFrente,
+                                  .verificaConexao = false});
       }
     }
   } catch (const std::exception& e) {
-    ctx.recorder.HandleError(0, QDateTime::currentDateTime(), 0, 0,
-                             QStringLiteral("ERRO VALIDAR SEQUENCIAL  FINANCEIRO") + pass::errorClassName(e),
-                             QStringLiteral("PR_ValidaSequencialFinanceiro "), pass::errorText(e), QString(),
-                             log::kErroPulso, true);
+    ctx.recorder.HandleError(
+        {.titulo = QStringLiteral("ERRO VALIDAR SEQUENCIAL FINANCEIRO") + pass::errorClassName(e),
+         .texto = QStringLiteral("PR_ValidaSequencialFinanceiro "),
+         .mensagem = pass::errorText(e)});
   }
 }
 

@@ -7,11 +7,8 @@
 #include "common/numbers.h"
 #include "common/operator_ui.h"
 #include "common/text.h"
-#include "sql/connection.h"
-#include "sql/db_error.h"
 #include "db/erp_data_module.h"
 #include "db/pos_data_module.h"
-#include "sql/query.h"
 #include "log/debug_trace.h"
 #include "log/recorder.h"
 #include "pass/error_text.h"
@@ -19,6 +16,9 @@
 #include "pass/pos_query_set.h"
 #include "posting/sales/report_text.h"
 #include "posting/sales/tax_codes.h"
+#include "sql/connection.h"
+#include "sql/db_error.h"
+#include "sql/query.h"
 
 namespace pulso::posting {
 
@@ -133,9 +133,13 @@ int FN_RetornaCodPedido(pass::PassContext& ctx, int pLoja, int pPdv, int pCupom,
     return codPedido > 0 ? codPedido : 0;
   } catch (const std::exception& e) {
     ctx.recorder.HandleError(
-        pLoja, pData, pPdv, pCupom,
-        QStringLiteral("ERRO NA ROTINA DE RETORNAR COD PEDIDO ") + pass::errorClassName(e),
-        QStringLiteral("FN_RetornaCodPedido"), pass::errorText(e), QString(), log::kErroPulso, true);
+        {.loja = pLoja,
+         .data = pData,
+         .pdv = pPdv,
+         .cupom = pCupom,
+         .titulo = QStringLiteral("ERRO NA ROTINA DE RETORNAR COD PEDIDO ") + pass::errorClassName(e),
+         .texto = QStringLiteral("FN_RetornaCodPedido"),
+         .mensagem = pass::errorText(e)});
     return 0;
   }
 }
@@ -197,13 +201,19 @@ bool ProcessaItens(pass::PassContext& ctx, const ItemRetryLimits& limits) {
 
       if (retry) {
         retry = false;
-        ctx.recorder.HandleError(
-            loja, dataProc, pdv, numCupom, QStringLiteral("Nova Tentativa de inserção."),
-            QStringLiteral("REG ") + QString::number(i) + QLatin1Char(' ') + ctx.stepLabel +
-                QStringLiteral(" Prod: ") + ean + QStringLiteral(", Valor Total: ") +
-                TextoNumero(static_cast<double>(total)),
-            QStringLiteral("O item será processado novamente agora."),
-            QStringLiteral("O item será processado novamente agora."), log::kAvisoPulso, false);
+        ctx.recorder.HandleError({.loja = loja,
+                                  .data = dataProc,
+                                  .pdv = pdv,
+                                  .cupom = numCupom,
+                                  .titulo = QStringLiteral("Nova Tentativa de inserção."),
+                                  .texto = QStringLiteral("REG ") + QString::number(i) + QLatin1Char(' ') +
+                                           ctx.stepLabel + QStringLiteral(" Prod: ") + ean +
+                                           QStringLiteral(", Valor Total: ") +
+                                           TextoNumero(static_cast<double>(total)),
+                                  .mensagem = QStringLiteral("O item será processado novamente agora."),
+                                  .sql = QStringLiteral("O item será processado novamente agora."),
+                                  .tipo = log::kAvisoPulso,
+                                  .verificaConexao = false});
         if (limits.pause.count() > 0) std::this_thread::sleep_for(limits.pause);
       }
 
@@ -215,10 +225,16 @@ bool ProcessaItens(pass::PassContext& ctx, const ItemRetryLimits& limits) {
       QryValidaItemCupom.open();
       if (QryValidaItemCupom.field(QStringLiteral("QTD_REG")).asInteger() >= 1) {
         ctx.recorder.HandleError(
-            loja, dataProc, pdv, numCupom, QStringLiteral("Validação de itens do cupom"),
-            QStringLiteral("Leitura duplicada desconsiderada."),
-            QStringLiteral("Item duplicado na leitura do cupom. Sequencial: ") + QString::number(seqItem),
-            QString(), log::kAvisoPulso, false);
+            {.loja = loja,
+             .data = dataProc,
+             .pdv = pdv,
+             .cupom = numCupom,
+             .titulo = QStringLiteral("Validação de itens do cupom"),
+             .texto = QStringLiteral("Leitura duplicada desconsiderada."),
+             .mensagem = QStringLiteral("Item duplicado na leitura do cupom. Sequencial: ") +
+                         QString::number(seqItem),
+             .tipo = log::kAvisoPulso,
+             .verificaConexao = false});
         ++i;
         failedAttempts = 0;
         itens.next();
@@ -308,12 +324,18 @@ bool ProcessaItens(pass::PassContext& ctx, const ItemRetryLimits& limits) {
         const QString upper = message.toUpper();
         if (message.contains(QLatin1String("EXC_PROD_DIVERSOS"))) {
           ctx.recorder.HandleError(
-              loja, dataProc, pdv, numCupom, QStringLiteral("PRODUTO NÃO CADASTRADO."),
-              QStringLiteral("ProcessaItens : ") + ctx.stepLabel + QStringLiteral(" Prod: ") + ean +
-                  QStringLiteral(", Valor Total: ") + TextoNumero(valorVenda),
-              QStringLiteral("Parametro na Regra da Empresa Marcado Para Não Inserir Produtos "
-                             "como Diversos"),
-              QStringLiteral("PRODUTO NÃO INSERIDO COMO DIVERSOS"), log::kAvisoPulso, false);
+              {.loja = loja,
+               .data = dataProc,
+               .pdv = pdv,
+               .cupom = numCupom,
+               .titulo = QStringLiteral("PRODUTO NÃO CADASTRADO."),
+               .texto = QStringLiteral("ProcessaItens : ") + ctx.stepLabel + QStringLiteral(" Prod: ") + ean +
+                        QStringLiteral(", Valor Total: ") + TextoNumero(valorVenda),
+               .mensagem = QStringLiteral("Parametro na Regra da Empresa Marcado Para Não Inserir Produtos "
+                                          "como Diversos"),
+               .sql = QStringLiteral("PRODUTO NÃO INSERIDO COMO DIVERSOS"),
+               .tipo = log::kAvisoPulso,
+               .verificaConexao = false});
           return false;
         }
         if (upper.contains(QLatin1String("DEADLOCK")) || upper.contains(QLatin1String("CONFLITO"))) {
@@ -325,25 +347,41 @@ bool ProcessaItens(pass::PassContext& ctx, const ItemRetryLimits& limits) {
             // Attempting it without end would hold the pass on this item for good; the pass
             // keeps the coupon unread and takes it up again.
             ctx.recorder.HandleError(
-                loja, dataProc, pdv, numCupom, QStringLiteral("Conflito na inclusão de itens."), texto,
-                message,
-                QStringLiteral("Limite de %1 tentativas atingido. O cupom não será marcado "
-                               "como lido.")
-                    .arg(limits.maxAttempts),
-                log::kErroPulso, false);
+                {.loja = loja,
+                 .data = dataProc,
+                 .pdv = pdv,
+                 .cupom = numCupom,
+                 .titulo = QStringLiteral("Conflito na inclusão de itens."),
+                 .texto = texto,
+                 .mensagem = message,
+                 .sql = QStringLiteral("Limite de %1 tentativas atingido. O cupom não será marcado "
+                                       "como lido.")
+                            .arg(limits.maxAttempts),
+                 .verificaConexao = false});
             throw ItemConflictExhausted(message, sql::DbError::Kind::UpdateConflict);
           }
-          ctx.recorder.HandleError(
-              loja, dataProc, pdv, numCupom, QStringLiteral("Conflito na inclusão de itens."), texto, message,
-              QStringLiteral("O item será processado novamente."), log::kErroPulso, false);
+          ctx.recorder.HandleError({.loja = loja,
+                                    .data = dataProc,
+                                    .pdv = pdv,
+                                    .cupom = numCupom,
+                                    .titulo = QStringLiteral("Conflito na inclusão de itens."),
+                                    .texto = texto,
+                                    .mensagem = message,
+                                    .sql = QStringLiteral("O item será processado novamente."),
+                                    .verificaConexao = false});
           retry = true;
           continue;
         }
-        ctx.recorder.HandleError(
-            loja, dataProc, pdv, numCupom, QStringLiteral("Erro inclusão TAB_PRODUTO_PDV."),
-            QStringLiteral("2 - ProcessaItens : ") + ctx.stepLabel + QStringLiteral(" Prod: ") + ean +
-                QStringLiteral(", Valor Total: ") + TextoNumero(valorVenda),
-            message, QStringLiteral("BUG"), log::kErroPulso, true);
+        ctx.recorder.HandleError({.loja = loja,
+                                  .data = dataProc,
+                                  .pdv = pdv,
+                                  .cupom = numCupom,
+                                  .titulo = QStringLiteral("Erro inclusão TAB_PRODUTO_PDV."),
+                                  .texto = QStringLiteral("2 - ProcessaItens : ") + ctx.stepLabel +
+                                           QStringLiteral(" Prod: ") + ean +
+                                           QStringLiteral(", Valor Total: ") + TextoNumero(valorVenda),
+                                  .mensagem = message,
+                                  .sql = QStringLiteral("BUG")});
         return false;
       }
     }
@@ -351,8 +389,7 @@ bool ProcessaItens(pass::PassContext& ctx, const ItemRetryLimits& limits) {
   } catch (const ItemConflictExhausted&) {
     throw;
   } catch (const std::exception& e) {
-    ctx.recorder.registraFalha(QStringLiteral("ProcessaItens"),
-                               QStringLiteral("Erro na function ProcessaItens"), e);
+    ctx.recorder.falhaNaFunction(QStringLiteral("ProcessaItens"), e);
     return false;
   }
 }

@@ -5,12 +5,12 @@
 #include "common/text.h"
 #include "db/erp_data_module.h"
 #include "db/pos_data_module.h"
-#include "sql/query.h"
 #include "log/recorder.h"
 #include "pass/error_text.h"
 #include "pass/pass_context.h"
 #include "pass/pos_query_set.h"
 #include "posting/sales/report_text.h"
+#include "sql/query.h"
 
 namespace pulso::posting {
 
@@ -97,8 +97,7 @@ void AtribuiTributacao(pass::PassContext& ctx, const QString& Tribut, double& Va
     }
     DesSitTrib = letra;
   } catch (const std::exception& e) {
-    ctx.recorder.registraFalha(QStringLiteral("AtribuiTributacao"),
-                               QStringLiteral("Erro na procedure AtribuiTributacao"), e);
+    ctx.recorder.falhaNaProcedure(QStringLiteral("AtribuiTributacao"), e);
   }
 }
 
@@ -119,8 +118,7 @@ int SelecionaTributacao(pass::PassContext& ctx, const QString& pCOD_TRIBUTACAO_P
     return CDSTributacao.recordCount();
   } catch (const std::exception& e) {
     CDSTributacao.clear();
-    ctx.recorder.registraFalha(QStringLiteral("SelecionaTributacao"),
-                               QStringLiteral("Erro na function SelecionaTributacao"), e);
+    ctx.recorder.falhaNaFunction(QStringLiteral("SelecionaTributacao"), e);
     return 0;
   }
 }
