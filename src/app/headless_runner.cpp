@@ -50,7 +50,8 @@ const Contagem kContagens[] = {
      QStringLiteral("SELECT COUNT(*) AS QTD FROM TAB_LOG_VENDA")},
     {QStringLiteral("finalizadoras do cupom (TAB_CUPOM_FINALIZADORA)"), false,
      QStringLiteral("SELECT COUNT(*) AS QTD FROM TAB_CUPOM_FINALIZADORA")},
-    {QStringLiteral("contas a receber (TAB_FLUXO)"), false, QStringLiteral("SELECT COUNT(*) AS QTD FROM TAB_FLUXO")},
+    {QStringLiteral("contas a receber (TAB_FLUXO)"), false,
+     QStringLiteral("SELECT COUNT(*) AS QTD FROM TAB_FLUXO")},
     {QStringLiteral("movimentos de tesouraria (TAB_CAIXA_MOV_TEMP)"), false,
      QStringLiteral("SELECT COUNT(*) AS QTD FROM TAB_CAIXA_MOV_TEMP")},
     {QStringLiteral("ocorrências (TAB_OCORRENCIA_ONLINE)"), false,
@@ -64,8 +65,8 @@ QList<qint64> contaLinhas(Service& service) {
   QList<qint64> contas;
   for (const Contagem& c : kContagens) {
     try {
-      sql::Query qry(c.pos ? &service.pos.ZConnectFrtRtg : &service.erp.SQLConnGST,
-                    QStringLiteral("QryResumoPassagem"));
+      sql::Query qry = c.pos ? service.pos.query(QStringLiteral("QryResumoPassagem"))
+                             : service.erp.query(QStringLiteral("QryResumoPassagem"));
       qry.setSql(c.sql);
       qry.open();
       contas.append(qry.field(QStringLiteral("QTD")).asInteger());
@@ -126,9 +127,8 @@ int runHeadless(const HeadlessOptions& options) {
     if (!endedWithoutClosing) printRunSummary(ui, antes, contaLinhas(service));
   } else {
     common::TerminationSignals signals;
-    QObject::connect(&signals, &common::TerminationSignals::terminationRequested, [](int) {
-      QCoreApplication::quit();
-    });
+    QObject::connect(&signals, &common::TerminationSignals::terminationRequested,
+                     [](int) { QCoreApplication::quit(); });
     QObject::connect(&cycle, &WorkerCycle::closeRequested, [] { QCoreApplication::quit(); });
     cycle.switchOn();
     ui.info(QStringLiteral("Pulso em execução; SIGTERM ou SIGINT encerra."));

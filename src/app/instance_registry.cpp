@@ -46,7 +46,7 @@ void InstanceRegistry::verificaInstanciaAberta(int pOpcao, int pLoja) {
       return;
     }
     if (pOpcao != 1) return;
-    sql::Query qry(&erp_.SQLConnGST, QStringLiteral("QryInstancia"));
+    sql::Query qry = erp_.query(QStringLiteral("QryInstancia"));
     qry.setSql(kSelect);
     qry.setParam(QStringLiteral("COD_LOJA"), pLoja);
     qry.setParam(QStringLiteral("NUM_TIPO_FRENTE"), instanceFrontKind);
@@ -70,14 +70,14 @@ void InstanceRegistry::verificaInstanciaAberta(int pOpcao, int pLoja) {
 }
 
 void InstanceRegistry::registra(int pLoja, int depth) {
-  sql::Query qry(&erp_.SQLConnGST, QStringLiteral("QryInstancia"));
+  sql::Query qry = erp_.query(QStringLiteral("QryInstancia"));
   qry.setSql(kSelect);
   qry.setParam(QStringLiteral("COD_LOJA"), pLoja);
   qry.setParam(QStringLiteral("NUM_TIPO_FRENTE"), instanceFrontKind);
   qry.open();
   const QDateTime agora = now();
   if (qry.isEmpty()) {
-    sql::Query ins(&erp_.SQLConnGST, QStringLiteral("QryInstancia"));
+    sql::Query ins = erp_.query(QStringLiteral("QryInstancia"));
     ins.setSql(QStringLiteral(
         "INSERT INTO TAB_INSTANCIA_ONLINE (COD_LOJA, DES_MAQUINA, HRA_ULT_VERIFICACAO, DTA_CADASTRO, "
         "DES_PATH_APLICACAO, NUM_IP, DES_USUARIO_SO, NUM_TIPO_FRENTE) VALUES (:COD_LOJA, :DES_MAQUINA, "
@@ -91,7 +91,7 @@ void InstanceRegistry::registra(int pLoja, int depth) {
     ins.setParam(QStringLiteral("NUM_IP"), common::IPLocal());
     ins.setParam(QStringLiteral("DES_USUARIO_SO"), common::UsuarioSO());
     ins.setParam(QStringLiteral("NUM_TIPO_FRENTE"), instanceFrontKind);
-    sql::WriteScope scope(erp_.SQLConnGST);
+    sql::WriteScope scope = erp_.writeScope();
     ins.execSql();
     scope.commit();
     recorder_.registraLogOnline(pLoja, 0, 0, 0, QStringLiteral("-"), QStringLiteral("Abertura do PULSO."),
@@ -125,12 +125,12 @@ void InstanceRegistry::registra(int pLoja, int depth) {
                        QStringLiteral(" voltou a aparecer após ser removido."));
   }
   recorder_.registraLogOnline(pLoja, 0, 0, 0, QStringLiteral("Pulso"), mensagem, QDate::currentDate());
-  sql::Query del(&erp_.SQLConnGST, QStringLiteral("QryInstancia"));
+  sql::Query del = erp_.query(QStringLiteral("QryInstancia"));
   del.setSql(kDelete);
   del.setParam(QStringLiteral("COD_LOJA"), pLoja);
   del.setParam(QStringLiteral("NUM_TIPO_FRENTE"), instanceFrontKind);
   {
-    sql::WriteScope scope(erp_.SQLConnGST);
+    sql::WriteScope scope = erp_.writeScope();
     del.execSql();
     scope.commit();
   }
@@ -153,7 +153,7 @@ void InstanceRegistry::atualizaVerificacao() {
   try {
     paraCadaLoja([&](int codLoja) {
       lojaAtual = codLoja;
-      sql::Query qry(&erp_.SQLConnGST, QStringLiteral("QryInstancia"));
+      sql::Query qry = erp_.query(QStringLiteral("QryInstancia"));
       qry.setSql(
           QStringLiteral("UPDATE TAB_INSTANCIA_ONLINE SET TAB_INSTANCIA_ONLINE.hra_ult_verificacao = "
                          ":DTA_ULT_VERIFICACAO WHERE "
@@ -162,7 +162,7 @@ void InstanceRegistry::atualizaVerificacao() {
       qry.setParam(QStringLiteral("DTA_ULT_VERIFICACAO"), now());
       qry.setParam(QStringLiteral("COD_LOJA"), codLoja);
       qry.setParam(QStringLiteral("NUM_TIPO_FRENTE"), instanceFrontKind);
-      sql::WriteScope scope(erp_.SQLConnGST);
+      sql::WriteScope scope = erp_.writeScope();
       qry.execSql();
       scope.commit();
     });
@@ -186,11 +186,11 @@ void InstanceRegistry::fechamentoPulso(bool vFechamentoAutomatico) {
         recorder_.registraLogOnline(codLoja, 0, 0, 0, QStringLiteral("ONLINE"),
                                     QStringLiteral("Fechamento do PULSO."), QDate::currentDate());
       }
-      sql::Query del(&erp_.SQLConnGST, QStringLiteral("QryInstancia"));
+      sql::Query del = erp_.query(QStringLiteral("QryInstancia"));
       del.setSql(kDelete);
       del.setParam(QStringLiteral("COD_LOJA"), codLoja);
       del.setParam(QStringLiteral("NUM_TIPO_FRENTE"), instanceFrontKind);
-      sql::WriteScope scope(erp_.SQLConnGST);
+      sql::WriteScope scope = erp_.writeScope();
       del.execSql();
       scope.commit();
     });

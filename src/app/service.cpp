@@ -188,7 +188,7 @@ void Service::VerificaVersao() {
   QString bd;
   QString exe;
   try {
-    sql::Query qry(&erp.SQLConnGST, QStringLiteral("QryVersao"));
+    sql::Query qry = erp.query(QStringLiteral("QryVersao"));
     qry.setSql(QStringLiteral("SELECT tab_loja.NUM_VER_BD_R, tab_loja.num_ver_exe_r FROM TAB_LOJA"));
     qry.open();
     bd = qry.field(QStringLiteral("NUM_VER_BD_R")).asString();
@@ -233,14 +233,14 @@ StartupSummary Service::summary() {
   s.banks = erp.bankCache.recordCount();
   s.entities = erp.entityCache.recordCount();
   try {
-    sql::Query qry(&erp.SQLConnGST, QStringLiteral("QryVersao"));
+    sql::Query qry = erp.query(QStringLiteral("QryVersao"));
     qry.setSql(QStringLiteral("SELECT NUM_VER_BD_R FROM TAB_LOJA"));
     qry.open();
     s.erpVersion = qry.field(QStringLiteral("NUM_VER_BD_R")).asString();
   } catch (const std::exception&) {
   }
   try {
-    sql::Query qry(&pos.ZConnectFrtRtg, QStringLiteral("QryVersaoZanthus"));
+    sql::Query qry = pos.query(QStringLiteral("QryVersaoZanthus"));
     qry.setSql(QStringLiteral("select num_versao_atual from   tab_controle_versao"));
     qry.open();
     s.posVersion = qry.field(QStringLiteral("NUM_VERSAO_ATUAL")).asString();
@@ -253,7 +253,7 @@ StartupSummary Service::summary() {
     store.descricao = lojas.field(QStringLiteral("DESCRICAO")).asString();
     store.codLojaErp = erp.CliVerifCGCNortica().field(QStringLiteral("COD_LOJA")).asInteger();
     try {
-      sql::Query qry(&erp.SQLConnGST, QStringLiteral("QryPdv"));
+      sql::Query qry = erp.query(QStringLiteral("QryPdv"));
       qry.setSql(QStringLiteral("SELECT COUNT(*) AS QTD FROM TAB_PDV WHERE COD_LOJA = :COD_LOJA"));
       qry.setParam(QStringLiteral("COD_LOJA"), store.codLojaErp);
       qry.open();

@@ -319,7 +319,7 @@ void ServiceController::setMonitorEnabled(bool enabled) {
   invoke([h = host_, enabled] {
     if (!h->service) return;
     if (enabled) {
-      h->monitor.attach(h->service->erp.SQLConnGST);
+      h->monitor.attach(h->service->erp);
     } else {
       h->monitor.detach();
     }

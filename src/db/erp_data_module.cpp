@@ -4,8 +4,8 @@
 #include "common/message_boxes.h"
 #include "common/operator_ui.h"
 #include "db/config_session.h"
-#include "sql/db_error.h"
 #include "db/store_description.h"
+#include "sql/db_error.h"
 
 namespace pulso::db {
 
@@ -32,7 +32,10 @@ sql::ClientKind erpClientFor(int kind) {
 }  // namespace
 
 ErpDataModule::ErpDataModule(QString configDir, quint16 configKey, OperatorUi& ui)
-    : configDir_(std::move(configDir)), configKey_(configKey), ui_(ui) {}
+    : DataModule(QStringLiteral("NRT_GST")),
+      configDir_(std::move(configDir)),
+      configKey_(configKey),
+      ui_(ui) {}
 
 sql::ConnectionParams ErpDataModule::settingsForKind(int kind, const NConfStore& conf) {
   const QString host = conf.read(QStringLiteral("CAMPO_01"));
@@ -44,7 +47,8 @@ sql::ConnectionParams ErpDataModule::settingsForKind(int kind, const NConfStore&
       p[QStringLiteral("SQLDialect")] = QStringLiteral("3");
       // Only the exact text "localhost" marks a local database: any other host, also
       // "LOCALHOST", goes in front of the path.
-      p[QStringLiteral("DataBase")] = host == QLatin1String("localhost") ? database : host + QLatin1Char(':') + database;
+      p[QStringLiteral("DataBase")] =
+          host == QLatin1String("localhost") ? database : host + QLatin1Char(':') + database;
       p[QStringLiteral("BlobSize")] = QStringLiteral("-1");
       p[QStringLiteral("ErrorResourceFile")] = QString();
       p[QStringLiteral("LocaleCode")] = QStringLiteral("0000");
@@ -88,8 +92,8 @@ bool ErpDataModule::ConectaBD(int Tipo) {
 
   const int kind = nconfInteger(conf.read(QStringLiteral("CAMPO_03")), 0);
   erpDbKind = kind;
-  SQLConnGST.close();
-  SQLConnGST.setConnectionName(QStringLiteral("NRT_GST"));
+  connection().close();
+  connection().setConnectionName(QStringLiteral("NRT_GST"));
   sql::ConnectionParams params = settingsForKind(kind, conf);
 
   const QString driverLibrary = conf.read(QStringLiteral("CAMPO_06"));
@@ -118,44 +122,47 @@ bool ErpDataModule::ConectaBD(int Tipo) {
       params[QStringLiteral("User_Name")] = erpUserName;
       params[QStringLiteral("Password")] = erpPassword;
     }
-    SQLConnGST.configure(erpClientFor(kind), params);
-    SQLConnGST.open();
+    connection().configure(erpClientFor(kind), params);
+    connection().open();
     if (kind == 3) {
       // Tags the session so the ERP's triggers know the on-line service wrote the rows.
-      SQLConnGST.execute(QStringLiteral("begin SET_USUARIO.set_value_in_context('ONLINE'); end;"));
+      connection().execute(QStringLiteral("begin SET_USUARIO.set_value_in_context('ONLINE'); end;"));
     }
   } catch (const sql::DbError& e) {
     vErro = e.message();
   } catch (const std::exception& e) {
     vErro = QString::fromLocal8Bit(e.what());
   }
-  return SQLConnGST.connected();
+  return connection().connected();
 }
 
 void ErpDataModule::CarregaCaches() {
   {
-    sql::Query qryTribut(&SQLConnGST, QStringLiteral("qryTribut"));
+    sql::Query qryTribut = query(QStringLiteral("qryTribut"));
     qryTribut.setSql(QStringLiteral(
         "SELECT COD_TRIBUTACAO, COD_TRIBUTACAO_PDV, TIPO_TRIBUTACAO, VAL_ICMS, COD_BC_MR FROM TAB_TRIBUTACAO "
         "WHERE COD_TRIBUTACAO_PDV IS NOT NULL"));
     qryTribut.open();
-    taxCodeCache = sql::RecordSet(QStringList{QStringLiteral("COD_TRIBUTACAO"), QStringLiteral("COD_TRIBUTACAO_PDV"),
-                                         QStringLiteral("TIPO_TRIBUTACAO"), QStringLiteral("COD_BC_MR"),
-                                         QStringLiteral("VAL_ICMS")},
-                             {});
+    taxCodeCache =
+        sql::RecordSet(QStringList{QStringLiteral("COD_TRIBUTACAO"), QStringLiteral("COD_TRIBUTACAO_PDV"),
+                                   QStringLiteral("TIPO_TRIBUTACAO"), QStringLiteral("COD_BC_MR"),
+                                   QStringLiteral("VAL_ICMS")},
+                       {});
     for (qryTribut.first(); !qryTribut.eof(); qryTribut.next()) {
       bool ok = false;
-      const int pdvCode = qryTribut.field(QStringLiteral("COD_TRIBUTACAO_PDV")).asString().trimmed().toInt(&ok);
-      taxCodeCache.appendRow({qryTribut.field(QStringLiteral("COD_TRIBUTACAO")).asInteger(),
-                              static_cast<qint16>(ok ? pdvCode : 0),
-                              static_cast<qint16>(qryTribut.field(QStringLiteral("TIPO_TRIBUTACAO")).asInteger()),
-                              static_cast<qint16>(qryTribut.field(QStringLiteral("COD_BC_MR")).asInteger()),
-                              qryTribut.field(QStringLiteral("VAL_ICMS")).asFloat()});
+      const int pdvCode =
+          qryTribut.field(QStringLiteral("COD_TRIBUTACAO_PDV")).asString().trimmed().toInt(&ok);
+      taxCodeCache.appendRow(
+          {qryTribut.field(QStringLiteral("COD_TRIBUTACAO")).asInteger(),
+           static_cast<qint16>(ok ? pdvCode : 0),
+           static_cast<qint16>(qryTribut.field(QStringLiteral("TIPO_TRIBUTACAO")).asInteger()),
+           static_cast<qint16>(qryTribut.field(QStringLiteral("COD_BC_MR")).asInteger()),
+           qryTribut.field(QStringLiteral("VAL_ICMS")).asFloat()});
     }
     taxCodeCache.first();
   }
   {
-    sql::Query qryBanco(&SQLConnGST, QStringLiteral("QryBanco"));
+    sql::Query qryBanco = query(QStringLiteral("QryBanco"));
     qryBanco.setSql(QStringLiteral("SELECT COD_BANCO FROM TAB_BANCO"));
     qryBanco.open();
     bankCache = sql::RecordSet(QStringList{QStringLiteral("COD_BANCO")}, {});
@@ -165,18 +172,19 @@ void ErpDataModule::CarregaCaches() {
     bankCache.first();
   }
   {
-    sql::Query qryEntid(&SQLConnGST, QStringLiteral("QryEntid"));
+    sql::Query qryEntid = query(QStringLiteral("QryEntid"));
     qryEntid.setSql(QStringLiteral(
         "SELECT TAB_ENTIDADE.COD_ENTIDADE, TAB_ENTIDADE_LOJA.NUM_CONDICAO, TAB_ENTIDADE_LOJA.COD_CONDICAO, "
         "TAB_ENTIDADE_LOJA.DES_TECLA, TAB_ENTIDADE.COD_CATEGORIA, TAB_ENTIDADE.COD_SUBCATEGORIA, "
         "TAB_ENTIDADE.COD_CATEGORIA_RECEB, TAB_ENTIDADE.COD_SUBCATEGORIA_RECEB, TAB_ENTIDADE.COD_CONTA, "
-        "TAB_ENTIDADE.NUM_TIPO, TAB_ENTIDADE_LOJA.NUM_DIA_BASE FROM TAB_ENTIDADE INNER JOIN TAB_ENTIDADE_LOJA ON "
+        "TAB_ENTIDADE.NUM_TIPO, TAB_ENTIDADE_LOJA.NUM_DIA_BASE FROM TAB_ENTIDADE INNER JOIN "
+        "TAB_ENTIDADE_LOJA ON "
         "TAB_ENTIDADE.COD_ENTIDADE = TAB_ENTIDADE_LOJA.COD_ENTIDADE ORDER BY COD_ENTIDADE"));
     qryEntid.open();
-    const QStringList columns{QStringLiteral("COD_ENTIDADE"),    QStringLiteral("NUM_CONDICAO"),
-                              QStringLiteral("COD_CONDICAO"),    QStringLiteral("DES_TECLA"),
-                              QStringLiteral("COD_CATEGORIA"),   QStringLiteral("COD_SUBCATEGORIA"),
-                              QStringLiteral("COD_CONTA"),       QStringLiteral("NUM_TIPO")};
+    const QStringList columns{QStringLiteral("COD_ENTIDADE"),  QStringLiteral("NUM_CONDICAO"),
+                              QStringLiteral("COD_CONDICAO"),  QStringLiteral("DES_TECLA"),
+                              QStringLiteral("COD_CATEGORIA"), QStringLiteral("COD_SUBCATEGORIA"),
+                              QStringLiteral("COD_CONTA"),     QStringLiteral("NUM_TIPO")};
     entityCache = sql::RecordSet(columns, {});
     for (qryEntid.first(); !qryEntid.eof(); qryEntid.next()) {
       QVariantList row;
@@ -196,9 +204,11 @@ void ErpDataModule::CarregaCaches() {
 void ErpDataModule::AbreCliLoja() {
   QryLoja.close();
   QryLoja.setSql(QStringLiteral(
-      "SELECT TAB_LOJA.COD_LOJA, TAB_LOJA.DES_LOJA, TAB_LOJA.NUM_CGC, TAB_LOJA.COD_CIDADE, TAB_LOJA.DES_SIGLA, "
+      "SELECT TAB_LOJA.COD_LOJA, TAB_LOJA.DES_LOJA, TAB_LOJA.NUM_CGC, TAB_LOJA.COD_CIDADE, "
+      "TAB_LOJA.DES_SIGLA, "
       "TAB_PARAMETRO_LOJA.FLG_ONLINE, TAB_PARAMETRO_LOJA.QTD_PDV, TAB_LOJA.TIPO_LOJA, TAB_LOJA.NUM_VER_BD_R, "
-      "TAB_PARAMETRO_LOJA.NUM_DIA_VM, TAB_PARAMETRO_LOJA.TIPO_REDE_ONLINE, TAB_PARAMETRO_LOJA.TRUNCA_VAL_DEB_ICMS "
+      "TAB_PARAMETRO_LOJA.NUM_DIA_VM, TAB_PARAMETRO_LOJA.TIPO_REDE_ONLINE, "
+      "TAB_PARAMETRO_LOJA.TRUNCA_VAL_DEB_ICMS "
       "FROM TAB_LOJA LEFT JOIN TAB_PARAMETRO_LOJA ON TAB_PARAMETRO_LOJA.COD_LOJA = TAB_LOJA.COD_LOJA "
       "WHERE TAB_LOJA.FLG_DESATIVADA = 'N' ORDER BY TAB_LOJA.COD_LOJA"));
   QryLoja.open();
@@ -207,16 +217,17 @@ void ErpDataModule::AbreCliLoja() {
 
 void ErpDataModule::BuscaLojaNortica(const QString& cnpjDigits) {
   QryVerifCGCNortica.close();
-  QryVerifCGCNortica.setSql(QStringLiteral(
-      "SELECT TAB_LOJA.COD_LOJA, TAB_LOJA.NUM_CGC, TAB_LOJA.DES_LOJA, TAB_LOJA.DES_FANTASIA, TAB_LOJA.NUM_VER_BD_R "
-      "FROM TAB_LOJA WHERE NUM_CGC = :NUM_CGC ORDER BY COD_LOJA"));
+  QryVerifCGCNortica.setSql(
+      QStringLiteral("SELECT TAB_LOJA.COD_LOJA, TAB_LOJA.NUM_CGC, TAB_LOJA.DES_LOJA, TAB_LOJA.DES_FANTASIA, "
+                     "TAB_LOJA.NUM_VER_BD_R "
+                     "FROM TAB_LOJA WHERE NUM_CGC = :NUM_CGC ORDER BY COD_LOJA"));
   QryVerifCGCNortica.setParam(QStringLiteral("NUM_CGC"), cnpjDigits);
   QryVerifCGCNortica.open();
 }
 
 int ErpDataModule::RetornaCliAVista() {
   try {
-    sql::Query qry(&SQLConnGST, QStringLiteral("QryParametroEmpresa"));
+    sql::Query qry = query(QStringLiteral("QryParametroEmpresa"));
     qry.setSql(QStringLiteral("SELECT COD_PARCEIRO FROM TAB_PARAMETRO_EMPRESA"));
     qry.open();
     return qry.isEmpty() ? 0 : qry.field(QStringLiteral("COD_PARCEIRO")).asInteger();

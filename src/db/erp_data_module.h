@@ -3,8 +3,9 @@
 #include <QString>
 #include <atomic>
 
-#include "sql/connection.h"
+#include "db/data_module.h"
 #include "db/nconf.h"
+#include "sql/connection.h"
 #include "sql/query.h"
 #include "sql/record_set.h"
 
@@ -24,7 +25,7 @@ struct BusinessDefaults {
 
 // The ERP data module: the single ERP connection with its settings, the start-up caches and
 // the ERP-side store lists.
-class ErpDataModule {
+class ErpDataModule : public DataModule {
  public:
   ErpDataModule(QString configDir, quint16 configKey, OperatorUi& ui);
 
@@ -37,7 +38,6 @@ class ErpDataModule {
   // The name/value settings the configuration gives each kind (exposed for tests).
   static sql::ConnectionParams settingsForKind(int kind, const NConfStore& conf);
 
-  sql::Connection SQLConnGST{QStringLiteral("NRT_GST")};
   QString vErro;
   BusinessDefaults defaults;
   std::atomic<int> erpDbKind{0};
@@ -51,9 +51,9 @@ class ErpDataModule {
   void CarregaCaches();
 
   // Store lists kept open for the whole run.
-  sql::Query QryLoja{&SQLConnGST, QStringLiteral("QryLoja")};  // CliLoja
-  sql::Query QryVerifCGCNortica{&SQLConnGST, QStringLiteral("QryVerifCGCNortica")};  // CliVerifCGCNortica
-  sql::Query QryCliAvista{&SQLConnGST, QStringLiteral("QryCliAvista")};  // CliCliAvista
+  sql::Query QryLoja{query(QStringLiteral("QryLoja"))};                        // CliLoja
+  sql::Query QryVerifCGCNortica{query(QStringLiteral("QryVerifCGCNortica"))};  // CliVerifCGCNortica
+  sql::Query QryCliAvista{query(QStringLiteral("QryCliAvista"))};              // CliCliAvista
   sql::RecordSet& CliLoja() { return QryLoja.records(); }
   sql::RecordSet& CliVerifCGCNortica() { return QryVerifCGCNortica.records(); }
   sql::RecordSet& CliCliAvista() { return QryCliAvista.records(); }

@@ -2,8 +2,8 @@
 
 #include "common/operator_ui.h"
 #include "db/config_session.h"
-#include "sql/db_error.h"
 #include "db/store_description.h"
+#include "sql/db_error.h"
 
 namespace pulso::db {
 
@@ -32,7 +32,10 @@ void fillStoreList(sql::Query& qry, const QString& sql) {
 }  // namespace
 
 PosDataModule::PosDataModule(QString configDir, quint16 configKey, OperatorUi& ui)
-    : configDir_(std::move(configDir)), configKey_(configKey), ui_(ui) {}
+    : DataModule(QStringLiteral("ZConnectFrtRtg")),
+      configDir_(std::move(configDir)),
+      configKey_(configKey),
+      ui_(ui) {}
 
 sql::ConnectionParams PosDataModule::settingsForKind(int kind, const NConfStore& conf) {
   const QString host = conf.read(QStringLiteral("CAMPO_44"));
@@ -73,26 +76,28 @@ bool PosDataModule::ConectaBD() {
     conf.read(QStringLiteral("CAMPO_44"));
     const int kind = nconfInteger(conf.read(QStringLiteral("CAMPO_46")), 0);
     posDbKind = kind;
-    ZConnectFrtRtg.close();
+    connection().close();
     sql::ConnectionParams params = settingsForKind(kind, conf);
     if (posClientFor(kind) != sql::ClientKind::None) {
       params[QStringLiteral("User_Name")] = conf.read(QStringLiteral("CAMPO_47"));
       params[QStringLiteral("Password")] = conf.read(QStringLiteral("CAMPO_48"));
     }
-    ZConnectFrtRtg.configure(posClientFor(kind), params);
-    ZConnectFrtRtg.open();
+    connection().configure(posClientFor(kind), params);
+    connection().open();
   } catch (const sql::DbError& e) {
     vErroFrente = e.message();
   } catch (const std::exception& e) {
     vErroFrente = QString::fromLocal8Bit(e.what());
   }
-  BD_KWConnected = ZConnectFrtRtg.connected();
+  BD_KWConnected = connection().connected();
   return BD_KWConnected;
 }
 
 void PosDataModule::AbreCliVerifCGC() {
-  fillStoreList(QryVerifCGC, QStringLiteral("SELECT TAB_LOJA.COD_LOJA, TAB_LOJA.NUM_CGC, TAB_LOJA.DES_LOJA, "
-                                            "TAB_LOJA.DES_FANTASIA FROM TAB_LOJA WHERE FLG_ATIVO = 'S' ORDER BY COD_LOJA"));
+  fillStoreList(
+      QryVerifCGC,
+      QStringLiteral("SELECT TAB_LOJA.COD_LOJA, TAB_LOJA.NUM_CGC, TAB_LOJA.DES_LOJA, "
+                     "TAB_LOJA.DES_FANTASIA FROM TAB_LOJA WHERE FLG_ATIVO = 'S' ORDER BY COD_LOJA"));
 }
 
 void PosDataModule::AbreCliMonoLoja() {

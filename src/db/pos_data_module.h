@@ -3,8 +3,9 @@
 #include <QString>
 #include <atomic>
 
-#include "sql/connection.h"
+#include "db/data_module.h"
 #include "db/nconf.h"
+#include "sql/connection.h"
 #include "sql/query.h"
 
 namespace pulso {
@@ -14,7 +15,7 @@ class OperatorUi;
 namespace pulso::db {
 
 // The POS data module: the POS connection and the POS-side store lists.
-class PosDataModule {
+class PosDataModule : public DataModule {
  public:
   PosDataModule(QString configDir, quint16 configKey, OperatorUi& ui);
 
@@ -25,15 +26,14 @@ class PosDataModule {
 
   static sql::ConnectionParams settingsForKind(int kind, const NConfStore& conf);
 
-  sql::Connection ZConnectFrtRtg{QStringLiteral("ZConnectFrtRtg")};
   QString vErroFrente;
   std::atomic<bool> BD_KWConnected{false};
   std::atomic<int> posDbKind{0};
 
   // CliVerifCGC: active POS stores; CliMonoLoja: every POS store. Both carry the computed
   // column DESCRICAO.
-  sql::Query QryVerifCGC{&ZConnectFrtRtg, QStringLiteral("QryVerifCGC")};
-  sql::Query QryMonoLoja{&ZConnectFrtRtg, QStringLiteral("QryMonoLoja")};
+  sql::Query QryVerifCGC{query(QStringLiteral("QryVerifCGC"))};
+  sql::Query QryMonoLoja{query(QStringLiteral("QryMonoLoja"))};
   sql::RecordSet& CliVerifCGC() { return QryVerifCGC.records(); }
   sql::RecordSet& CliMonoLoja() { return QryMonoLoja.records(); }
   void AbreCliVerifCGC();

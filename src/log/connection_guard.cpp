@@ -28,24 +28,18 @@ ConnectionGuard::ConnectionGuard(db::ErpDataModule& erp, db::PosDataModule& pos,
     : erp_(erp), pos_(pos), ui_(ui) {}
 
 bool ConnectionGuard::verificaConexaoBD(int pTipo) {
-  sql::Connection& connection = pTipo == 0 ? erp_.SQLConnGST : pos_.ZConnectFrtRtg;
-  try {
-    connection.close();
-    connection.open();
-    return true;
-  } catch (const std::exception&) {
-    return false;
-  }
+  db::DataModule& module = pTipo == 0 ? static_cast<db::DataModule&>(erp_) : pos_;
+  return module.reopen();
 }
 
 void ConnectionGuard::tentativaReconexaoBD(int pTipo) {
   OnlineSwitchLock lock(ui_);
   reconnecting = true;
   if (pTipo == 0) {
-    erp_.SQLConnGST.close();
+    erp_.disconnect();
     ReconectarBase(1);
   } else if (pTipo == 1) {
-    pos_.ZConnectFrtRtg.close();
+    pos_.disconnect();
     ReconectarBase(2);
   }
 }
@@ -54,7 +48,7 @@ void ConnectionGuard::ReconectarBase(int PBD) {
   if (setHeartbeatTimerEnabled) setHeartbeatTimerEnabled(false);
   const bool erp = PBD == 1;
   if (!erp && PBD != 2) return;
-  sql::Connection& connection = erp ? erp_.SQLConnGST : pos_.ZConnectFrtRtg;
+  db::DataModule& connection = erp ? static_cast<db::DataModule&>(erp_) : pos_;
   const QString nome = erp ? QStringLiteral("Nortica") : QStringLiteral("Zanthus");
   int tentativa = 0;
   while (!connection.connected()) {

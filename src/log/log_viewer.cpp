@@ -100,7 +100,7 @@ std::optional<sql::RecordSet> LogViewer::pesquisaLogOnline(const LogFilter& filt
   Recorder::RefreshSuppressor quiet(recorder_);
   try {
     const LogStatement statement = buildLogStatement(erp_.erpDbKind, filter);
-    sql::Query qry(&erp_.SQLConnGST, QStringLiteral("QryOcorrenciaOnline"));
+    sql::Query qry = erp_.query(QStringLiteral("QryOcorrenciaOnline"));
     qry.sql() = statement.lines;
     for (const auto& [name, value] : statement.params) qry.setParam(name, value);
     qry.open();

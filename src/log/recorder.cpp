@@ -52,7 +52,7 @@ int Recorder::HandleError(const Occurrence& o) {
       if (!guard_->verificaConexaoBD(0)) guard_->tentativaReconexaoBD(0);
       if (!guard_->verificaConexaoBD(1)) guard_->tentativaReconexaoBD(1);
     }
-    sql::Query qry(&erp_.SQLConnGST, QStringLiteral("QryInsOcorrenciaOnline"));
+    sql::Query qry = erp_.query(QStringLiteral("QryInsOcorrenciaOnline"));
     qry.setSql(QStringLiteral(
         "INSERT INTO TAB_OCORRENCIA_ONLINE (COD_LOJA, DTA_OCORRENCIA, DTA_CUPOM, NUM_PDV, NUM_CUPOM_FISCAL, "
         "DES_TITULO, DES_EXCECAO, DES_TEXTO, DES_SQL, NUM_TIPO) VALUES (:COD_LOJA, :DTA_OCORRENCIA, "
@@ -69,7 +69,7 @@ int Recorder::HandleError(const Occurrence& o) {
     qry.setParam(QStringLiteral("DES_SQL"), QStringLiteral("Ultimo ponto depuração: ") +
                                                 debug_.ultModoDepuracao() + QStringLiteral(" - ") + o.sql);
     qry.setParam(QStringLiteral("NUM_TIPO"), o.tipo);
-    sql::WriteScope scope(erp_.SQLConnGST);
+    sql::WriteScope scope = erp_.writeScope();
     qry.execSql();
     scope.commit();
     refreshOccurrences();
@@ -82,13 +82,13 @@ int Recorder::HandleError(const Occurrence& o) {
 void Recorder::registraLogOnline(int pLoja, int pIndice, int pTipoLog, int pPDV, const QString& pUsuario,
                                  const QString& pMensagem, const QDate& pDataMR) {
   try {
-    sql::WriteScope scope(erp_.SQLConnGST);
+    sql::WriteScope scope = erp_.writeScope();
     int codLoja = 0;
     QString maquina;
     QString path;
     QString ip;
     if (pIndice == 0) {
-      sql::Query instancia(&erp_.SQLConnGST, QStringLiteral("QryInstancia"));
+      sql::Query instancia = erp_.query(QStringLiteral("QryInstancia"));
       instancia.setSql(
           QStringLiteral("SELECT COD_LOJA, DES_MAQUINA, DES_PATH_APLICACAO, NUM_IP FROM TAB_INSTANCIA_ONLINE "
                          "WHERE cod_loja = :COD_LOJA AND num_tipo_frente = :NUM_TIPO_FRENTE"));
@@ -109,7 +109,7 @@ void Recorder::registraLogOnline(int pLoja, int pIndice, int pTipoLog, int pPDV,
     } else {
       return;  // nothing describes the line: it is not written
     }
-    sql::Query qry(&erp_.SQLConnGST, QStringLiteral("QryLogOnline"));
+    sql::Query qry = erp_.query(QStringLiteral("QryLogOnline"));
     qry.setSql(QStringLiteral(
         "INSERT INTO TAB_LOG_ONLINE (DTA_LOG, COD_LOJA, DES_USUARIO, DES_MAQUINA, DES_PATH_APLICACAO, "
         "NUM_IP, "

@@ -3,7 +3,7 @@
 #include <QDateTime>
 #include <QMutexLocker>
 
-#include "sql/connection.h"
+#include "db/data_module.h"
 
 namespace pulso::log {
 
@@ -27,10 +27,10 @@ QString StatementMonitor::entry(const QString& sql, const QVariantList& params) 
   return text;
 }
 
-void StatementMonitor::attach(sql::Connection& connection) {
+void StatementMonitor::attach(db::DataModule& module) {
   if (connection_) detach();
-  connection_ = &connection;
-  connection.setTracer([this](const QString& sql, const QVariantList& params) { trace(sql, params); });
+  connection_ = &module;
+  module.setTracer([this](const QString& sql, const QVariantList& params) { trace(sql, params); });
 }
 
 void StatementMonitor::detach() {

@@ -6,8 +6,8 @@
 #include <QVariantList>
 #include <functional>
 
-namespace pulso::sql {
-class Connection;
+namespace pulso::db {
+class DataModule;
 }
 
 namespace pulso::log {
@@ -24,7 +24,7 @@ class StatementMonitor {
   using Listener = std::function<void(const QStringList& entries)>;
 
   void setListener(Listener listener) { listener_ = std::move(listener); }
-  void attach(sql::Connection& connection);
+  void attach(db::DataModule& module);
   void detach();
   bool active() const { return connection_ != nullptr; }
 
@@ -35,7 +35,7 @@ class StatementMonitor {
  private:
   void trace(const QString& sql, const QVariantList& params);
 
-  sql::Connection* connection_ = nullptr;
+  db::DataModule* connection_ = nullptr;
   Listener listener_;
   mutable QMutex mutex_;
   QStringList entries_;

@@ -22,9 +22,9 @@ const QString kTextoCorresBancario = QStringLiteral(
     "NUM_FUNCAO, M42AK AS COD_OPERADOR, M42AN AS VALOR_PARCELA, M42AJ AS HORA FROM ZAN_M42 WHERE LV = 0");
 
 // Fixed statements that no preparation writes get their text on first use.
-void garanteTexto(sql::Query& query, const QString& texto, sql::Connection& pos) {
+void garanteTexto(sql::Query& query, const QString& texto, db::PosDataModule& pos) {
   if (query.sql().isEmpty()) query.setSql(texto);
-  if (!query.connection()) query.setConnection(&pos);
+  if (!query.connection()) pos.attach(query);
 }
 
 }  // namespace
@@ -145,7 +145,7 @@ void CouponCursor::CliCupomAfterScroll() {
                            cupons.field(QStringLiteral("NroCupom")).asString() + QStringLiteral("Pdv") +
                            cupons.field(QStringLiteral("Pdv")).asString() + QStringLiteral("CodLoja") +
                            cupons.field(QStringLiteral("CodLoja")).asString());
-  garanteTexto(q.QryVerificaNFx, kTextoVerificaNFx, ctx_.pos.ZConnectFrtRtg);
+  garanteTexto(q.QryVerificaNFx, kTextoVerificaNFx, ctx_.pos);
   reabre(q.ZQryItens, QStringLiteral("CliItens"), QStringLiteral("CliCupomAfterScroll CliItens"), false);
   reabre(q.QrySelFinc, QStringLiteral("CliSelFinc"), QStringLiteral("CliCupomAfterScroll CliSelFinc"), false);
   reabre(q.QrySelFinc2, QStringLiteral("CliSelFinc2"), QStringLiteral("CliCupomAfterScroll CliSelFinc2"),
@@ -160,7 +160,7 @@ void CouponCursor::CliCupomAfterScroll() {
 
 void CouponCursor::reabreCorresBancario() {
   sql::Query& query = ctx_.queries.QryBuscaCorresBancario;
-  garanteTexto(query, kTextoCorresBancario, ctx_.pos.ZConnectFrtRtg);
+  garanteTexto(query, kTextoCorresBancario, ctx_.pos);
   query.close();
   query.open();
 }

@@ -28,7 +28,7 @@ QDateTime lerDataHora(const QString& texto) {
 }  // namespace
 
 DayOpeningGate::DayOpeningGate(PassContext& ctx)
-    : QryDtaAbreDia(&ctx.erp.SQLConnGST, QStringLiteral("QryDtaAbreDia")), ctx_(ctx) {
+    : QryDtaAbreDia(ctx.erp.query(QStringLiteral("QryDtaAbreDia"))), ctx_(ctx) {
   QryDtaAbreDia.setSql(QStringLiteral("SELECT DTA_ABRE_DIA FROM TAB_LOJA WHERE COD_LOJA = :COD_LOJA"));
 }
 
@@ -67,7 +67,7 @@ QString chavePdvSemCadastro(int pLoja, int pPdv) {
 bool validaCadastroPDV(PassContext& ctx, const QDate& pData, int pLoja, int pPdv) {
   const QDateTime data(pData, QTime(0, 0));
   try {
-    sql::Query QryBuscaCadPdv(&ctx.erp.SQLConnGST, QStringLiteral("QryBuscaCadPdv"));
+    sql::Query QryBuscaCadPdv = ctx.erp.query(QStringLiteral("QryBuscaCadPdv"));
     QryBuscaCadPdv.setSql(
         QStringLiteral("SELECT COUNT(*) AS QTD_REG FROM TAB_PDV WHERE TAB_PDV.COD_LOJA = :COD_LOJA "
                        "AND TAB_PDV.COD_PDVINT = :NUM_PDV"));
@@ -104,7 +104,7 @@ bool validaCadastroPDV(PassContext& ctx, const QDate& pData, int pLoja, int pPdv
 bool BloqueiaFech(PassContext& ctx, int /*TipFecha*/, int Loja, const QDateTime& DataEnt) {
   try {
     sql::QueryPtr qry;
-    sql::CriaSQLQry(qry, ctx.erp.SQLConnGST);
+    ctx.erp.CriaSQLQry(qry);
     qry->setSql(QStringLiteral("SELECT DTA_FECH_EST FROM TAB_LOJA WHERE COD_LOJA = :COD_LOJA"));
     qry->setParam(QStringLiteral("COD_LOJA"), Loja);
     qry->open();
@@ -132,7 +132,7 @@ bool BloqueiaFech(PassContext& ctx, int /*TipFecha*/, int Loja, const QDateTime&
 bool BloqueiaFechMensal(PassContext& ctx, int /*TipFecha*/, int Loja, const QDate& DtaUltDiaMes) {
   try {
     sql::QueryPtr qry;
-    sql::CriaSQLQry(qry, ctx.erp.SQLConnGST);
+    ctx.erp.CriaSQLQry(qry);
     qry->setSql(
         QStringLiteral("SELECT MAX(DTA_FECHAMENTO) AS DTA_FECHAMENTO FROM TAB_FECHAMENTO WHERE COD_LOJA = "
                        ":COD_LOJA AND TIPO_FECHA = 2 AND DTA_FECHAMENTO >= :DTA_FECHAMENTO"));
@@ -156,7 +156,7 @@ bool BloqueiaFechMensal(PassContext& ctx, int /*TipFecha*/, int Loja, const QDat
 QDateTime DataUltimaInventario(PassContext& ctx, int Loja) {
   try {
     sql::QueryPtr qry;
-    sql::CriaSQLQry(qry, ctx.erp.SQLConnGST);
+    ctx.erp.CriaSQLQry(qry);
     qry->setSql(QStringLiteral(
         "SELECT MAX(DTA_INVENTARIO) AS DTA_INVENTARIO FROM TAB_INVENTARIO WHERE COD_LOJA = :COD_LOJA"));
     qry->setParam(QStringLiteral("COD_LOJA"), Loja);

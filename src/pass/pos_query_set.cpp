@@ -68,23 +68,23 @@ int toIntegerOrThrow(const QString& text) {
 
 PosQuerySet::PosQuerySet(db::ErpDataModule& erp, db::PosDataModule& pos, log::Recorder& recorder,
                          log::DebugTrace& debug)
-    : SQLIBInsLogVda(&erp.SQLConnGST, QStringLiteral("SQLIBInsLogVda")),
-      SQLInsTrocaCliente(&erp.SQLConnGST, QStringLiteral("SQLInsTrocaCliente")),
-      QryInsereCupomFin(&erp.SQLConnGST, QStringLiteral("QryInsereCupomFin")),
-      QryEntidade(&erp.SQLConnGST, QStringLiteral("QryEntidade")),
-      ZQryCupom(&pos.ZConnectFrtRtg, QStringLiteral("ZQryCupom")),
-      ZQryItens(&pos.ZConnectFrtRtg, QStringLiteral("ZQryItens")),
-      QrySelFinc(&pos.ZConnectFrtRtg, QStringLiteral("QrySelFinc")),
-      QrySelFinc2(&pos.ZConnectFrtRtg, QStringLiteral("QrySelFinc2")),
-      QryCupomFinalizadoras(&pos.ZConnectFrtRtg, QStringLiteral("QryCupomFinalizadoras")),
-      QryCupomFinalizadorasNF(&pos.ZConnectFrtRtg, QStringLiteral("QryCupomFinalizadorasNF")),
-      QryVerificaNFx(&pos.ZConnectFrtRtg, QStringLiteral("QryVerificaNFx")),
-      QryBuscaCorresBancario(&pos.ZConnectFrtRtg, QStringLiteral("QryBuscaCorresBancario")),
-      SQLTrocaCliente(&pos.ZConnectFrtRtg, QStringLiteral("SQLTrocaCliente")),
-      SQLTrocaClienteCanc(&pos.ZConnectFrtRtg, QStringLiteral("SQLTrocaClienteCanc")),
-      ZQryMRSat(&pos.ZConnectFrtRtg, QStringLiteral("ZQryMRSat")),
-      ZQryItensSAT(&pos.ZConnectFrtRtg, QStringLiteral("ZQryItensSAT")),
-      ZqrySAT(&pos.ZConnectFrtRtg, QStringLiteral("ZqrySAT")),
+    : SQLIBInsLogVda(erp.query(QStringLiteral("SQLIBInsLogVda"))),
+      SQLInsTrocaCliente(erp.query(QStringLiteral("SQLInsTrocaCliente"))),
+      QryInsereCupomFin(erp.query(QStringLiteral("QryInsereCupomFin"))),
+      QryEntidade(erp.query(QStringLiteral("QryEntidade"))),
+      ZQryCupom(pos.query(QStringLiteral("ZQryCupom"))),
+      ZQryItens(pos.query(QStringLiteral("ZQryItens"))),
+      QrySelFinc(pos.query(QStringLiteral("QrySelFinc"))),
+      QrySelFinc2(pos.query(QStringLiteral("QrySelFinc2"))),
+      QryCupomFinalizadoras(pos.query(QStringLiteral("QryCupomFinalizadoras"))),
+      QryCupomFinalizadorasNF(pos.query(QStringLiteral("QryCupomFinalizadorasNF"))),
+      QryVerificaNFx(pos.query(QStringLiteral("QryVerificaNFx"))),
+      QryBuscaCorresBancario(pos.query(QStringLiteral("QryBuscaCorresBancario"))),
+      SQLTrocaCliente(pos.query(QStringLiteral("SQLTrocaCliente"))),
+      SQLTrocaClienteCanc(pos.query(QStringLiteral("SQLTrocaClienteCanc"))),
+      ZQryMRSat(pos.query(QStringLiteral("ZQryMRSat"))),
+      ZQryItensSAT(pos.query(QStringLiteral("ZQryItensSAT"))),
+      ZqrySAT(pos.query(QStringLiteral("ZqrySAT"))),
       erp_(erp),
       pos_(pos),
       recorder_(recorder),
@@ -125,7 +125,7 @@ void PosQuerySet::SetSQL() {
 
 int PosQuerySet::RetornaVersaoZanthus() {
   try {
-    sql::Query qry(&pos_.ZConnectFrtRtg, QStringLiteral("QryVersaoZanthus"));
+    sql::Query qry = pos_.query(QStringLiteral("QryVersaoZanthus"));
     qry.sql() = buildQryVersaoZanthus();
     qry.open();
     const QString versao = qry.field(QStringLiteral("NUM_VERSAO_ATUAL")).asString();
@@ -153,7 +153,7 @@ int PosQuerySet::RetornaVersaoNortica() {
 
 bool PosQuerySet::VerificaNFCE(int pPdv, int pLoja) {
   try {
-    sql::Query qry(&pos_.ZConnectFrtRtg, QStringLiteral("QryVerificaNfce"));
+    sql::Query qry = pos_.query(QStringLiteral("QryVerificaNfce"));
     qry.sql() = buildQryVerificaNfce(pos_.posDbKind, pPdv, pLoja);
     if (pLoja >= 1) qry.setParam(QStringLiteral("pCod_Loja"), pLoja);
     if (pPdv >= 1) qry.setParam(QStringLiteral("pPdv"), pPdv);

@@ -21,9 +21,9 @@ struct ChaveCupom {
 
 // Returns the failure text, or an empty text when the update went through.
 QString gravaFlag(PassContext& ctx, const ChaveCupom& chave, int pLV) {
-  sql::Connection& conexao = ctx.pos.ZConnectFrtRtg;
+  db::PosDataModule& conexao = ctx.pos;
   try {
-    sql::Query ZQryUpdFrtRtg(&conexao, QStringLiteral("ZQryUpdFrtRtg"));
+    sql::Query ZQryUpdFrtRtg = conexao.query(QStringLiteral("ZQryUpdFrtRtg"));
     ZQryUpdFrtRtg.setSql(
         QStringLiteral("UPDATE ZAN_M00 SET LV = :LV WHERE M00AD = :NroCupom AND M00AC = :Pdv AND "
                        "M00AF = :DataProc AND M00ZA = :CodLoja"));
@@ -32,7 +32,7 @@ QString gravaFlag(PassContext& ctx, const ChaveCupom& chave, int pLV) {
     ZQryUpdFrtRtg.setParam(QStringLiteral("Pdv"), chave.pdv);
     ZQryUpdFrtRtg.setParam(QStringLiteral("DataProc"), chave.dataProc);
     ZQryUpdFrtRtg.setParam(QStringLiteral("CodLoja"), chave.loja);
-    sql::WriteScope escrita(conexao);
+    sql::WriteScope escrita = conexao.writeScope();
     ZQryUpdFrtRtg.execSql();
     escrita.commit();
     return QString();

@@ -20,7 +20,7 @@ void VerificaTabLogVenda(PassContext& ctx) {
     loja = cupons.field(QStringLiteral("CodLoja")).asInteger();
     dataProc = cupons.field(QStringLiteral("DataProc")).asDateTime();
 
-    sql::Query QryExisteLogVda(&ctx.erp.SQLConnGST, QStringLiteral("QryExisteLogVda"));
+    sql::Query QryExisteLogVda = ctx.erp.query(QStringLiteral("QryExisteLogVda"));
     QryExisteLogVda.setSql(
         QStringLiteral("SELECT COUNT(*) AS NUM_REGISTRO FROM TAB_LOG_VENDA WHERE COD_LOJA = :COD_LOJA AND "
                        "DTA_VENDA = :DTA_VENDA"));
@@ -35,7 +35,7 @@ void VerificaTabLogVenda(PassContext& ctx) {
     insere.setParam(QStringLiteral("COD_LOJA"), loja);
     insere.setParam(QStringLiteral("DTA_VENDA"), dataProc.date());
     insere.setParam(QStringLiteral("DES_OBSERVACAO"), QStringLiteral("PROCESSADO ON-LINE"));
-    sql::WriteScope escrita(ctx.erp.SQLConnGST);
+    sql::WriteScope escrita = ctx.erp.writeScope();
     ctx.debug.ModoDepuracao(QStringLiteral("14-VerificaTabLogVenda"));
     insere.execSql();
     ctx.debug.ModoDepuracao(QStringLiteral("15-VerificaTabLogVenda"));

@@ -100,7 +100,7 @@ void IntegrationPass::ExecutaFrenteRetag(const QDateTime& /*DataProc*/, int Tipo
     ctx_.queries.SetSQL();
     ctx_.debug.ModoDepuracao(QStringLiteral("Depois Setsql"));
 
-    if (!ctx_.erp.SQLConnGST.connected() || !ctx_.pos.ZConnectFrtRtg.connected()) {
+    if (!ctx_.erp.connected() || !ctx_.pos.connected()) {
       // Nothing can be read; the follow-ups record their own failures.
     } else {
       try {
@@ -156,7 +156,7 @@ bool IntegrationPass::percorreCupons() {
     try {
       resultado = processaCupom();
     } catch (const std::exception& e) {
-      if (ctx_.erp.erpDbKind == 3 && ctx_.erp.SQLConnGST.inTransaction()) ctx_.erp.SQLConnGST.rollback();
+      if (ctx_.erp.erpDbKind == 3 && ctx_.erp.inTransaction()) ctx_.erp.rollback();
       const sql::RecordSet& c = ctx_.queries.CliCupom();
       ctx_.recorder.HandleError({.loja = c.field(QStringLiteral("CodLoja")).asInteger(),
                                  .data = c.field(QStringLiteral("DataProc")).asDateTime(),
@@ -281,9 +281,9 @@ IntegrationPass::Resultado IntegrationPass::processaCupom() {
 
   // 17. The ERP's Oracle triggers tell on-line postings apart by this context value.
   if (ctx_.erp.erpDbKind == 3) {
-    sql::Query contexto(&ctx_.erp.SQLConnGST, QStringLiteral("QryContextoOnline"));
+    sql::Query contexto = ctx_.erp.query(QStringLiteral("QryContextoOnline"));
     contexto.setSql(QStringLiteral("begin SET_USUARIO.set_value_in_context('ONLINE'); end;"));
-    sql::WriteScope escrita(ctx_.erp.SQLConnGST);
+    sql::WriteScope escrita = ctx_.erp.writeScope();
     contexto.execSql();
     escrita.commit();
   }
@@ -366,7 +366,7 @@ void IntegrationPass::fimDaPassagem() {
   ctx_.ui.setProgress(0, 0);
   common::LiberaMemoria(&ctx_.ui);
   try {
-    if (ctx_.erp.erpDbKind == 3 && ctx_.erp.SQLConnGST.inTransaction()) ctx_.erp.SQLConnGST.rollback();
+    if (ctx_.erp.erpDbKind == 3 && ctx_.erp.inTransaction()) ctx_.erp.rollback();
   } catch (const std::exception&) {
     // A connection that went away took its transaction with it.
   }

@@ -452,10 +452,10 @@ TEST_F(Customers, CompanyHolderMovementTypesAndTime) {
   int codigo = 200;
   for (const Caso& c : casos) {
     sql::RecordSet linha = linhaCheque({{QStringLiteral("NUM_FUNCAO"), c.funcao},
-                                       {QStringLiteral("NUM_CUPOM"), codigo},
-                                       {QStringLiteral("COD_CLIENTE"), QStringLiteral(" 11222333000181")},
-                                       {QStringLiteral("NUM_CPFCGC_CHEQ"), QStringLiteral("11222333000181")},
-                                       {QStringLiteral("HORA_MOV"), 1742}});
+                                        {QStringLiteral("NUM_CUPOM"), codigo},
+                                        {QStringLiteral("COD_CLIENTE"), QStringLiteral(" 11222333000181")},
+                                        {QStringLiteral("NUM_CPFCGC_CHEQ"), QStringLiteral("11222333000181")},
+                                        {QStringLiteral("HORA_MOV"), 1742}});
     cadastra(linha);
     const auto linhas = fluxo(codigo);
     ASSERT_EQ(linhas.size(), 1) << c.funcao << "\n" << resumoOcorrencias().toStdString();
@@ -566,7 +566,7 @@ TEST_F(Customers, EachRefusedStatementIsRecordedAndTheNextStillRuns) {
     EXPECT_EQ(o[QStringLiteral("NUM_CUPOM_FISCAL")].toInt(), kCupom);
     EXPECT_EQ(o[QStringLiteral("NUM_TIPO")].toInt(), 2);
   }
-  EXPECT_FALSE(service->erp.SQLConnGST.inTransaction());
+  EXPECT_FALSE(service->erp.inTransaction());
 }
 
 TEST_F(Customers, IdentificationThatIsNoNumberStopsBeforeWriting) {

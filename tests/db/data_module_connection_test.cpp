@@ -12,8 +12,8 @@
 namespace pulso {
 namespace {
 
-using sql::ConnectionParams;
 using db::NConfStore;
+using sql::ConnectionParams;
 
 constexpr quint16 kKey = db::ScrambleKeys::kDefaultConfigKey;
 
@@ -49,8 +49,9 @@ TEST_F(DataModuleConnection, FirebirdDatabaseNameFollowsTheLocalHostMarker) {
   };
   for (const Case& c : cases) {
     for (int kind : {0, 1}) {
-      const ConnectionParams p = erpSettings(
-          {{QStringLiteral("CAMPO_01"), c.host}, {QStringLiteral("CAMPO_05"), QStringLiteral("/data/erp.fdb")}}, kind);
+      const ConnectionParams p = erpSettings({{QStringLiteral("CAMPO_01"), c.host},
+                                              {QStringLiteral("CAMPO_05"), QStringLiteral("/data/erp.fdb")}},
+                                             kind);
       EXPECT_EQ(p.value(QStringLiteral("DataBase")), c.expected) << c.host.toStdString();
       EXPECT_EQ(p.value(QStringLiteral("SQLDialect")), QStringLiteral("3"));
       EXPECT_EQ(p.value(QStringLiteral("WaitOnLocks")), QStringLiteral("True"));
@@ -101,7 +102,7 @@ TEST_F(DataModuleConnection, WithdrawnDriverLibraryIsRefusedInAnyCase) {
   ASSERT_EQ(ui.boxes.size(), 1);
   EXPECT_EQ(ui.boxes[0].title, QStringLiteral("Alerta"));
   EXPECT_TRUE(ui.boxes[0].text.startsWith(QStringLiteral("Parâmetro LIBNAME_GST refere-se a dbexpint.dll")));
-  EXPECT_FALSE(erp.SQLConnGST.connected());
+  EXPECT_FALSE(erp.connected());
 }
 
 TEST_F(DataModuleConnection, FailedConnectionKeepsTheMessageButNotThePassword) {

@@ -66,19 +66,19 @@ class FakeErp {
  public:
   explicit FakeErp(int kind) {
     service.erp.erpDbKind = kind;
-    service.erp.SQLConnGST.setBackendFactory([log = log](sql::ClientKind, const sql::ConnectionParams&,
-                                                         const std::function<void(const QString&)>&) {
-      return std::make_unique<RecordingBackend>(log);
-    });
-    service.erp.SQLConnGST.configure(kind == 3 ? sql::ClientKind::Oracle : sql::ClientKind::SqlServer, {});
-    service.erp.SQLConnGST.open();
+    service.erp.connectThrough(
+        [log = log](sql::ClientKind, const sql::ConnectionParams&,
+                    const std::function<void(const QString&)>&) {
+          return std::make_unique<RecordingBackend>(log);
+        },
+        kind == 3 ? sql::ClientKind::Oracle : sql::ClientKind::SqlServer);
     // The connection test of the recorder reopens both sessions.
-    service.pos.ZConnectFrtRtg.setBackendFactory(
+    service.pos.connectThrough(
         [log = std::make_shared<RecordingBackend::Log>()](sql::ClientKind, const sql::ConnectionParams&,
                                                           const std::function<void(const QString&)>&) {
           return std::make_unique<RecordingBackend>(log);
-        });
-    service.pos.ZConnectFrtRtg.configure(sql::ClientKind::SqlServer, {});
+        },
+        sql::ClientKind::SqlServer, false);
   }
   std::shared_ptr<RecordingBackend::Log> log = std::make_shared<RecordingBackend::Log>();
   test::TempDir dir;
@@ -316,7 +316,7 @@ TEST_F(LogViewerFirebird, MonitorListsTheStatementsWhileAttached) {
   log::StatementMonitor monitor;
   QStringList seen;
   monitor.setListener([&](const QStringList& entries) { seen = entries; });
-  monitor.attach(service.erp.SQLConnGST);
+  monitor.attach(service.erp);
   viewer.pesquisaLogOnline(lf(day, 2));
   ASSERT_EQ(seen.size(), 1);
   EXPECT_TRUE(seen[0].contains(QStringLiteral("FROM TAB_LOG_ONLINE) OCORRENCIAS")));

@@ -1,6 +1,8 @@
 // The POS statements as the service prepares them for a Firebird POS database, run against
 // a real reference POS database: the rows and columns each one gives back, the coupon batch
 // limit, the layout chosen by the Zanthus version, and the readers that decide the variants.
+#include "pass/pos_query_set.h"
+
 #include <gtest/gtest.h>
 
 #include <QDateTime>
@@ -8,9 +10,8 @@
 #include <algorithm>
 #include <tuple>
 
-#include "sql/connection.h"
-#include "pass/pos_query_set.h"
 #include "service_fixture.h"
+#include "sql/connection.h"
 
 namespace pulso::test {
 namespace {
@@ -94,8 +95,11 @@ TEST_F(PosQuerySet, ZanthusVersionSelectsTheLayout) {
     bool newLayout;
   };
   const Case cases[] = {
-      {"111.390", 111390, true}, {"111.389", 111389, false}, {"111390", 111390, true},
-      {"2.0.1.5", 2015, false},  {"", 0, false},
+      {"111.390", 111390, true},
+      {"111.389", 111389, false},
+      {"111390", 111390, true},
+      {"2.0.1.5", 2015, false},
+      {"", 0, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.versao);
@@ -130,7 +134,8 @@ TEST_F(PosQuerySet, UnreadableVersionIsRecordedOnceAndGivesTheOldLayout) {
     ASSERT_EQ(rows.size(), number ? 1 : 0);
     if (number) {
       EXPECT_EQ(rows[0][0].toString(), QStringLiteral("Erro na function RetornaVersaoZanthus"));
-      EXPECT_TRUE(rows[0][1].toString().startsWith(QStringLiteral("Erro: '11139a'"))) << rows[0][1].toString().toStdString();
+      EXPECT_TRUE(rows[0][1].toString().startsWith(QStringLiteral("Erro: '11139a'")))
+          << rows[0][1].toString().toStdString();
       EXPECT_EQ(rows[0][2].toInt(), 2);
     }
   }
@@ -141,7 +146,8 @@ TEST_F(PosQuerySet, MissingVersionTableIsRecorded) {
   EXPECT_EQ(q().RetornaVersaoZanthus(), 0);
   const auto rows = occurrences(QStringLiteral("RetornaVersaoZanthus"));
   ASSERT_EQ(rows.size(), 1);
-  EXPECT_TRUE(rows[0][1].toString().startsWith(QStringLiteral("Erro: "))) << rows[0][1].toString().toStdString();
+  EXPECT_TRUE(rows[0][1].toString().startsWith(QStringLiteral("Erro: ")))
+      << rows[0][1].toString().toStdString();
   EXPECT_TRUE(rows[0][1].toString().contains(QStringLiteral("TAB_CONTROLE_VERSAO"), Qt::CaseInsensitive));
 }
 
@@ -151,8 +157,11 @@ TEST_F(PosQuerySet, ErpVersionKeepsItsDigits) {
     int expected;
   };
   const Case cases[] = {
-      {QStringLiteral("5.8.15"), 5815}, {QStringLiteral("5.8.14"), 5814}, {QStringLiteral("v3.1-20"), 3120},
-      {QStringLiteral(""), 0},          {QVariant(), 0},
+      {QStringLiteral("5.8.15"), 5815},
+      {QStringLiteral("5.8.14"), 5814},
+      {QStringLiteral("v3.1-20"), 3120},
+      {QStringLiteral(""), 0},
+      {QVariant(), 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.versao.toString().toStdString());
@@ -165,20 +174,25 @@ TEST_F(PosQuerySet, ErpVersionKeepsItsDigits) {
 TEST_F(PosQuerySet, NfceRegistersDecideTheSerialLength) {
   // Store 7: register 1 issues no NFC-e, register 2 has a number but no series. Store 8:
   // register 3 issues NFC-e.
-  pos->execute(QStringLiteral("INSERT INTO TAB_PDV (COD_LOJA, COD_PDV, NUMERO_NFCE, SERIE_NFCE) VALUES (7, 1, 1, 1)"), {});
-  pos->execute(QStringLiteral("INSERT INTO TAB_PDV (COD_LOJA, COD_PDV, NUMERO_NFCE, SERIE_NFCE) VALUES (7, 2, 5, NULL)"),
+  pos->execute(
+      QStringLiteral("INSERT INTO TAB_PDV (COD_LOJA, COD_PDV, NUMERO_NFCE, SERIE_NFCE) VALUES (7, 1, 1, 1)"),
+      {});
+  pos->execute(QStringLiteral(
+                   "INSERT INTO TAB_PDV (COD_LOJA, COD_PDV, NUMERO_NFCE, SERIE_NFCE) VALUES (7, 2, 5, NULL)"),
                {});
   EXPECT_TRUE(q().VerificaNFCE(0, 0));
   EXPECT_EQ(q().FN_SAT_NFCE_NumSerie(), 9);
 
-  pos->execute(QStringLiteral("INSERT INTO TAB_PDV (COD_LOJA, COD_PDV, NUMERO_NFCE, SERIE_NFCE) VALUES (8, 3, 5, 1)"), {});
+  pos->execute(
+      QStringLiteral("INSERT INTO TAB_PDV (COD_LOJA, COD_PDV, NUMERO_NFCE, SERIE_NFCE) VALUES (8, 3, 5, 1)"),
+      {});
   struct Case {
     int pdv;
     int loja;
     bool semNfce;
   };
-  const Case cases[] = {{0, 0, false}, {0, 7, true}, {0, 8, false}, {3, 8, false},
-                        {1, 8, true},  {3, 0, false}, {2, 7, true}, {3, 7, true}};
+  const Case cases[] = {{0, 0, false}, {0, 7, true},  {0, 8, false}, {3, 8, false},
+                        {1, 8, true},  {3, 0, false}, {2, 7, true},  {3, 7, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE("pdv " + std::to_string(c.pdv) + ", store " + std::to_string(c.loja));
     EXPECT_EQ(q().VerificaNFCE(c.pdv, c.loja), c.semNfce);
@@ -218,14 +232,14 @@ TEST_F(PosQuerySet, CouponBatchIsTheOldestHundredUnreadCoupons) {
   q().ZQryCupom.setParam(QStringLiteral("LV"), 0);
   q().ZQryCupom.open();
   sql::RecordSet& c = q().CliCupom();
-  EXPECT_EQ(upperColumns(c),
-            (QStringList{"CODIGOCLIENTE", "CODLOJA", "NROCUPOM", "PDV", "LV", "NUM_FUNCAO", "DATAPROC", "DES_HORA",
-                         "COD_CLIENTE_ENV", "VAL_PIS", "VAL_COFINS", "SERIESAT", "CHAVE_NFE", "NUMNOTA",
-                         "COD_CUPOM_CANCELADO_SAT"}));
+  EXPECT_EQ(upperColumns(c), (QStringList{"CODIGOCLIENTE", "CODLOJA", "NROCUPOM", "PDV", "LV", "NUM_FUNCAO",
+                                          "DATAPROC", "DES_HORA", "COD_CLIENTE_ENV", "VAL_PIS", "VAL_COFINS",
+                                          "SERIESAT", "CHAVE_NFE", "NUMNOTA", "COD_CUPOM_CANCELADO_SAT"}));
   QList<CouponKey> got;
   for (c.first(); !c.eof(); c.next()) {
-    got << CouponKey{c.field(QStringLiteral("CodLoja")).asInteger(), c.field(QStringLiteral("Pdv")).asInteger(),
-                     c.field(QStringLiteral("NroCupom")).asInteger(), c.field(QStringLiteral("DataProc")).asDateTime()};
+    got << CouponKey{
+        c.field(QStringLiteral("CodLoja")).asInteger(), c.field(QStringLiteral("Pdv")).asInteger(),
+        c.field(QStringLiteral("NroCupom")).asInteger(), c.field(QStringLiteral("DataProc")).asDateTime()};
     EXPECT_EQ(c.field(QStringLiteral("LV")).asInteger(), 0);
   }
   std::sort(unread.begin(), unread.end());
@@ -271,12 +285,15 @@ TEST_F(PosQuerySet, SqlServerErpSkipsCouponsRegisteredWithinTwoMinutes) {
 TEST_F(PosQuerySet, OldLayoutCouponHasEmptyDocumentColumns) {
   const CouponKey k{7, 2, 500, QDateTime(QDate(2024, 3, 4), QTime(9, 5, 33))};
   addCoupon(k, 1110, 0, QDateTime(QDate(2024, 3, 4), QTime(9, 5, 40)));
-  pos->execute(QStringLiteral("INSERT INTO ZAN_M01 (M00ZA, M00AC, M00AD, M00AF, M01AZ, M01BV) VALUES (?, ?, ?, ?, "
-                              "123456, '12345678909')"),
-               {k.loja, k.pdv, k.cupom, k.data});
+  pos->execute(
+      QStringLiteral("INSERT INTO ZAN_M01 (M00ZA, M00AC, M00AD, M00AF, M01AZ, M01BV) VALUES (?, ?, ?, ?, "
+                     "123456, '12345678909')"),
+      {k.loja, k.pdv, k.cupom, k.data});
   // Even with document rows present, the old layout does not read them.
-  pos->execute(QStringLiteral("INSERT INTO ZAN_M45 (M00ZA, M00AC, M00AD, M00AF, M45XB, M45XD) VALUES (?, ?, ?, ?, ?, 77)"),
-               {k.loja, k.pdv, k.cupom, k.data, kChave});
+  pos->execute(
+      QStringLiteral(
+          "INSERT INTO ZAN_M45 (M00ZA, M00AC, M00AD, M00AF, M45XB, M45XD) VALUES (?, ?, ?, ?, ?, 77)"),
+      {k.loja, k.pdv, k.cupom, k.data, kChave});
   prepare(QStringLiteral("111.389"));
   q().ZQryCupom.setParam(QStringLiteral("LV"), 0);
   q().ZQryCupom.open();
@@ -309,16 +326,21 @@ TEST_F(PosQuerySet, NewLayoutCouponCarriesItsDocument) {
   addCoupon(cancelamento, 147);
   addCoupon(semDocumento);
   const QString chaveCancelada = QStringLiteral("35240312345678000195599000123450009999999999");
-  pos->execute(QStringLiteral("INSERT INTO ZAN_M45 (M00ZA, M00AC, M00AD, M00AF, M45XB, M45XD) VALUES (?, ?, ?, ?, ?, 77)"),
-               {venda.loja, venda.pdv, venda.cupom, venda.data, kChave});
-  pos->execute(QStringLiteral("INSERT INTO ZAN_M45 (M00ZA, M00AC, M00AD, M00AF, M45XB, M45XD, M45XR, M45XT, M45BO) "
-                              "VALUES (?, ?, ?, ?, NULL, NULL, ?, 75, 598)"),
-               {cancelamento.loja, cancelamento.pdv, cancelamento.cupom, cancelamento.data, chaveCancelada});
+  pos->execute(
+      QStringLiteral(
+          "INSERT INTO ZAN_M45 (M00ZA, M00AC, M00AD, M00AF, M45XB, M45XD) VALUES (?, ?, ?, ?, ?, 77)"),
+      {venda.loja, venda.pdv, venda.cupom, venda.data, kChave});
+  pos->execute(
+      QStringLiteral("INSERT INTO ZAN_M45 (M00ZA, M00AC, M00AD, M00AF, M45XB, M45XD, M45XR, M45XT, M45BO) "
+                     "VALUES (?, ?, ?, ?, NULL, NULL, ?, 75, 598)"),
+      {cancelamento.loja, cancelamento.pdv, cancelamento.cupom, cancelamento.data, chaveCancelada});
   // The note header is dated by day; its time need not match the coupon's.
-  pos->execute(QStringLiteral("INSERT INTO TAB_NOTA_HEADER (CODLOJA, NUMPDV, NUMNOTA, ID_NFE, DATACUPOM, VAL_PIS, "
-                              "VAL_COFINS) VALUES (7, 1, 77, ?, ?, 1.25, 5.75)"),
-               {kChave, QDateTime(QDate(2024, 3, 4), QTime(23, 59))});
-  pos->execute(QStringLiteral("INSERT INTO TAB_SAT (COD_LOJA, NUM_PDV, SERIE) VALUES (7, 1, '000111222')"), {});
+  pos->execute(
+      QStringLiteral("INSERT INTO TAB_NOTA_HEADER (CODLOJA, NUMPDV, NUMNOTA, ID_NFE, DATACUPOM, VAL_PIS, "
+                     "VAL_COFINS) VALUES (7, 1, 77, ?, ?, 1.25, 5.75)"),
+      {kChave, QDateTime(QDate(2024, 3, 4), QTime(23, 59))});
+  pos->execute(QStringLiteral("INSERT INTO TAB_SAT (COD_LOJA, NUM_PDV, SERIE) VALUES (7, 1, '000111222')"),
+               {});
 
   struct Case {
     const char* label;
@@ -327,8 +349,10 @@ TEST_F(PosQuerySet, NewLayoutCouponCarriesItsDocument) {
   for (const Case& c : {Case{"SAT stores", false}, Case{"an NFC-e register", true}}) {
     SCOPED_TRACE(c.label);
     if (c.nfce) {
-      pos->execute(QStringLiteral("INSERT INTO TAB_PDV (COD_LOJA, COD_PDV, NUMERO_NFCE, SERIE_NFCE) VALUES (8, 3, 5, 1)"),
-                   {});
+      pos->execute(
+          QStringLiteral(
+              "INSERT INTO TAB_PDV (COD_LOJA, COD_PDV, NUMERO_NFCE, SERIE_NFCE) VALUES (8, 3, 5, 1)"),
+          {});
     }
     prepare(QStringLiteral("111.390"));
     const int serial = c.nfce ? 3 : 9;
@@ -351,7 +375,8 @@ TEST_F(PosQuerySet, NewLayoutCouponCarriesItsDocument) {
     EXPECT_EQ(r.field(QStringLiteral("CHAVE_NFE")).asString(), chaveCancelada);
     EXPECT_EQ(r.field(QStringLiteral("numnota")).asInteger(), 75);
     EXPECT_EQ(r.field(QStringLiteral("COD_CUPOM_CANCELADO_SAT")).asInteger(), 598);
-    EXPECT_EQ(r.field(QStringLiteral("seriesat")).asString(), QStringLiteral("000111222"));  // the register's SAT
+    EXPECT_EQ(r.field(QStringLiteral("seriesat")).asString(),
+              QStringLiteral("000111222"));  // the register's SAT
 
     r.next();  // no document: the register's SAT serial, no key
     EXPECT_EQ(r.field(QStringLiteral("seriesat")).asString(), QStringLiteral("000111222"));
@@ -367,15 +392,20 @@ TEST_F(PosQuerySet, ItemsWithAKnownTaxCodeFromBothItemTables) {
   const CouponKey k{7, 1, 700, QDateTime(QDate(2024, 3, 4), QTime(11, 0))};
   const CouponKey outro{7, 1, 701, QDateTime(QDate(2024, 3, 4), QTime(11, 0))};
   addCoupon(k);
-  pos->execute(QStringLiteral("INSERT INTO TAB_TRIBUTACAO_PDV (COD_LOJA, COD_TRIBUTACAO_PDV, COD_INTEGRACAO, ALIQUOTA) "
-                              "VALUES (7, 1, 'T18', 18)"),
+  pos->execute(QStringLiteral(
+                   "INSERT INTO TAB_TRIBUTACAO_PDV (COD_LOJA, COD_TRIBUTACAO_PDV, COD_INTEGRACAO, ALIQUOTA) "
+                   "VALUES (7, 1, 'T18', 18)"),
                {});
   const QString m43 = QStringLiteral(
-      "INSERT INTO ZAN_M43 (M00ZA, M00AC, M00AD, M00AF, M43CD, M43AS, M43AJ, M43AM, M43BE, M43AP, M43DQ, M43AO, "
-      "M43AH, M43AQ, M43DJ) VALUES (?, ?, ?, ?, ?, '110203', ?, 12, ?, 19.98, 9.99, 2, 7891234567890, 0.5, 0.25)");
+      "INSERT INTO ZAN_M43 (M00ZA, M00AC, M00AD, M00AF, M43CD, M43AS, M43AJ, M43AM, M43BE, M43AP, M43DQ, "
+      "M43AO, "
+      "M43AH, M43AQ, M43DJ) VALUES (?, ?, ?, ?, ?, '110203', ?, 12, ?, 19.98, 9.99, 2, 7891234567890, 0.5, "
+      "0.25)");
   const QString m03 = QStringLiteral(
-      "INSERT INTO ZAN_M03 (M00ZA, M00AC, M00AD, M00AF, M03CD, M03AS, M03AJ, M03AM, M03BE, M03AP, M03DQ, M03AO, "
-      "M03AH, M03AY, M03AQ, M03DJ) VALUES (?, ?, ?, ?, ?, '110210', ?, 0, NULL, 5, 2.5, 2, 789000111, 12, 0, 0)");
+      "INSERT INTO ZAN_M03 (M00ZA, M00AC, M00AD, M00AF, M03CD, M03AS, M03AJ, M03AM, M03BE, M03AP, M03DQ, "
+      "M03AO, "
+      "M03AH, M03AY, M03AQ, M03DJ) VALUES (?, ?, ?, ?, ?, '110210', ?, 0, NULL, 5, 2.5, 2, 789000111, 12, 0, "
+      "0)");
   pos->execute(m43, {k.loja, k.pdv, k.cupom, k.data, 1, 1, 55});
   pos->execute(m43, {k.loja, k.pdv, k.cupom, k.data, 2, 9, 0});  // tax code 9 is unknown: not read
   pos->execute(m43, {outro.loja, outro.pdv, outro.cupom, outro.data, 1, 1, 0});
@@ -392,10 +422,10 @@ TEST_F(PosQuerySet, ItemsWithAKnownTaxCodeFromBothItemTables) {
     bindKey(q().ZQryItens, k);
     q().ZQryItens.open();
     sql::RecordSet& r = q().CliItens();
-    EXPECT_EQ(upperColumns(r),
-              (QStringList{"CODLOJA", "DATAPROC", "PDV", "NROCUPOM", "ITEM", "VALORVENDA", "VALORUNITARIO",
-                           "QUANTIDADE", "CODIGO", "CODEANRETAG", "HORAMINSEG", "TRIBUTACA", "DESSITUACAOTRIB", "ICMS",
-                           "CODVENDEDOR", "VALDESCONTO", "VALACRESCIMO", "CODPEDIDO"}));
+    EXPECT_EQ(upperColumns(r), (QStringList{"CODLOJA", "DATAPROC", "PDV", "NROCUPOM", "ITEM", "VALORVENDA",
+                                            "VALORUNITARIO", "QUANTIDADE", "CODIGO", "CODEANRETAG",
+                                            "HORAMINSEG", "TRIBUTACA", "DESSITUACAOTRIB", "ICMS",
+                                            "CODVENDEDOR", "VALDESCONTO", "VALACRESCIMO", "CODPEDIDO"}));
     QList<int> itens;
     for (r.first(); !r.eof(); r.next()) {
       itens << r.field(QStringLiteral("Item")).asInteger();
@@ -437,19 +467,22 @@ class PosQuerySetTenders : public PosQuerySet {
     addCoupon(outro);
   }
   void addM02(const CouponKey& c, int seq, int fin, double recebido, double troco, int funcao = 1110) {
-    pos->execute(QStringLiteral("INSERT INTO ZAN_M02 (M00ZA, M00AC, M00AD, M00AF, M02AB, M02ZC, M02AI, M02AK, M02AL, "
-                                "M02AE, M02AH, M02AW, M02BI, M02AM) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 31, 1402, "
-                                "12345678909, '900')"),
-                 {c.loja, c.pdv, c.cupom, c.data, seq, seq, fin, recebido, troco, funcao});
+    pos->execute(
+        QStringLiteral("INSERT INTO ZAN_M02 (M00ZA, M00AC, M00AD, M00AF, M02AB, M02ZC, M02AI, M02AK, M02AL, "
+                       "M02AE, M02AH, M02AW, M02BI, M02AM) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 31, 1402, "
+                       "12345678909, '900')"),
+        {c.loja, c.pdv, c.cupom, c.data, seq, seq, fin, recebido, troco, funcao});
   }
   void addM04(const CouponKey& c, int seq, int fin, double valor, double troco, int funcao, int estorno = 0) {
-    pos->execute(QStringLiteral("INSERT INTO ZAN_M04 (M00ZA, M00AC, M00AD, M00AF, M04AB, M04ZC, M04AI, M04AK, M04AW, "
-                                "M04AE, M04AV, M04AH, M04AG, M04BL) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 31, 1403, "
-                                "555)"),
+    pos->execute(QStringLiteral(
+                     "INSERT INTO ZAN_M04 (M00ZA, M00AC, M00AD, M00AF, M04AB, M04ZC, M04AI, M04AK, M04AW, "
+                     "M04AE, M04AV, M04AH, M04AG, M04BL) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 31, 1403, "
+                     "555)"),
                  {c.loja, c.pdv, c.cupom, c.data, seq, seq, fin, valor, troco, funcao, estorno});
   }
   // The rows of a record set by tender code.
-  static QMap<int, QVariantMap> byTender(sql::RecordSet& r, const QString& column = QStringLiteral("COD_FINALIZADORA")) {
+  static QMap<int, QVariantMap> byTender(sql::RecordSet& r,
+                                         const QString& column = QStringLiteral("COD_FINALIZADORA")) {
     QMap<int, QVariantMap> out;
     for (r.first(); !r.eof(); r.next()) {
       QVariantMap row;
@@ -482,17 +515,43 @@ TEST_F(PosQuerySetTenders, FiscalTendersAndInTheNewLayoutTheSaleNonFiscalLines) 
     bindKey(q().QrySelFinc, k);
     q().QrySelFinc.open();
     sql::RecordSet& r = q().CliSelFinc();
-    EXPECT_EQ(upperColumns(r),
-              (QStringList{"DATAPROC",        "COD_LOJA",        "NUM_PDV",        "NUM_CUPOM",
-                           "NUM_REGISTRO",    "COD_FINALIZADORA", "VAL_RECEB_FIN", "COD_CLIENTE",
-                           "NUM_DOC",         "HORA_MOV",        "REDE_SITEF",     "BAND_SITEF",
-                           "AUTOR_SITEF",     "NUM_PARC_SITEF",  "NUM_BIM_SITEF",  "NUM_AUT_SITEF",
-                           "COD_ESTAB_SITEF", "COD_TRANS_SITEF", "NUM_CPFCGC_CHEQ", "NUM_BANCO",
-                           "NUM_AGENCIA",     "NUM_CONTA",       "NUM_CHEQUE",     "NUM_CMC7",
-                           "DATADEP",         "NUM_FUNCAO",      "VAL_TROCO",      "VAL_RECEBIDO",
-                           "NUM_DOC_2",       "COD_OPERADOR",    "COD_SUPERVISOR", "SEQUENCIAL",
-                           "COD_PLANO",       "NUM_NSU_HOST",    "COD_ADMINISTRADORA_TEF", "NUM_BANCO_TEF",
-                           "NUM_CHEQUE_TEF"}));
+    EXPECT_EQ(upperColumns(r), (QStringList{"DATAPROC",
+                                            "COD_LOJA",
+                                            "NUM_PDV",
+                                            "NUM_CUPOM",
+                                            "NUM_REGISTRO",
+                                            "COD_FINALIZADORA",
+                                            "VAL_RECEB_FIN",
+                                            "COD_CLIENTE",
+                                            "NUM_DOC",
+                                            "HORA_MOV",
+                                            "REDE_SITEF",
+                                            "BAND_SITEF",
+                                            "AUTOR_SITEF",
+                                            "NUM_PARC_SITEF",
+                                            "NUM_BIM_SITEF",
+                                            "NUM_AUT_SITEF",
+                                            "COD_ESTAB_SITEF",
+                                            "COD_TRANS_SITEF",
+                                            "NUM_CPFCGC_CHEQ",
+                                            "NUM_BANCO",
+                                            "NUM_AGENCIA",
+                                            "NUM_CONTA",
+                                            "NUM_CHEQUE",
+                                            "NUM_CMC7",
+                                            "DATADEP",
+                                            "NUM_FUNCAO",
+                                            "VAL_TROCO",
+                                            "VAL_RECEBIDO",
+                                            "NUM_DOC_2",
+                                            "COD_OPERADOR",
+                                            "COD_SUPERVISOR",
+                                            "SEQUENCIAL",
+                                            "COD_PLANO",
+                                            "NUM_NSU_HOST",
+                                            "COD_ADMINISTRADORA_TEF",
+                                            "NUM_BANCO_TEF",
+                                            "NUM_CHEQUE_TEF"}));
     const auto rows = byTender(r);
     EXPECT_EQ(rows.keys(), c.tenders);
     EXPECT_DOUBLE_EQ(rows[1]["VAL_RECEB_FIN"].toDouble(), 44.5);
@@ -512,22 +571,39 @@ TEST_F(PosQuerySetTenders, FiscalTendersAndInTheNewLayoutTheSaleNonFiscalLines) 
 }
 
 TEST_F(PosQuerySetTenders, CouponTendersCarryTheChangeOnTheLargestLine) {
-  addM02(k, 1, 1, 50, 5.5);    // cash: 5.50 of its own change
-  addM02(k, 2, 4, 30, 0);      // card
-  addM02(k, 3, 5, 0, 2);       // change-only line: 2.00 paid in tender 5
+  addM02(k, 1, 1, 50, 5.5);     // cash: 5.50 of its own change
+  addM02(k, 2, 4, 30, 0);       // card
+  addM02(k, 3, 5, 0, 2);        // change-only line: 2.00 paid in tender 5
   addM02(k, 4, 1, 10, 0, 147);  // cancellation line: left out
   addM02(outro, 1, 1, 99, 1);
   prepare(QStringLiteral("111.390"));
   bindKey(q().QryCupomFinalizadoras, k);
   q().QryCupomFinalizadoras.open();
   sql::RecordSet& r = q().CliCupomFinalizadoras();
-  EXPECT_EQ(upperColumns(r),
-            (QStringList{"DATAPROC",       "COD_LOJA",        "NUM_PDV",        "NUM_CUPOM",
-                         "COD_FINALIZADORA", "COD_CLIENTE",   "HORA_MOV",       "NUM_CPFCGC_CHEQ",
-                         "NUM_FUNCAO",     "VAL_RECEBIDO",    "COD_OPERADOR",   "SEQUENCIAL",
-                         "NUM_CHEQUE",     "NUM_BANCO",       "NUM_CMC7",       "COD_SUPERVISOR",
-                         "NUM_NSU_SITEF",  "NUM_BIN_SITEF",   "DTA_VENCIMENTO_CHEQUE", "NUM_BANCO_TEF",
-                         "NUM_CHEQUE_TEF", "COD_FINALIZADORA_TROCO", "VAL_TROCO", "VAL_RECEB_FIN"}));
+  EXPECT_EQ(upperColumns(r), (QStringList{"DATAPROC",
+                                          "COD_LOJA",
+                                          "NUM_PDV",
+                                          "NUM_CUPOM",
+                                          "COD_FINALIZADORA",
+                                          "COD_CLIENTE",
+                                          "HORA_MOV",
+                                          "NUM_CPFCGC_CHEQ",
+                                          "NUM_FUNCAO",
+                                          "VAL_RECEBIDO",
+                                          "COD_OPERADOR",
+                                          "SEQUENCIAL",
+                                          "NUM_CHEQUE",
+                                          "NUM_BANCO",
+                                          "NUM_CMC7",
+                                          "COD_SUPERVISOR",
+                                          "NUM_NSU_SITEF",
+                                          "NUM_BIN_SITEF",
+                                          "DTA_VENCIMENTO_CHEQUE",
+                                          "NUM_BANCO_TEF",
+                                          "NUM_CHEQUE_TEF",
+                                          "COD_FINALIZADORA_TROCO",
+                                          "VAL_TROCO",
+                                          "VAL_RECEB_FIN"}));
   const auto rows = byTender(r);
   ASSERT_EQ(rows.keys(), (QList<int>{1, 4}));
   // The largest line carries its own change and the change paid in other tenders.
@@ -586,7 +662,8 @@ TEST_F(PosQuerySetTenders, NonFiscalCouponTendersAndLines) {
     sql::RecordSet& linhas = q().CliSelFinc2();
     ASSERT_EQ(linhas.recordCount(), 4);
     double total = 0;
-    for (linhas.first(); !linhas.eof(); linhas.next()) total += linhas.field(QStringLiteral("VAL_RECEB_FIN")).asFloat();
+    for (linhas.first(); !linhas.eof(); linhas.next())
+      total += linhas.field(QStringLiteral("VAL_RECEB_FIN")).asFloat();
     EXPECT_DOUBLE_EQ(total, 122.0);
     EXPECT_TRUE(linhas.hasColumn(QStringLiteral("SIT_RETORN")));
     EXPECT_TRUE(linhas.hasColumn(QStringLiteral("NUM_CUPOM_ESTORNO")));
@@ -600,15 +677,18 @@ TEST_F(PosQuerySet, SatDayTotalsAndDocuments) {
   for (int cupom : {900, 901, 905}) {
     const CouponKey c{7, 4, cupom, dia};
     addCoupon(c);
-    pos->execute(QStringLiteral("INSERT INTO ZAN_M45 (M00ZA, M00AC, M00AD, M00AF, M45XB, M45XD, M45AK, M45AM, M45AP) "
-                                "VALUES (?, ?, ?, ?, ?, ?, 10, 1, 0.5)"),
-                 {c.loja, c.pdv, c.cupom, c.data, kChave.left(40) + QString::number(cupom), cupom - 800});
-    pos->execute(QStringLiteral("INSERT INTO TAB_NOTA_HEADER (CODLOJA, NUMPDV, NUMNOTA, ID_NFE, DATACUPOM, VAL_PIS, "
-                                "VAL_COFINS) VALUES (7, 4, ?, ?, ?, 0.1, 0.2)"),
-                 {cupom - 800, kChave.left(40) + QString::number(cupom), dia});
-    pos->execute(QStringLiteral("INSERT INTO ZAN_M43 (M00ZA, M00AC, M00AD, M00AF, M43CD, M43AJ, M43AP, M43AQ, M43DJ) "
-                                "VALUES (?, ?, ?, ?, 1, ?, 10, 1, NULL)"),
-                 {c.loja, c.pdv, c.cupom, c.data, cupom == 905 ? 2 : 1});
+    pos->execute(
+        QStringLiteral("INSERT INTO ZAN_M45 (M00ZA, M00AC, M00AD, M00AF, M45XB, M45XD, M45AK, M45AM, M45AP) "
+                       "VALUES (?, ?, ?, ?, ?, ?, 10, 1, 0.5)"),
+        {c.loja, c.pdv, c.cupom, c.data, kChave.left(40) + QString::number(cupom), cupom - 800});
+    pos->execute(
+        QStringLiteral("INSERT INTO TAB_NOTA_HEADER (CODLOJA, NUMPDV, NUMNOTA, ID_NFE, DATACUPOM, VAL_PIS, "
+                       "VAL_COFINS) VALUES (7, 4, ?, ?, ?, 0.1, 0.2)"),
+        {cupom - 800, kChave.left(40) + QString::number(cupom), dia});
+    pos->execute(
+        QStringLiteral("INSERT INTO ZAN_M43 (M00ZA, M00AC, M00AD, M00AF, M43CD, M43AJ, M43AP, M43AQ, M43DJ) "
+                       "VALUES (?, ?, ?, ?, 1, ?, 10, 1, NULL)"),
+        {c.loja, c.pdv, c.cupom, c.data, cupom == 905 ? 2 : 1});
   }
   addCoupon({7, 4, 950, dia.addDays(-1)});  // before the period
   prepare(QStringLiteral("111.390"));
@@ -644,18 +724,21 @@ TEST_F(PosQuerySet, SatDayTotalsAndDocuments) {
     cupons << r.field(QStringLiteral("NroCupom")).asInteger();
     EXPECT_EQ(r.field(QStringLiteral("SERIESAT")).asString(), kChave.mid(22, 9));
     EXPECT_EQ(r.field(QStringLiteral("VAL_PIS")).asString(), QStringLiteral("0.10"));
-    EXPECT_EQ(r.field(QStringLiteral("numnota")).asInteger(), r.field(QStringLiteral("NroCupom")).asInteger() - 800);
+    EXPECT_EQ(r.field(QStringLiteral("numnota")).asInteger(),
+              r.field(QStringLiteral("NroCupom")).asInteger() - 800);
   }
   EXPECT_EQ(cupons, (QList<int>{900, 901, 905}));
 }
 
 TEST_F(PosQuerySet, ExchangeVoucherItemsAreMarkedReadAndCancelled) {
-  pos->execute(QStringLiteral("INSERT INTO TAB_TROCA_ITEM_DEV (COD_LOJA, COD_TROCA, COD_TROCA_ITEM_DEV, LV) VALUES "
-                              "(7, 20, 1, 0)"),
-               {});
-  pos->execute(QStringLiteral("INSERT INTO TAB_TROCA_ITEM_DEV (COD_LOJA, COD_TROCA, COD_TROCA_ITEM_DEV, LV) VALUES "
-                              "(7, 20, 2, 0)"),
-               {});
+  pos->execute(
+      QStringLiteral("INSERT INTO TAB_TROCA_ITEM_DEV (COD_LOJA, COD_TROCA, COD_TROCA_ITEM_DEV, LV) VALUES "
+                     "(7, 20, 1, 0)"),
+      {});
+  pos->execute(
+      QStringLiteral("INSERT INTO TAB_TROCA_ITEM_DEV (COD_LOJA, COD_TROCA, COD_TROCA_ITEM_DEV, LV) VALUES "
+                     "(7, 20, 2, 0)"),
+      {});
   prepare(QStringLiteral("111.390"));
   auto run = [&](sql::Query& qry, int item) {
     qry.setParam(QStringLiteral("COD_LOJA"), 7);
@@ -668,7 +751,8 @@ TEST_F(PosQuerySet, ExchangeVoucherItemsAreMarkedReadAndCancelled) {
   EXPECT_EQ(run(q().SQLTrocaCliente, 1), 0);
   EXPECT_EQ(run(q().SQLTrocaClienteCanc, 1), 1);
   const auto rows = pos->execute(
-      QStringLiteral("SELECT COD_TROCA_ITEM_DEV, LV FROM TAB_TROCA_ITEM_DEV ORDER BY COD_TROCA_ITEM_DEV"), {});
+      QStringLiteral("SELECT COD_TROCA_ITEM_DEV, LV FROM TAB_TROCA_ITEM_DEV ORDER BY COD_TROCA_ITEM_DEV"),
+      {});
   ASSERT_EQ(rows.rows.size(), 2);
   EXPECT_EQ(rows.rows[0][1].toInt(), 2);
   EXPECT_EQ(rows.rows[1][1].toInt(), 0);
@@ -676,7 +760,8 @@ TEST_F(PosQuerySet, ExchangeVoucherItemsAreMarkedReadAndCancelled) {
 
 TEST_F(PosQuerySet, UnreadBankingCorrespondentMovements) {
   const QString m42 = QStringLiteral(
-      "INSERT INTO ZAN_M42 (M00ZA, M00AC, M00AD, M00AF, M42AE, M42AJ, M42AK, M42AN, LV) VALUES (7, 1, ?, ?, 501, 1530, "
+      "INSERT INTO ZAN_M42 (M00ZA, M00AC, M00AD, M00AF, M42AE, M42AJ, M42AK, M42AN, LV) VALUES (7, 1, ?, ?, "
+      "501, 1530, "
       "31, 45.9, ?)");
   pos->execute(m42, {1000, dia, 0});
   pos->execute(m42, {1001, dia, 1});
@@ -694,9 +779,9 @@ TEST_F(PosQuerySet, UnreadBankingCorrespondentMovements) {
 
 TEST_F(PosQuerySet, ErpStatementsWriteAndReadTheirTables) {
   prepare(QStringLiteral("111.390"));
-  sql::Connection& gst = service->erp.SQLConnGST;
+  db::ErpDataModule& gst = service->erp;
   {
-    sql::WriteScope escrita(gst);
+    sql::WriteScope escrita = gst.writeScope();
     sql::Query& log = q().SQLIBInsLogVda;
     log.setParam(QStringLiteral("COD_LOJA"), kStore);
     log.setParam(QStringLiteral("DTA_VENDA"), dia.date());
@@ -731,10 +816,13 @@ TEST_F(PosQuerySet, ErpStatementsWriteAndReadTheirTables) {
   EXPECT_EQ(erpRows(QStringLiteral("SELECT COUNT(*) FROM TAB_LOG_VENDA"))[0][0].toInt(), 1);
 
   // A Firebird POS keeps its tender keys in DES_TECLA, as a SQL Server one does.
-  erp->execute(QStringLiteral("INSERT INTO TAB_ENTIDADE (COD_ENTIDADE, DES_ENTIDADE, NUM_TIPO) VALUES (3, 'CARTAO', 1)"), {});
-  erp->execute(QStringLiteral("INSERT INTO TAB_ENTIDADE_LOJA (COD_ENTIDADE, COD_LOJA, DES_TECLA, DES_TECLA_2) VALUES "
-                              "(3, ?, '4', '40')"),
-               {kStore});
+  erp->execute(QStringLiteral(
+                   "INSERT INTO TAB_ENTIDADE (COD_ENTIDADE, DES_ENTIDADE, NUM_TIPO) VALUES (3, 'CARTAO', 1)"),
+               {});
+  erp->execute(
+      QStringLiteral("INSERT INTO TAB_ENTIDADE_LOJA (COD_ENTIDADE, COD_LOJA, DES_TECLA, DES_TECLA_2) VALUES "
+                     "(3, ?, '4', '40')"),
+      {kStore});
   sql::Query& entidade = q().QryEntidade;
   entidade.setParam(QStringLiteral("DES_TECLA"), QStringLiteral("4"));
   entidade.setParam(QStringLiteral("COD_LOJA"), kStore);

@@ -6,10 +6,10 @@
 #include "app/service.h"
 #include "common/dates.h"
 #include "common/scramble_keys_defaults.h"
-#include "sql/db_error.h"
 #include "db/nconf.h"
-#include "sql/query.h"
 #include "pass/pos_query_set.h"
+#include "sql/db_error.h"
+#include "sql/query.h"
 #include "support/firebird_server.h"
 #include "support/recording_operator_ui.h"
 #include "support/temp_dir.h"
@@ -177,7 +177,7 @@ class ReconnectionReversal : public ::testing::Test {
         }
       };
       if (escapa) {
-        sql::Query qry(&ctx.erp.SQLConnGST, QStringLiteral("QryTeste"));
+        sql::Query qry = ctx.erp.query(QStringLiteral("QryTeste"));
         qry.setSql(QStringLiteral("SELECT COUNT(*) AS QTD FROM TAB_PRODUTO_PDV"));
         qry.open();
       }

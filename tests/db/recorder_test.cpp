@@ -67,8 +67,8 @@ TEST_F(Recorder, LastStepIsKeptWithDebugModeOff) {
 TEST_F(Recorder, HealthyConnectionsAreTestedAndTheRowStillWritten) {
   service->recorder.HandleError({.titulo = QStringLiteral("T"), .texto = QString(), .tipo = 2});
   EXPECT_EQ(erpRows(QStringLiteral("SELECT COUNT(*) FROM TAB_OCORRENCIA_ONLINE"))[0][0].toInt(), 1);
-  EXPECT_TRUE(service->erp.SQLConnGST.connected());
-  EXPECT_TRUE(service->pos.ZConnectFrtRtg.connected());
+  EXPECT_TRUE(service->erp.connected());
+  EXPECT_TRUE(service->pos.connected());
   EXPECT_FALSE(service->guard.reconnecting);
 }
 
@@ -79,7 +79,7 @@ TEST_F(Recorder, AFailedInsertGoesToTheDebugOutputAndIsNotPassedOn) {
   ASSERT_EQ(ui.debugLines.size(), 1);
   EXPECT_TRUE(ui.debugLines[0].startsWith(QStringLiteral("Erro no registro de LOG.")))
       << ui.debugLines[0].toStdString();
-  EXPECT_FALSE(service->erp.SQLConnGST.inTransaction());
+  EXPECT_FALSE(service->erp.inTransaction());
 }
 
 TEST_F(Recorder, OperationalLogDescribesTheRegisteredInstanceOrThisMachine) {

@@ -192,7 +192,7 @@ TEST_F(SaleReversal, CouponComesOutWithWhatTheFinancialRulesAllow) {
     EXPECT_EQ(restos(alvo), c.restam);
     for (const Cupom& v : vizinhos) EXPECT_EQ(restos(v), (std::vector<int>{2, 1, 1, 1, 1, 1}));
     EXPECT_TRUE(ocorrencias().isEmpty());
-    EXPECT_FALSE(service->erp.SQLConnGST.inTransaction());
+    EXPECT_FALSE(service->erp.inTransaction());
   }
 }
 
@@ -233,8 +233,7 @@ TEST_F(SaleReversal, FailureIsRecordedAndLeavesWhatItsTransactionCovered) {
     SetUp();
     posta(alvo);
     erp->execute(c.ddl, {});
-    service->erp.SQLConnGST.close();
-    service->erp.SQLConnGST.open();  // a session that sees the changed metadata
+    service->erp.reopen();  // a session that sees the changed metadata
 
     posting::cancelamentoVendaCOO(ctx(), kDia, kStore, alvo.pdv, alvo.numero, true);
 
@@ -249,7 +248,7 @@ TEST_F(SaleReversal, FailureIsRecordedAndLeavesWhatItsTransactionCovered) {
     EXPECT_EQ(rows[0][3].toInt(), 2);
     EXPECT_EQ((QVariantList{rows[0][4].toInt(), rows[0][5].toInt(), rows[0][6].toInt(), rows[0][7].toDate()}),
               (QVariantList{kStore, alvo.pdv, alvo.numero, kDia}));
-    EXPECT_FALSE(service->erp.SQLConnGST.inTransaction());
+    EXPECT_FALSE(service->erp.inTransaction());
   }
 }
 
@@ -292,7 +291,7 @@ class DayReversal : public SaleReversal {
     posting::CancelamentoVenda(ctx(), pdv, erro, kDia, kStore,
                                {dataLog, deletaFinanceiro, [&](const QString& l) { log << l; }});
     EXPECT_TRUE(erro);  // set on entry, never cleared
-    EXPECT_FALSE(service->erp.SQLConnGST.inTransaction());
+    EXPECT_FALSE(service->erp.inTransaction());
     return log;
   }
   int logsVenda(const QDate& d) {
@@ -375,8 +374,7 @@ TEST_F(DayReversal, AFailingStepTakesBackTheWholeDayAndIsOnlyLogged) {
       QStringLiteral("ALTER PROCEDURE STP_LEITURA_VDA_CANCELA (PCOD_LOJA INTEGER, PDATA VARCHAR(30), "
                      "PNUM_PDV INTEGER) AS BEGIN EXCEPTION EXC_PARAMETRO_INVALIDO 'dia recusado'; END"),
       {});
-  service->erp.SQLConnGST.close();
-  service->erp.SQLConnGST.open();
+  service->erp.reopen();
 
   const QStringList log = reverte(QStringLiteral("0"), true);
 

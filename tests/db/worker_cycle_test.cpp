@@ -1,9 +1,10 @@
 // The worker cycle against real databases: the shutdown rule, one run and its timers, the
 // daily reprocessing day, the heartbeat of an empty pass, and a failing run.
+#include "app/worker_cycle.h"
+
 #include <gtest/gtest.h>
 
 #include "app/service.h"
-#include "app/worker_cycle.h"
 #include "common/control_signals.h"
 #include "db/service_test_fixture.h"
 #include "support/recording_operator_ui.h"
@@ -75,7 +76,9 @@ TEST_F(WorkerCycleTest, SwitchingOnAndOffMovesBetweenTheTwoTimers) {
   service.fechaCliCupom = [&] { cuponsFechados = true; };
   service.ValidaIniciodeDia = [] { return false; };
   QList<std::pair<bool, bool>> online;
-  QObject::connect(&cycle, &app::WorkerCycle::onlineChanged, [&](bool on, bool pendente) { online.append({on, pendente}); });
+  QObject::connect(&cycle, &app::WorkerCycle::onlineChanged, [&](bool on, bool pendente) {
+    online.append({on, pendente});
+  });
   cycle.switchOn();
   EXPECT_TRUE(service.online);
   EXPECT_TRUE(cycle.timerMainArmed());
@@ -139,14 +142,16 @@ TEST_F(WorkerCycleTest, EmptyPassBeatsAndAFailingRunIsRecordedAndTheCycleGoesOn)
   service.runPass = nullptr;  // a run without a pass
   service.online = true;
   cycle.ThreadMainRun();
-  EXPECT_GT(dbs.erp(QStringLiteral("SELECT HRA_ULT_VERIFICACAO FROM TAB_INSTANCIA_ONLINE")).rows[0][0].toDateTime(),
-            old.addSecs(600));
+  EXPECT_GT(
+      dbs.erp(QStringLiteral("SELECT HRA_ULT_VERIFICACAO FROM TAB_INSTANCIA_ONLINE")).rows[0][0].toDateTime(),
+      old.addSecs(600));
 
   service.runPass = [] { throw std::runtime_error("falhou"); };
   cycle.ThreadMainRun();
   EXPECT_FALSE(service.vThreadExec);
   EXPECT_TRUE(cycle.timerMainArmed());
-  const sql::ResultData rows = dbs.erp(QStringLiteral("SELECT DES_TITULO, DES_EXCECAO FROM TAB_OCORRENCIA_ONLINE"));
+  const sql::ResultData rows =
+      dbs.erp(QStringLiteral("SELECT DES_TITULO, DES_EXCECAO FROM TAB_OCORRENCIA_ONLINE"));
   ASSERT_EQ(rows.rows.size(), 1);
   EXPECT_EQ(rows.rows[0][0].toString(), QStringLiteral("Exceção não tratada"));
   // The class as the code names it, not as the compiler encodes it.
@@ -177,15 +182,16 @@ TEST_F(WorkerCycleTest, HeartbeatComesBackAfterAReconnectionWhileOffline) {
     }
     ASSERT_EQ(cycle.timerInstanciaArmed(), !c.online);
     if (c.takenOver) {
-      dbs.erp(QStringLiteral("UPDATE TAB_INSTANCIA_ONLINE SET NUM_IP = '10.9.9.9', DES_USUARIO_SO = 'outro'"));
+      dbs.erp(
+          QStringLiteral("UPDATE TAB_INSTANCIA_ONLINE SET NUM_IP = '10.9.9.9', DES_USUARIO_SO = 'outro'"));
     }
-    service.erp.SQLConnGST.close();
+    service.erp.disconnect();
     if (c.takenOver) {
       EXPECT_THROW(service.guard.ReconectarBase(1), common::ApplicationExit);
     } else {
       service.guard.ReconectarBase(1);
     }
-    EXPECT_TRUE(service.erp.SQLConnGST.connected());
+    EXPECT_TRUE(service.erp.connected());
     EXPECT_EQ(cycle.timerInstanciaArmed(), c.heartbeat);
     EXPECT_EQ(cycle.timerMainArmed(), c.online);
   }

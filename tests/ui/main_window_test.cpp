@@ -14,15 +14,15 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QMouseEvent>
-#include <QScreen>
-#include <QTimer>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QSystemTrayIcon>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTimer>
 #include <atomic>
 
 #include "app/worker_cycle.h"
@@ -62,15 +62,17 @@ TEST_F(WindowTest, ControlsTextsAndScreenshotsOfEveryTab) {
 
   QStringList kinds;
   for (QRadioButton* b : w.rgTipoLogButtons) kinds << b->text();
-  EXPECT_EQ(kinds, (QStringList{QStringLiteral("Todos"), QStringLiteral("Aviso Pulso"), QStringLiteral("Erro Pulso"),
-                                QStringLiteral("Aviso Frente"), QStringLiteral("Erro Frente")}));
+  EXPECT_EQ(kinds,
+            (QStringList{QStringLiteral("Todos"), QStringLiteral("Aviso Pulso"), QStringLiteral("Erro Pulso"),
+                         QStringLiteral("Aviso Frente"), QStringLiteral("Erro Frente")}));
   EXPECT_TRUE(w.rgTipoLogButtons.first()->isChecked());
   EXPECT_EQ(w.lblFiltroLogSelec->toolTip(), QStringLiteral("Clique na coluna a qual deseja filtrar."));
   EXPECT_EQ(w.cpDataLog->date(), QDate::currentDate());
-  const QStringList titles = {QStringLiteral("Tipo Log"),   QStringLiteral("Data Log"),   QStringLiteral("Loja"),
-                              QStringLiteral("Data Cupom"), QStringLiteral("PDV"),        QStringLiteral("Cupom Fiscal"),
-                              QStringLiteral("Título"),     QStringLiteral("Ocorrência"), QStringLiteral("Observação"),
-                              QStringLiteral("SQL")};
+  const QStringList titles = {QStringLiteral("Tipo Log"),   QStringLiteral("Data Log"),
+                              QStringLiteral("Loja"),       QStringLiteral("Data Cupom"),
+                              QStringLiteral("PDV"),        QStringLiteral("Cupom Fiscal"),
+                              QStringLiteral("Título"),     QStringLiteral("Ocorrência"),
+                              QStringLiteral("Observação"), QStringLiteral("SQL")};
   const QList<int> widths = {80, 113, 33, 75, 28, 78, 235, 293, 289, 248};
   for (int i = 0; i < titles.size(); ++i) {
     EXPECT_EQ(w.logModel()->headerData(i, Qt::Horizontal).toString(), titles[i]);
@@ -79,7 +81,8 @@ TEST_F(WindowTest, ControlsTextsAndScreenshotsOfEveryTab) {
   // Start-up wrote the registration line of the store, and the list shows it.
   ASSERT_TRUE(waitUntil([&] {
     for (int i = 0; i < w.logModel()->rowCount(); ++i) {
-      if (w.logModel()->value(i, QStringLiteral("DES_EXCECAO")).toString() == QStringLiteral("Abertura do PULSO.")) {
+      if (w.logModel()->value(i, QStringLiteral("DES_EXCECAO")).toString() ==
+          QStringLiteral("Abertura do PULSO.")) {
         return true;
       }
     }
@@ -101,19 +104,20 @@ TEST_F(WindowTest, ControlsTextsAndScreenshotsOfEveryTab) {
   EXPECT_EQ(w.edtManProc->toolTip(), QStringLiteral("Selecione a Data"));
   QStringList reproc;
   for (QCheckBox* b : w.tipoReprocesso) reproc << b->text();
-  EXPECT_EQ(reproc, (QStringList{QStringLiteral("Mapa-Resumo"), QStringLiteral("Total por ECF's"), QStringLiteral("Total"),
-                                 QStringLiteral("Recarga"), QStringLiteral("Abertura"),
-                                 QStringLiteral("Cupons que Não Subiram"), QStringLiteral("Cupom")}));
+  EXPECT_EQ(reproc,
+            (QStringList{QStringLiteral("Mapa-Resumo"), QStringLiteral("Total por ECF's"),
+                         QStringLiteral("Total"), QStringLiteral("Recarga"), QStringLiteral("Abertura"),
+                         QStringLiteral("Cupons que Não Subiram"), QStringLiteral("Cupom")}));
   // The store pickers list the POS stores, nothing chosen.
   ASSERT_EQ(w.NEdtLoja->count(), 1);
   EXPECT_EQ(w.NEdtLoja->itemText(0), QStringLiteral("   1 - LOJA UM"));
   EXPECT_EQ(w.NEdtLoja->currentIndex(), -1);
 
   // The controls of the shell carry their names.
-  for (const char* name : {"tsOnline", "lblInformacoes", "lblIniDia", "ProgressBar1", "lblVersao", "pcAbas",
-                           "pcProcessos", "btnAnaliseVendas", "TsDesligar", "nbHora", "nbMin", "Cb_IniciarOn",
-                           "chkEnviarEmail", "CbCMC7", "NEdtLoja", "EdtLoja", "edtExeProc", "edtExeProcAte",
-                           "edtManProc", "cpDataLog"}) {
+  for (const char* name : {"tsOnline", "lblInformacoes", "lblIniDia",        "ProgressBar1", "lblVersao",
+                           "pcAbas",   "pcProcessos",    "btnAnaliseVendas", "TsDesligar",   "nbHora",
+                           "nbMin",    "Cb_IniciarOn",   "chkEnviarEmail",   "CbCMC7",       "NEdtLoja",
+                           "EdtLoja",  "edtExeProc",     "edtExeProcAte",    "edtManProc",   "cpDataLog"}) {
     EXPECT_NE(w.findChild<QWidget*>(QLatin1String(name)), nullptr) << name;
   }
 
@@ -122,7 +126,8 @@ TEST_F(WindowTest, ControlsTextsAndScreenshotsOfEveryTab) {
   EXPECT_FALSE(controller->timerMainArmed());
 
   // Centred on the screen (within the width of the window frame).
-  const QPoint offCentre = w.frameGeometry().center() - QGuiApplication::primaryScreen()->availableGeometry().center();
+  const QPoint offCentre =
+      w.frameGeometry().center() - QGuiApplication::primaryScreen()->availableGeometry().center();
   EXPECT_LE(offCentre.manhattanLength(), 8) << offCentre.x() << "," << offCentre.y();
 
   const QString dir = QStringLiteral(PULSO_BINARY_DIR) + QStringLiteral("/screenshots");
@@ -198,7 +203,7 @@ TEST_F(WindowTest, SwitchingOffWaitsForTheRunningPass) {
       if (reconnect) {
         // The pass lost the ERP connection: the reconnection disables the switch while it
         // loops and enables it when it is done.
-        s.erp.SQLConnGST.close();
+        s.erp.disconnect();
         s.guard.tentativaReconexaoBD(0);
         reconnected = true;
       }
@@ -322,8 +327,8 @@ TEST_F(WindowTest, ClosingWhileAPassRunsWaitsForItThenRunsTheClosingPath) {
 TEST_F(WindowTest, DayOpeningLabelDoubleClickTellsTheLastDayOpening) {
   ui::MainWindow& w = *window;
   auto doubleClick = [&] {
-    QMouseEvent click(QEvent::MouseButtonDblClick, QPointF(2, 2), QPointF(2, 2), Qt::LeftButton, Qt::LeftButton,
-                      Qt::NoModifier);
+    QMouseEvent click(QEvent::MouseButtonDblClick, QPointF(2, 2), QPointF(2, 2), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(w.lblIniDia, &click);
     // Requests are served in order: when this one has run, so has the double click.
     std::atomic<bool> served{false};
@@ -346,8 +351,8 @@ TEST_F(WindowTest, DayOpeningLabelDoubleClickTellsTheLastDayOpening) {
   ASSERT_TRUE(waitUntil([&] { return w.lblIniDia->isVisible(); }));
   EXPECT_EQ(doubleClick(),
             QStringList{QStringLiteral("Data atual: ") + common::formatShortDate(QDate::currentDate()) +
-                        QStringLiteral("\rData do ultimo inicio de dia: ") + common::formatShortDateTime(abertura) +
-                        QStringLiteral(" \r")});
+                        QStringLiteral("\rData do ultimo inicio de dia: ") +
+                        common::formatShortDateTime(abertura) + QStringLiteral(" \r")});
 }
 
 // The service's boxes: "\r" breaks lines, the text is shown as typed, an empty title is the
@@ -364,10 +369,13 @@ TEST(ShowBox, ShowsTheServiceTextsAsTheyAreMeant) {
   const Case cases[] = {
       {QString(), QStringLiteral("Divergência de Versão do Banco de Dados\rVersão BD  : 3.1.19\r\rfim"),
        OperatorUi::Icon::Warning, QStringLiteral("Pulso Zanthus"),
-       QStringLiteral("Divergência de Versão do Banco de Dados\nVersão BD  : 3.1.19\n\nfim"), QMessageBox::Warning},
-      {QStringLiteral("Informação"), QStringLiteral("Pulso já está em execução, Verifique no gerenciador de tarefas!"),
+       QStringLiteral("Divergência de Versão do Banco de Dados\nVersão BD  : 3.1.19\n\nfim"),
+       QMessageBox::Warning},
+      {QStringLiteral("Informação"),
+       QStringLiteral("Pulso já está em execução, Verifique no gerenciador de tarefas!"),
        OperatorUi::Icon::Information, QStringLiteral("Informação"),
-       QStringLiteral("Pulso já está em execução, Verifique no gerenciador de tarefas!"), QMessageBox::Information},
+       QStringLiteral("Pulso já está em execução, Verifique no gerenciador de tarefas!"),
+       QMessageBox::Information},
       {QStringLiteral("Erro de conexão"), QStringLiteral("Erro: <b>x</b>\r\nfim"), OperatorUi::Icon::Error,
        QStringLiteral("Erro de conexão"), QStringLiteral("Erro: <b>x</b>\nfim"), QMessageBox::Critical},
   };
@@ -412,9 +420,10 @@ class WindowLogTest : public WindowTest {
                 {2, 2, 502, day.addDays(-1), "Erro de O'Brien"},
                 {3, 3, 503, day, "Aviso frente"}};
     for (const auto& r : rows) {
-      dbs.erp(QStringLiteral("INSERT INTO TAB_OCORRENCIA_ONLINE (COD_LOJA, DTA_OCORRENCIA, DTA_CUPOM, NUM_PDV, "
-                             "NUM_CUPOM_FISCAL, DES_TITULO, NUM_TIPO) VALUES (1, ?, ?, 2, ?, ?, ?)"),
-              {t.addSecs(60 * r.minute), r.dtaCupom, r.cupom, QString::fromUtf8(r.titulo), r.kind});
+      dbs.erp(
+          QStringLiteral("INSERT INTO TAB_OCORRENCIA_ONLINE (COD_LOJA, DTA_OCORRENCIA, DTA_CUPOM, NUM_PDV, "
+                         "NUM_CUPOM_FISCAL, DES_TITULO, NUM_TIPO) VALUES (1, ?, ?, 2, ?, ?, ?)"),
+          {t.addSecs(60 * r.minute), r.dtaCupom, r.cupom, QString::fromUtf8(r.titulo), r.kind});
     }
   }
   QStringList shownTitles() const {
@@ -483,13 +492,15 @@ TEST_F(WindowTest, StepByStepHoldsEachStepUntilAvancar) {
     done = true;
   });
   auto memo = [&] { return w.memoDepuracao->toPlainText(); };
-  ASSERT_TRUE(waitUntil([&] { return w.btnDepAvancar->isEnabled() && memo().contains(QStringLiteral("1-Primeiro")); }));
+  ASSERT_TRUE(waitUntil(
+      [&] { return w.btnDepAvancar->isEnabled() && memo().contains(QStringLiteral("1-Primeiro")); }));
   EXPECT_TRUE(memo().contains(QStringLiteral(" || Data: - PDV: - Cupom: - Mensagem: 1-Primeiro")));
   EXPECT_FALSE(memo().contains(QStringLiteral("2-Segundo")));
   EXPECT_FALSE(done);
 
   w.btnDepAvancar->click();
-  ASSERT_TRUE(waitUntil([&] { return memo().contains(QStringLiteral("2-Segundo")) && w.btnDepAvancar->isEnabled(); }));
+  ASSERT_TRUE(waitUntil(
+      [&] { return memo().contains(QStringLiteral("2-Segundo")) && w.btnDepAvancar->isEnabled(); }));
   EXPECT_FALSE(done);
   w.btnDepAvancar->click();
   ASSERT_TRUE(waitUntil([&] { return done.load(); }));
@@ -517,14 +528,15 @@ TEST_F(WindowTest, MonitorShowsTheStatementsOfTheErpConnection) {
   ui::MainWindow& w = *window;
   w.chkMonitorBD->click();
   w.rgTipoLogButtons[1]->click();
-  ASSERT_TRUE(waitUntil([&] { return w.memoMonitor->toPlainText().contains(QStringLiteral("FROM TAB_OCORRENCIA_ONLINE")); }));
+  ASSERT_TRUE(waitUntil(
+      [&] { return w.memoMonitor->toPlainText().contains(QStringLiteral("FROM TAB_OCORRENCIA_ONLINE")); }));
   w.btnLimparMonitor->click();
   EXPECT_TRUE(w.memoMonitor->toPlainText().isEmpty());
   w.rgTipoLogButtons[2]->click();
   // The next statement shows the whole list again.
-  ASSERT_TRUE(waitUntil([&] { return w.memoMonitor->toPlainText().count(QStringLiteral("UNION ALL")) == 2; }));
+  ASSERT_TRUE(
+      waitUntil([&] { return w.memoMonitor->toPlainText().count(QStringLiteral("UNION ALL")) == 2; }));
 }
-
 
 // What the pass finds while on-line reaches the window: the day-opening label follows the
 // gate's answer, and each pass brings the occurrence view back to today.

@@ -120,17 +120,17 @@ QStringList TextoDeletaFinanceiro(const QDate& data, int loja, int pdv, int erpD
 
 void cancelamentoVendaCOO(pass::PassContext& ctx, const QDate& pData, int pLoja, int pPDV, int pCupom,
                           bool pDeletaFinanceiro) {
-  sql::Connection& erp = ctx.erp.SQLConnGST;
+  db::ErpDataModule& erp = ctx.erp;
   try {
     const int kind = ctx.erp.erpDbKind;
     ctx.debug.ModoDepuracao(QStringLiteral("cancelamentoVendaCOO - Estorna o Estoque"));
-    sql::Query QryDeletaCupCancel(&erp, QStringLiteral("QryDeletaCupCancel"));
+    sql::Query QryDeletaCupCancel = erp.query(QStringLiteral("QryDeletaCupCancel"));
     runAdapted(QryDeletaCupCancel, TextoEstornoEstoqueCoo(pData, pLoja, pPDV, pCupom, kind), kind);
 
-    sql::WriteScope scope(erp);
+    sql::WriteScope scope = erp.writeScope();
     ctx.debug.ModoDepuracao(
         QStringLiteral("cancelamentoVendaCOO - Deleta o Cupom Fiscal da TAB_PRODUTO_PDV"));
-    sql::Query itens(&erp);
+    sql::Query itens = erp.query();
     itens.setSql(QStringLiteral(
         "delete from tab_produto_pdv where num_cupom_fiscal = :num_cupom_fiscal and num_pdv = :num_pdv and "
         "dta_saida = :dta_saida and cod_loja = :cod_loja"));
@@ -141,7 +141,7 @@ void cancelamentoVendaCOO(pass::PassContext& ctx, const QDate& pData, int pLoja,
     itens.execSql();
 
     ctx.debug.ModoDepuracao(QStringLiteral("cancelamentoVendaCOO - Deleta o Cupom Fiscal da TAB_SEQ_CUPOM"));
-    sql::Query QryDeletaTabSeqCUpom(&erp, QStringLiteral("QryDeletaTabSeqCUpom"));
+    sql::Query QryDeletaTabSeqCUpom = erp.query(QStringLiteral("QryDeletaTabSeqCUpom"));
     QryDeletaTabSeqCUpom.setSql(QStringLiteral(
         "delete from tab_seq_cupom where num_seq =:PNumCupom and num_pdv =:pPDv and cod_loja =:PCod_loja and "
         "dta_seq =:pData"));
@@ -169,7 +169,7 @@ void cancelamentoVendaCOO(pass::PassContext& ctx, const QDate& pData, int pLoja,
 }
 
 void cancelamentoFinanceiroCOO(pass::PassContext& ctx, const QDate& pData, int pLoja, int pPDV, int pCupom) {
-  sql::Connection& erp = ctx.erp.SQLConnGST;
+  db::ErpDataModule& erp = ctx.erp;
   try {
     ctx.debug.ModoDepuracao(QStringLiteral(
         "cancelamentoFinanceiroCOO - Deleta o financeiro somente se a tesouraria não estiver conferida."));
@@ -205,10 +205,10 @@ void cancelamentoFinanceiroCOO(pass::PassContext& ctx, const QDate& pData, int p
          ":num_pdv and dta_venda = :dta_saida and cod_loja = :cod_loja"},
     };
 
-    sql::WriteScope scope(erp);
+    sql::WriteScope scope = erp.writeScope();
     for (const Step& step : steps) {
       ctx.debug.ModoDepuracao(QString::fromUtf8(step.trace));
-      sql::Query qry(&erp);
+      sql::Query qry = erp.query();
       qry.setSql(QString::fromLatin1(step.sql));
       const QStringList names = qry.paramNames();
       const auto set = [&](const char* name, const QVariant& value) {
@@ -238,7 +238,7 @@ void cancelamentoFinanceiroCOO(pass::PassContext& ctx, const QDate& pData, int p
 
 bool verificaTesourariaConferida(pass::PassContext& ctx, int pLoja, int pPdv, const QDate& pData) {
   try {
-    sql::Query qry(&ctx.erp.SQLConnGST);
+    sql::Query qry = ctx.erp.query();
     qry.setSql(QStringLiteral(
         "SELECT COUNT(*) AS REG FROM TAB_TESOURARIA_STATUS WHERE TAB_TESOURARIA_STATUS.COD_LOJA = :COD_LOJA "
         "AND TAB_TESOURARIA_STATUS.DTA_MOV = :DTA_MOV AND TAB_TESOURARIA_STATUS.NUM_PDV = :NUM_PDV AND "
@@ -274,19 +274,19 @@ void CancelamentoVenda(pass::PassContext& ctx, const QString& PDV, bool& pError,
                        "ESTORNAR o estoque desses itens!"));
   }
 
-  sql::Connection& erp = ctx.erp.SQLConnGST;
+  db::ErpDataModule& erp = ctx.erp;
   try {
     const int pdv = registerNumber(PDV);
     const int kind = ctx.erp.erpDbKind;
-    sql::WriteScope scope(erp);
-    sql::Query stmt1(&erp, QStringLiteral("QryCancTotal"));
+    sql::WriteScope scope = erp.writeScope();
+    sql::Query stmt1 = erp.query(QStringLiteral("QryCancTotal"));
     runAdapted(stmt1, TextoCancTotal(pData, pCodLoja, pdv, kind), kind);
     stmt1.clearSql();
     runAdapted(stmt1, TextoCancTemp(pData, pCodLoja, pdv, kind), kind);
-    sql::Query stmt3(&erp, QStringLiteral("QryCancela"));
+    sql::Query stmt3 = erp.query(QStringLiteral("QryCancela"));
     runAdapted(stmt3, TextoCancela(pData, pCodLoja, pdv, kind), kind);
     if (inputs.Flg_DeletaFinanc) {
-      sql::Query stmt4(&erp, QStringLiteral("QryDeletaFinanceiro"));
+      sql::Query stmt4 = erp.query(QStringLiteral("QryDeletaFinanceiro"));
       const QStringList lines = TextoDeletaFinanceiro(pData, pCodLoja, pdv, kind);
       if (erpIsOracle(kind)) {
         stmt4.sql() = lines;

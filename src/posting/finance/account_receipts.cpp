@@ -55,7 +55,7 @@ struct Condicao {
 
 // QryVerifDPF: the customer's own condition when the ERP gives it one, else the entity's.
 Condicao condicao(pass::PassContext& ctx, int codCliente, const sql::RecordSet& entidade) {
-  sql::Query QryVerifDPF(&ctx.erp.SQLConnGST, QStringLiteral("QryVerifDPF"));
+  sql::Query QryVerifDPF = ctx.erp.query(QStringLiteral("QryVerifDPF"));
   QryVerifDPF.setSql(QStringLiteral("SELECT * FROM VW_CONDICAO_CLIENTE WHERE COD_CLIENTE = :COD_CLIENTE"));
   QryVerifDPF.setParam(QStringLiteral("COD_CLIENTE"), codCliente);
   QryVerifDPF.open();
@@ -74,7 +74,7 @@ struct Loja {
 };
 
 Loja dadosDaLoja(pass::PassContext& ctx, int loja) {
-  sql::Query QryDadosdaLoja(&ctx.erp.SQLConnGST, QStringLiteral("QryDadosdaLoja"));
+  sql::Query QryDadosdaLoja = ctx.erp.query(QStringLiteral("QryDadosdaLoja"));
   QryDadosdaLoja.setSql(
       QStringLiteral("SELECT TAB_LOJA.des_loja, TAB_LOJA.num_cgc from TAB_LOJA WHERE COD_LOJA = :COD_LOJA"));
   QryDadosdaLoja.setParam(QStringLiteral("COD_LOJA"), loja);
@@ -297,10 +297,10 @@ void ProcessaRecebimento(pass::PassContext& ctx, pass::FinancialPostingContext& 
     const int sequencial = linha.field(QStringLiteral("SEQUENCIAL")).asInteger();
     ins.valor(QStringLiteral("NUM_SEQ_FIN"), sequencial < 1 ? 1 : sequencial);
 
-    sql::Query QryUptTabFluxo(&ctx.erp.SQLConnGST, QStringLiteral("QryUptTabFluxo"));
+    sql::Query QryUptTabFluxo = ctx.erp.query(QStringLiteral("QryUptTabFluxo"));
     ins.prepara(QryUptTabFluxo);
     try {
-      sql::WriteScope escrita(ctx.erp.SQLConnGST);
+      sql::WriteScope escrita = ctx.erp.writeScope();
       QryUptTabFluxo.execSql();
       escrita.commit();
     } catch (const std::exception& e) {

@@ -34,7 +34,7 @@ bool emBranco(const QString& texto) { return common::TiraBrancos(texto).isEmpty(
 }  // namespace
 
 bool tesourariaConferida(db::ErpDataModule& erp, int loja, int pdv, const QDate& data) {
-  sql::Query QryVerificaConfTes(&erp.SQLConnGST, QStringLiteral("QryVerificaConfTes"));
+  sql::Query QryVerificaConfTes = erp.query(QStringLiteral("QryVerificaConfTes"));
   QryVerificaConfTes.setSql(QStringLiteral(
       "select Count(*) as QUANT from tab_tesouraria_status where cod_loja = :PLoja and num_pdv = "
       ":PPdv and dta_mov =:PData and tipo_status >= 1"));
@@ -154,7 +154,7 @@ struct Condicao {
 // The customer's own condition for this entity, else the entity's.
 Condicao condicaoDoCliente(pass::PassContext& ctx, int codCliente, const sql::RecordSet& entidade,
                            int codEntidade) {
-  sql::Query QryVerifDPF(&ctx.erp.SQLConnGST, QStringLiteral("QryVerifDPF"));
+  sql::Query QryVerifDPF = ctx.erp.query(QStringLiteral("QryVerifDPF"));
   QryVerifDPF.setSql(QStringLiteral("SELECT * FROM VW_CONDICAO_CLIENTE WHERE COD_CLIENTE = :COD_CLIENTE"));
   QryVerifDPF.setParam(QStringLiteral("COD_CLIENTE"), codCliente);
   QryVerifDPF.open();
@@ -174,7 +174,7 @@ struct Loja {
 };
 
 Loja dadosDaLoja(db::ErpDataModule& erp, int loja) {
-  sql::Query QryDadosdaLoja(&erp.SQLConnGST, QStringLiteral("QryDadosdaLoja"));
+  sql::Query QryDadosdaLoja = erp.query(QStringLiteral("QryDadosdaLoja"));
   QryDadosdaLoja.setSql(
       QStringLiteral("SELECT TAB_LOJA.des_loja, TAB_LOJA.num_cgc from TAB_LOJA WHERE COD_LOJA = :COD_LOJA"));
   QryDadosdaLoja.setParam(QStringLiteral("COD_LOJA"), loja);
@@ -197,7 +197,7 @@ int lojaDoCadastro(pass::PassContext& ctx, const sql::RecordSet& linha) {
 
 int RetornaCodConv(pass::PassContext& ctx, int CodCli) {
   try {
-    sql::Query qry(&ctx.erp.SQLConnGST, QStringLiteral("SQLQry"));
+    sql::Query qry = ctx.erp.query(QStringLiteral("SQLQry"));
     qry.setSql(QStringLiteral("SELECT COD_CONVENIO FROM TAB_CLIENTE WHERE COD_CLIENTE = :CodCli"));
     qry.setParam(QStringLiteral("CodCli"), CodCli);
     qry.open();
@@ -211,7 +211,7 @@ int RetornaCodConv(pass::PassContext& ctx, int CodCli) {
 bool verificaExistenciaFinanceiro(pass::PassContext& ctx, const QDateTime& pData, int pLoja, int pPdv,
                                   int pCupom, int pSeqFin) {
   try {
-    sql::Query QryVerifExistFinanceiro(&ctx.erp.SQLConnGST, QStringLiteral("QryVerifExistFinanceiro"));
+    sql::Query QryVerifExistFinanceiro = ctx.erp.query(QStringLiteral("QryVerifExistFinanceiro"));
     QryVerifExistFinanceiro.setSql(QStringLiteral(
         "SELECT COUNT(*) AS QTD_REG FROM TAB_CUPOM_PDV WHERE TAB_CUPOM_PDV.DTA_VENDA = :DTA_ENTRADA AND "
         "TAB_CUPOM_PDV.COD_LOJA = :COD_LOJA AND TAB_CUPOM_PDV.NUM_PDV = :NUM_PDV AND "
@@ -443,14 +443,14 @@ void ProcessaFinAnalitico(pass::PassContext& ctx, pass::FinancialPostingContext&
       ins.param(QStringLiteral("NUM_SEQ_FIN"), numSeqFin);
       ins.param(QStringLiteral("FLG_IMPORT"), QStringLiteral("N"));
 
-      sql::Query QryUptTabFluxo(&erp.SQLConnGST, QStringLiteral("QryUptTabFluxo"));
+      sql::Query QryUptTabFluxo = erp.query(QStringLiteral("QryUptTabFluxo"));
       ins.prepara(QryUptTabFluxo);
       // A card instalment refused for a key conflict is tried again while the coupon shows no
       // financial record, a bounded number of times.
       int repeticoes = 0;
       for (;;) {
         try {
-          sql::WriteScope escrita(erp.SQLConnGST);
+          sql::WriteScope escrita = erp.writeScope();
           QryUptTabFluxo.execSql();
           escrita.commit();
           break;

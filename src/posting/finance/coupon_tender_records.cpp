@@ -102,7 +102,7 @@ QVariant vencimentoCheque(const sql::RecordSet& linha) {
 // QryBuscaVendedor: the salesperson of the coupon's items, 0 when none.
 int vendedorDoCupom(pass::PassContext& ctx) {
   const sql::RecordSet& cupom = ctx.queries.CliCupom();
-  sql::Query QryBuscaVendedor(&ctx.pos.ZConnectFrtRtg, QStringLiteral("QryBuscaVendedor"));
+  sql::Query QryBuscaVendedor = ctx.pos.query(QStringLiteral("QryBuscaVendedor"));
   QryBuscaVendedor.setSql(QStringLiteral(
       "SELECT ZAN_M03.M03AM AS COD_VENDEDOR FROM ZAN_M03 WHERE ZAN_M03.M00ZA = :CodLoja and ZAN_M03.M00AF = "
       ":DataProc and ZAN_M03.M00AC = :Pdv and ZAN_M03.M00AD = :NroCupom GROUP BY ZAN_M03.M03AM"));
@@ -180,7 +180,7 @@ void bindRegistro(pass::PassContext& ctx, sql::Query& qry, const sql::RecordSet&
 }
 
 void insere(pass::PassContext& ctx, sql::Query& qry) {
-  sql::WriteScope escrita(ctx.erp.SQLConnGST);
+  sql::WriteScope escrita = ctx.erp.writeScope();
   qry.execSql();
   escrita.commit();
 }

@@ -142,7 +142,7 @@ const char* const kInsereFluxo =
 template <typename Falha>
 void executaSozinho(db::ErpDataModule& erp, sql::Query& qry, Falha falhou) {
   try {
-    sql::WriteScope escrita(erp.SQLConnGST);
+    sql::WriteScope escrita = erp.writeScope();
     qry.execSql();
     escrita.commit();
   } catch (const std::exception& e) {
@@ -164,7 +164,7 @@ void cadastra(db::ErpDataModule& erp, log::Recorder& recorder, const LinhaCadast
     const int codStPdv = erp.defaults.CodStPdv;
 
     // 1. The next customer code: the store's own counter, else the first one.
-    sql::Query QryProxCod(&erp.SQLConnGST, QStringLiteral("QryProxCod"));
+    sql::Query QryProxCod = erp.query(QStringLiteral("QryProxCod"));
     QryProxCod.setSql(QStringLiteral(
         "SELECT COD_LOJA, PROXIMO_VALOR FROM TAB_PROXIMO_CODIGO WHERE CAMPO = 'CLI_CPREF_LNEGRA' "));
     QryProxCod.open();
@@ -225,7 +225,7 @@ void cadastra(db::ErpDataModule& erp, log::Recorder& recorder, const LinhaCadast
 
     // 4. The customer, in the city of the first active store.
     const sql::RecordSet& lojas = erp.CliLoja();
-    sql::Query SQLInsCliente(&erp.SQLConnGST, QStringLiteral("SQLInsCliente"));
+    sql::Query SQLInsCliente = erp.query(QStringLiteral("SQLInsCliente"));
     SQLInsCliente.setSql(
         QStringLiteral("INSERT INTO TAB_CLIENTE (COD_CLIENTE, DES_CLIENTE, NUM_CGC, FLG_EST_CIVIL, "
                        "VAL_LIMITE_CREDITO, FLG_PROFISSAO, "
@@ -250,7 +250,7 @@ void cadastra(db::ErpDataModule& erp, log::Recorder& recorder, const LinhaCadast
     executaSozinho(erp, SQLInsCliente, recusa(QStringLiteral("Erro ao incluir CAD.AUTOMATICO. ")));
 
     // 5. Its link to the store.
-    sql::Query SQLInsLojaCliente(&erp.SQLConnGST, QStringLiteral("SQLInsLojaCliente"));
+    sql::Query SQLInsLojaCliente = erp.query(QStringLiteral("SQLInsLojaCliente"));
     SQLInsLojaCliente.setSql(
         QStringLiteral("INSERT INTO TAB_LOJA_CLIENTE (COD_CLIENTE, COD_LOJA) VALUES (:NEdtCod, :CodLoja)"));
     SQLInsLojaCliente.setParam(QStringLiteral("NEdtCod"), novoCodigo);
@@ -259,7 +259,7 @@ void cadastra(db::ErpDataModule& erp, log::Recorder& recorder, const LinhaCadast
 
     // 6. The counter, of every store. Reading and advancing it are apart, as in the ERP's own
     // registration.
-    sql::Query SQLUpdProxCod(&erp.SQLConnGST, QStringLiteral("SQLUpdProxCod"));
+    sql::Query SQLUpdProxCod = erp.query(QStringLiteral("SQLUpdProxCod"));
     SQLUpdProxCod.setSql(QStringLiteral(
         "UPDATE TAB_PROXIMO_CODIGO SET PROXIMO_VALOR = PROXIMO_VALOR+1 WHERE CAMPO = 'CLI_CPREF_LNEGRA' "));
     executaSozinho(erp, SQLUpdProxCod, [&](const std::exception& e) {
@@ -288,7 +288,7 @@ void cadastra(db::ErpDataModule& erp, log::Recorder& recorder, const LinhaCadast
       }
     }
     const QDate dataMov = dataProc.date();
-    sql::Query QryUptTabFluxo(&erp.SQLConnGST, QStringLiteral("QryUptTabFluxo"));
+    sql::Query QryUptTabFluxo = erp.query(QStringLiteral("QryUptTabFluxo"));
     QryUptTabFluxo.setSql(QString::fromLatin1(kInsereFluxo));
     auto p = [&QryUptTabFluxo](const char* nome, const QVariant& valor) {
       QryUptTabFluxo.setParam(QString::fromLatin1(nome), valor);
@@ -350,7 +350,7 @@ QString FormaCPF(const QString& texto) { return common::PreencheZeros(common::Di
 QString FormaCNPJ(const QString& texto) { return common::PreencheZeros(common::DireitaTexto(texto, 14), 14); }
 
 Clientes::Clientes(db::ErpDataModule& erp, log::Recorder& recorder)
-    : QryCodCliNortica(&erp.SQLConnGST, QStringLiteral("QryCodCliNortica")), erp_(erp), recorder_(recorder) {
+    : QryCodCliNortica(erp.query(QStringLiteral("QryCodCliNortica"))), erp_(erp), recorder_(recorder) {
   QryCodCliNortica.setSql(
       QStringLiteral("SELECT COD_CLIENTE, COD_CONVENIO, DES_CLIENTE, NUM_CGC, NUM_CONDICAO, COD_CONDICAO, "
                      "NUM_DIA_FECHA FROM "

@@ -102,7 +102,7 @@ bool ValidaAnoBisexto(int Ano) { return (Ano % 4 == 0 && Ano % 100 != 0) || Ano 
 int DiaDaSemana(const QDate& data) { return data.dayOfWeek() % 7 + 1; }
 
 bool VerificaFeriado(db::ErpDataModule& erp, const QDate& data) {
-  sql::Query QryFeriado(&erp.SQLConnGST, QStringLiteral("QryFeriado"));
+  sql::Query QryFeriado = erp.query(QStringLiteral("QryFeriado"));
   QryFeriado.setSql(
       QStringLiteral("SELECT NUM_DIA, NUM_MES, DES_FERIADO FROM TAB_FERIADO WHERE NUM_DIA = :NUM_DIA AND "
                      "NUM_MES = :NUM_MES"));
@@ -189,7 +189,7 @@ QDate CarenciaCalculada(const QDate& DtaVencCalculado, const QDate& DtaVenda, in
 }
 
 int DiasCarencia(db::ErpDataModule& erp, int CodEntidade) {
-  sql::Query QryCarencia(&erp.SQLConnGST, QStringLiteral("QryCarencia"));
+  sql::Query QryCarencia = erp.query(QStringLiteral("QryCarencia"));
   QryCarencia.setSql(QStringLiteral(
       "SELECT TAB_ENTIDADE.QTD_DIAS_CARENCIA as Carencia FROM TAB_ENTIDADE WHERE TAB_ENTIDADE.COD_ENTIDADE = "
       ":CodEntidade"));

@@ -31,7 +31,7 @@ bool geraRecebivel(int tipo) { return tipo != 0 && tipo != 5 && tipo != 7; }
 int RetornaTipoFin(pass::PassContext& ctx, const QString& ZFinaliz, int ZLoja) {
   sql::QueryPtr SQLQry;
   try {
-    sql::CriaSQLQry(SQLQry, ctx.erp.SQLConnGST);
+    ctx.erp.CriaSQLQry(SQLQry);
     // The ERP keeps one tender-key column per POS database kind.
     const QString coluna =
         ctx.pos.posDbKind == kPosOracle ? QStringLiteral("DES_TECLA_2") : QStringLiteral("DES_TECLA");
@@ -58,7 +58,7 @@ int RetonaFinSintetica(pass::PassContext& ctx, const QString& ZFinaliz) {
   sql::QueryPtr SQLQry;
   try {
     const int loja = ctx.queries.CliSelFinc().field(QStringLiteral("COD_LOJA")).asInteger();
-    sql::CriaSQLQry(SQLQry, ctx.erp.SQLConnGST);
+    ctx.erp.CriaSQLQry(SQLQry);
     SQLQry->addLine(QStringLiteral("SELECT TAB_ENTIDADE_LOJA.COD_ENTIDADE FROM TAB_ENTIDADE_LOJA"));
     SQLQry->addLine(
         QStringLiteral("INNER JOIN TAB_ENTIDADE ON (TAB_ENTIDADE.COD_ENTIDADE = "
@@ -85,7 +85,7 @@ void ProcessaFinanceiro(pass::PassContext& ctx, pass::FinancialPostingContext& f
     sql::RecordSet& linhas = ctx.queries.CliSelFinc();
     sql::Query& QryEntidade = ctx.queries.QryEntidade;
     const sql::RecordSet& CliEntidade = QryEntidade.records();
-    sql::Query QryLojaFinanc(&ctx.erp.SQLConnGST, QStringLiteral("QryLojaFinanc"));
+    sql::Query QryLojaFinanc = ctx.erp.query(QStringLiteral("QryLojaFinanc"));
     QryLojaFinanc.setSql(
         QStringLiteral("SELECT TAB_LOJA.COD_LOJA, TAB_LOJA.DES_LOJA, TAB_LOJA.NUM_CGC FROM TAB_LOJA WHERE "
                        "TAB_LOJA.COD_LOJA = "

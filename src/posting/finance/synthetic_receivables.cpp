@@ -64,15 +64,15 @@ void ProcessaFinSintetico(pass::PassContext& ctx, pass::FinancialPostingContext&
     const int parceiro = lojaFinanc != 0 ? lojaFinanc : clienteAVista;
     ctx.debug.ModoDepuracao(QStringLiteral("1 - ProcessaFinSintetico ") + QString::number(parceiro));
 
-    sql::Query QryExisteLanc(&erp.SQLConnGST, QStringLiteral("QryExisteLanc"));
+    sql::Query QryExisteLanc = erp.query(QStringLiteral("QryExisteLanc"));
     QryExisteLanc.setSql(QStringLiteral("SELECT COUNT(NUM_REGISTRO) AS NUM_REGISTRO FROM TAB_FLUXO ") +
                          QString::fromLatin1(kChaveDoDia));
     chave(QryExisteLanc, loja, parceiro, dataVenda, fin.entityCode);
     QryExisteLanc.open();
     const bool existe = QryExisteLanc.field(QStringLiteral("NUM_REGISTRO")).asInteger() > 0;
 
-    sql::Query escrita(&erp.SQLConnGST,
-                       existe ? QStringLiteral("QryAtualizaFluxo") : QStringLiteral("QryUptTabFluxo"));
+    sql::Query escrita =
+        erp.query(existe ? QStringLiteral("QryAtualizaFluxo") : QStringLiteral("QryUptTabFluxo"));
     QString passo;
     if (existe) {
       ctx.debug.ModoDepuracao(QStringLiteral("3 - ProcessaFinSintetico QryAtualizaFluxo"));
@@ -135,7 +135,7 @@ void ProcessaFinSintetico(pass::PassContext& ctx, pass::FinancialPostingContext&
     }
 
     try {
-      sql::WriteScope transacao(erp.SQLConnGST);
+      sql::WriteScope transacao = erp.writeScope();
       escrita.execSql();
       transacao.commit();
     } catch (const std::exception& e) {

@@ -8,9 +8,9 @@
 #include "common/regional.h"
 #include "common/text.h"
 #include "db/erp_data_module.h"
-#include "sql/query.h"
-#include "pass/pass_context.h"
 #include "pass/financial_posting_context.h"
+#include "pass/pass_context.h"
+#include "sql/query.h"
 
 namespace pulso::posting {
 
@@ -47,7 +47,7 @@ QDateTime HoraMovimento(qint64 horaMov) {
 }
 
 int TipoMovimentoPdv(db::ErpDataModule& erp, int funcao) {
-  sql::Query QryBuscaTipoPDV(&erp.SQLConnGST, QStringLiteral("QryBuscaTipoPDV"));
+  sql::Query QryBuscaTipoPDV = erp.query(QStringLiteral("QryBuscaTipoPDV"));
   QryBuscaTipoPDV.setSql(QStringLiteral("SELECT COD_TIPO FROM TAB_TIPO_MOV WHERE COD_TIPO_PDV = :COD_TIPO"));
   QryBuscaTipoPDV.setParam(QStringLiteral("COD_TIPO"), funcao);
   QryBuscaTipoPDV.open();
@@ -55,7 +55,7 @@ int TipoMovimentoPdv(db::ErpDataModule& erp, int funcao) {
 }
 
 TipoMovimento AbreTipoMov(db::ErpDataModule& erp, int codTipo) {
-  sql::Query SQLQryTipoMov(&erp.SQLConnGST, QStringLiteral("SQLQryTipoMov"));
+  sql::Query SQLQryTipoMov = erp.query(QStringLiteral("SQLQryTipoMov"));
   SQLQryTipoMov.setSql(
       QStringLiteral("SELECT COD_TIPO, STATUS_TIPO FROM TAB_TIPO_MOV WHERE COD_TIPO =:COD_TIPO"));
   SQLQryTipoMov.setParam(QStringLiteral("COD_TIPO"), codTipo);
@@ -71,7 +71,7 @@ void DefineEtapa(pass::PassContext& ctx, pass::FinancialPostingContext& fin, con
 }
 
 bool BancoCadastrado(db::ErpDataModule& erp, qint64 banco) {
-  sql::Query QryBuscaBanco(&erp.SQLConnGST, QStringLiteral("QryBuscaBanco"));
+  sql::Query QryBuscaBanco = erp.query(QStringLiteral("QryBuscaBanco"));
   QryBuscaBanco.setSql(
       QStringLiteral("select tab_banco.cod_banco from tab_banco where cod_banco = :Cod_Banco"));
   QryBuscaBanco.setParam(QStringLiteral("Cod_Banco"), banco);

@@ -89,7 +89,7 @@ struct Movimento {
 
 // QrQtdDocFiscal: the opening documents (function 155) the POS counted for the coupon.
 int qtdDocFiscal(pass::PassContext& ctx, const QDateTime& dataProc, int pdv, int loja, int cupom) {
-  sql::Query QrQtdDocFiscal(&ctx.pos.ZConnectFrtRtg, QStringLiteral("QrQtdDocFiscal"));
+  sql::Query QrQtdDocFiscal = ctx.pos.query(QStringLiteral("QrQtdDocFiscal"));
   QrQtdDocFiscal.setSql(QStringLiteral(
       "SELECT ZAN_M00.M00AD AS NUM_CUPOM , ZAN_M00.M00AC AS PDV , ZAN_M00.M00ZA AS LOJA , ZAN_M00.M00AF AS "
       "DATA_CUPOM , ZAN_M04.M04AE AS FUNCAO , ZAN_M04.M04AJ AS QTD_DOC FROM ZAN_M04 INNER JOIN ZAN_M00 ON ( "
@@ -116,7 +116,7 @@ int tipoEntidadeDaPassagem(const sql::RecordSet& entidades) {
 
 void insere(pass::PassContext& ctx, const QString& nome, const Tender& v, const QDateTime& hora, int entidade,
             const Movimento& m) {
-  sql::Query qry(&ctx.erp.SQLConnGST, nome);
+  sql::Query qry = ctx.erp.query(nome);
   qry.setSql(QString::fromLatin1(kInsereTesouraria));
   qry.setParam(QStringLiteral("CODLOJA"), v.loja);
   qry.setParam(QStringLiteral("CODCAIXA"), v.pdv);
@@ -130,7 +130,7 @@ void insere(pass::PassContext& ctx, const QString& nome, const Tender& v, const 
   qry.setParam(QStringLiteral("NUM_SEQ"), m.numSeq);
   qry.setParam(QStringLiteral("NUM_CUPOM_FISCAL"), v.cupom);
   qry.setParam(QStringLiteral("NUM_TIPO_TROCO"), m.tipoTroco);
-  sql::WriteScope escrita(ctx.erp.SQLConnGST);
+  sql::WriteScope escrita = ctx.erp.writeScope();
   qry.execSql();
   escrita.commit();
 }

@@ -86,7 +86,7 @@ bool existeTabSeqCupom(pass::PassContext& ctx) {
     const sql::RecordSet& cupom = ctx.queries.CliCupom();
     const int loja = cupom.field(QStringLiteral("CodLoja")).asInteger();
     const int numCupom = cupom.field(QStringLiteral("NroCupom")).asInteger();
-    sql::Query QryExisteCupom(&ctx.erp.SQLConnGST, QStringLiteral("QryExisteCupom"));
+    sql::Query QryExisteCupom = ctx.erp.query(QStringLiteral("QryExisteCupom"));
     QryExisteCupom.setSql(
         QStringLiteral("SELECT COUNT(*) AS REG FROM TAB_SEQ_CUPOM WHERE COD_LOJA = :COD_LOJA AND DTA_SEQ = "
                        ":DTA_SEQ AND NUM_PDV = "
@@ -116,7 +116,7 @@ void InsereTabSeqCupom(pass::PassContext& ctx, int pCodLoja, int pPdv, int pCupo
   try {
     const bool extendido =
         ctx.queries.RetornaVersaoZanthus() >= kVersaoZanthusDocumentos && !pNumChaveCfe.isEmpty();
-    sql::Query QryInsSeqCup_GST(&ctx.erp.SQLConnGST, QStringLiteral("QryInsSeqCup_GST"));
+    sql::Query QryInsSeqCup_GST = ctx.erp.query(QStringLiteral("QryInsSeqCup_GST"));
     QryInsSeqCup_GST.sql() = TextoInsereSeqCupom(extendido);
     QryInsSeqCup_GST.setParam(QStringLiteral("COD_LOJA"), pCodLoja);
     QryInsSeqCup_GST.setParam(QStringLiteral("DTA_SEQ"), pDtaVenda.date());
@@ -134,12 +134,12 @@ void InsereTabSeqCupom(pass::PassContext& ctx, int pCodLoja, int pPdv, int pCupo
         serie = !pNumSerieSat.isEmpty() ? pNumSerieSat : RetornaNumFabSat(ctx, pPdv, pCodLoja);
       QryInsSeqCup_GST.setParam(QStringLiteral("NUM_SERIE_SAT"), serie);
     }
-    sql::WriteScope scope(ctx.erp.SQLConnGST);
+    sql::WriteScope scope = ctx.erp.writeScope();
     QryInsSeqCup_GST.execSql();
     scope.commit();
   } catch (const std::exception& e) {
     // The refused insert leaves nothing of its transaction behind, whoever began it.
-    ctx.erp.SQLConnGST.discardTransaction();
+    ctx.erp.discardTransaction();
     const QString message = pass::errorText(e);
     // An already registered coupon is what the key refuses; nothing to report.
     if (message.toUpper().contains(QLatin1String("PK_TAB_SEQ_CUPOM"))) return;
@@ -155,7 +155,7 @@ void InsereTabSeqCupom(pass::PassContext& ctx, int pCodLoja, int pPdv, int pCupo
 
 bool VerificaSAT(pass::PassContext& ctx, int pCOD_PDV, int pCOD_LOJA) {
   try {
-    sql::Query QryPdvSat(&ctx.erp.SQLConnGST, QStringLiteral("QryPdvSat"));
+    sql::Query QryPdvSat = ctx.erp.query(QStringLiteral("QryPdvSat"));
     QryPdvSat.setSql(QStringLiteral(
         "select cod_sat from   tab_pdv where  cod_loja    = :pCod_Loja and     cod_Pdvint = :pCod_pdv"));
     QryPdvSat.setParam(QStringLiteral("pCod_Loja"), pCOD_LOJA);
@@ -171,7 +171,7 @@ bool VerificaSAT(pass::PassContext& ctx, int pCOD_PDV, int pCOD_LOJA) {
 QString RetornaNumFabSat(pass::PassContext& ctx, int pPdv, int pLoja) {
   sql::QueryPtr qry;
   try {
-    sql::CriaSQLQry(qry, ctx.erp.SQLConnGST);
+    ctx.erp.CriaSQLQry(qry);
     qry->addLine(QStringLiteral("SELECT tab_sat.num_serie_sat"));
     qry->addLine(QStringLiteral("FROM TAB_PDV inner join tab_sat on( tab_pdv.cod_sat = tab_sat.cod_sat)"));
     qry->addLine(QStringLiteral("WHERE tab_pdv.COD_LOJA   = :COD_LOJA"));
@@ -205,7 +205,7 @@ void PR_ValidaSequencialFinanceiro(pass::PassContext& ctx, const QDate& pData, i
     for (const Origem& o : origens) {
       const QString tabela = QString::fromLatin1(o.tabela);
       const QString coluna = QString::fromLatin1(o.coluna);
-      sql::Query qry(&ctx.pos.ZConnectFrtRtg, QStringLiteral("qrValidaSeqFin_") + tabela.mid(4));
+      sql::Query qry = ctx.pos.query(QStringLiteral("qrValidaSeqFin_") + tabela.mid(4));
       qry.setSql(textoSeqFin(tabela, coluna, QString::fromLatin1(o.filtro)));
       qry.setParam(QStringLiteral("pData"), dia);
       qry.setParam(QStringLiteral("pLoja"), pLoja);

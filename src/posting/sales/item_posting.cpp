@@ -116,7 +116,7 @@ QStringList TextoInsereProdutoPdv(bool comNumPedido) {
 
 int FN_RetornaCodPedido(pass::PassContext& ctx, int pLoja, int pPdv, int pCupom, const QDateTime& pData) {
   try {
-    sql::Query QryPedido(&ctx.pos.ZConnectFrtRtg, QStringLiteral("QryPedido"));
+    sql::Query QryPedido = ctx.pos.query(QStringLiteral("QryPedido"));
     QryPedido.setSql(
         QStringLiteral("select coalesce(cod_pedido,0) as COD_PEDIDO , coalesce(cod_vendedor,0) as "
                        "COD_VENDEDOR from   zan_pedido "
@@ -145,17 +145,17 @@ int FN_RetornaCodPedido(pass::PassContext& ctx, int pLoja, int pPdv, int pCupom,
 }
 
 bool ProcessaItens(pass::PassContext& ctx, const ItemRetryLimits& limits) {
-  sql::Connection& erp = ctx.erp.SQLConnGST;
+  db::ErpDataModule& erp = ctx.erp;
   log::DebugTrace& debug = ctx.debug;
   sql::QueryPtr ins;
   try {
     debug.ModoDepuracao(QStringLiteral(" 1 - ProcessaItens"));
     const bool comNumPedido = ctx.queries.RetornaVersaoNortica() >= kVersaoComNumPedido;
-    sql::CriaSQLQry(ins, erp);
+    erp.CriaSQLQry(ins);
     ins->sql() = TextoInsereProdutoPdv(comNumPedido);
 
     const sql::RecordSet& cupom = ctx.queries.CliCupom();
-    sql::Query QryValidaPdv(&erp, QStringLiteral("QryValidaPdv"));
+    sql::Query QryValidaPdv = erp.query(QStringLiteral("QryValidaPdv"));
     QryValidaPdv.setSql(QStringLiteral(
         "SELECT TAB_PDV.COD_LOJA, TAB_PDV.COD_PDVINT, TAB_PDV.FLG_EMUSO, TAB_PDV.FLG_CAIXA_RECEB, "
         "TAB_PDV.TIPO_PDV "
@@ -168,7 +168,7 @@ bool ProcessaItens(pass::PassContext& ctx, const ItemRetryLimits& limits) {
       return false;
 
     sql::RecordSet& itens = ctx.queries.CliItens();
-    sql::Query QryValidaItemCupom(&erp, QStringLiteral("QryValidaItemCupom"));
+    sql::Query QryValidaItemCupom = erp.query(QStringLiteral("QryValidaItemCupom"));
     QryValidaItemCupom.setSql(
         QStringLiteral("SELECT COUNT(NUM_SEQ_ITEM) AS QTD_REG FROM TAB_PRODUTO_PDV WHERE "
                        "TAB_PRODUTO_PDV.COD_LOJA = :COD_LOJA AND "
@@ -309,7 +309,7 @@ bool ProcessaItens(pass::PassContext& ctx, const ItemRetryLimits& limits) {
                   ins->param(name).toString();
         }
         debug.ModoDepuracao(dump);
-        sql::WriteScope scope(erp);
+        sql::WriteScope scope = erp.writeScope();
         ins->execSql();
         debug.ModoDepuracao(QStringLiteral(" 13 - ProcessaItens"));
         scope.commit();

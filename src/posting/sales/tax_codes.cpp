@@ -78,7 +78,7 @@ QStringList TextoSelecionaTributacao(int posDbKind, bool exigeBcMr) {
 void AtribuiTributacao(pass::PassContext& ctx, const QString& Tribut, double& ValICMS, double& ValBCICMS,
                        QString& DesSitTrib) {
   try {
-    sql::Query QryConsTrib(&ctx.erp.SQLConnGST, QStringLiteral("QryConsTrib"));
+    sql::Query QryConsTrib = ctx.erp.query(QStringLiteral("QryConsTrib"));
     QryConsTrib.sql() = TextoConsTrib(ctx.pos.posDbKind);
     QryConsTrib.setParam(kParamCodigo, CodigoTributacaoConsulta(Tribut));
     QryConsTrib.open();
@@ -105,7 +105,7 @@ int SelecionaTributacao(pass::PassContext& ctx, const QString& pCOD_TRIBUTACAO_P
                         sql::RecordSet& CDSTributacao) {
   try {
     CDSTributacao.clear();
-    sql::Query Qry_tributacao(&ctx.erp.SQLConnGST, QStringLiteral("Qry_tributacao"));
+    sql::Query Qry_tributacao = ctx.erp.query(QStringLiteral("Qry_tributacao"));
     const int posKind = ctx.pos.posDbKind;
     Qry_tributacao.sql() = TextoSelecionaTributacao(posKind, true);
     Qry_tributacao.setParam(kParamCodigo, pCOD_TRIBUTACAO_PDV);

@@ -9,8 +9,8 @@
 
 #include "app/service.h"
 #include "common/dates.h"
-#include "sql/connection.h"
 #include "posting/cancellation/sale_reversal.h"
+#include "sql/connection.h"
 #include "support/recording_operator_ui.h"
 
 namespace pulso::posting {
@@ -105,13 +105,11 @@ class SaleReversalTexts : public ::testing::Test {
   void use(int kind) {
     service = std::make_unique<app::Service>(dir.path() + QLatin1Char('/'), quint16(0), ui);
     session = std::make_shared<Session>();
-    sql::Connection& erp = service->erp.SQLConnGST;
-    erp.setBackendFactory(
+    service->erp.connectThrough(
         [this](sql::ClientKind, const sql::ConnectionParams&, const std::function<void(const QString&)>&) {
           return std::make_unique<RecordingSession>(session);
-        });
-    erp.configure(kind == kOracle ? sql::ClientKind::Oracle : sql::ClientKind::SqlServer, {});
-    erp.open();
+        },
+        kind == kOracle ? sql::ClientKind::Oracle : sql::ClientKind::SqlServer);
     service->erp.erpDbKind = kind;
   }
   pass::PassContext& ctx() { return service->saleRoad.ctx; }
