@@ -24,7 +24,7 @@ void DataModule::setTracer(std::function<void(const QString&, const QVariantList
   connection_.setTracer(std::move(tracer));
 }
 
-void DataModule::connectThrough(sql::BackendFactory factory, sql::ClientKind client, bool open) {
+void DataModule::connectThrough(sql::BackendFactory factory, sql::DbKind client, bool open) {
   connection_.setBackendFactory(std::move(factory));
   connection_.configure(client, {});
   if (open) connection_.open();

@@ -38,7 +38,7 @@ class DataModule {
 
   // Opens the connection through another backend: tests put a recording fake where no SQL
   // Server or Oracle exists.
-  void connectThrough(sql::BackendFactory factory, sql::ClientKind client, bool open = true);
+  void connectThrough(sql::BackendFactory factory, sql::DbKind client, bool open = true);
 
  protected:
   explicit DataModule(const QString& connectionName) : connection_(connectionName) {}

@@ -15,20 +15,6 @@ const QString kWithdrawnLibrary = QStringLiteral(
     "Parâmetro LIBNAME_GST refere-se a dbexpint.dll que está em desuso a partir desta versão.\r"
     "Favor, contactar o administrador do sistema.");
 
-sql::ClientKind erpClientFor(int kind) {
-  switch (kind) {
-    case 0:
-    case 1:
-      return sql::ClientKind::Firebird;
-    case 2:
-      return sql::ClientKind::SqlServer;
-    case 3:
-      return sql::ClientKind::Oracle;
-    default:
-      return sql::ClientKind::None;
-  }
-}
-
 }  // namespace
 
 ErpDataModule::ErpDataModule(QString configDir, quint16 configKey, OperatorUi& ui)
@@ -37,13 +23,12 @@ ErpDataModule::ErpDataModule(QString configDir, quint16 configKey, OperatorUi& u
       configKey_(configKey),
       ui_(ui) {}
 
-sql::ConnectionParams ErpDataModule::settingsForKind(int kind, const NConfStore& conf) {
+sql::ConnectionParams ErpDataModule::settingsForKind(sql::DbKind kind, const NConfStore& conf) {
   const QString host = conf.read(QStringLiteral("CAMPO_01"));
   const QString database = conf.read(QStringLiteral("CAMPO_05"));
   sql::ConnectionParams p;
   switch (kind) {
-    case 0:
-    case 1:
+    case sql::DbKind::Firebird:
       p[QStringLiteral("SQLDialect")] = QStringLiteral("3");
       // Only the exact text "localhost" marks a local database: any other host, also
       // "LOCALHOST", goes in front of the path.
@@ -62,14 +47,14 @@ sql::ConnectionParams ErpDataModule::settingsForKind(int kind, const NConfStore&
       p[QStringLiteral("UseQuoteChar")] = QStringLiteral("True");
       p[QStringLiteral("FetchAll")] = QStringLiteral("False");
       break;
-    case 2:
+    case sql::DbKind::SqlServer:
       p[QStringLiteral("HostName")] = host;
       p[QStringLiteral("DataBase")] = database;
       p[QStringLiteral("BlobSize")] = QStringLiteral("-1");
       p[QStringLiteral("ErrorResourceFile")] = QString();
       p[QStringLiteral("IsolationLevel")] = QStringLiteral("ReadCommited");
       break;
-    case 3:
+    case sql::DbKind::Oracle:
       p[QStringLiteral("DataBase")] = database;
       addOracleSettings(p);
       break;
@@ -90,7 +75,7 @@ bool ErpDataModule::ConectaBD(int Tipo) {
   defaults.CrPadrao = nconfDecimal(conf.read(QStringLiteral("CAMPO_20")), 300.0);
   conf.read(QStringLiteral("CAMPO_01"));
 
-  const int kind = nconfInteger(conf.read(QStringLiteral("CAMPO_03")), 0);
+  const sql::DbKind kind = sql::erpKindFromCode(nconfInteger(conf.read(QStringLiteral("CAMPO_03")), 0));
   erpDbKind = kind;
   connection().close();
   connection().setConnectionName(QStringLiteral("NRT_GST"));
@@ -104,7 +89,7 @@ bool ErpDataModule::ConectaBD(int Tipo) {
   params[QStringLiteral("LibraryName")] = driverLibrary;
   // On Windows CAMPO_06 names a driver DLL; here an ODBC driver registered in odbcinst.ini
   // may be named instead, which the SQL Server and Oracle kinds then use.
-  if ((kind == 2 || kind == 3) && !driverLibrary.isEmpty() &&
+  if ((kind == sql::DbKind::SqlServer || kind == sql::DbKind::Oracle) && !driverLibrary.isEmpty() &&
       !driverLibrary.endsWith(QLatin1String(".dll"), Qt::CaseInsensitive)) {
     params[QStringLiteral("OdbcDriver")] = driverLibrary;
   }
@@ -115,16 +100,16 @@ bool ErpDataModule::ConectaBD(int Tipo) {
     const QString oraclePassword = conf.read(QStringLiteral("CAMPO_09"));
     erpUserName = conf.read(QStringLiteral("CAMPO_13"));
     erpPassword = conf.read(QStringLiteral("CAMPO_14"));
-    if (kind == 3) {
+    if (kind == sql::DbKind::Oracle) {
       params[QStringLiteral("User_Name")] = oracleUser;
       params[QStringLiteral("Password")] = oraclePassword;
-    } else if (erpClientFor(kind) != sql::ClientKind::None) {
+    } else if (kind != sql::DbKind::None) {
       params[QStringLiteral("User_Name")] = erpUserName;
       params[QStringLiteral("Password")] = erpPassword;
     }
-    connection().configure(erpClientFor(kind), params);
+    connection().configure(kind, params);
     connection().open();
-    if (kind == 3) {
+    if (kind == sql::DbKind::Oracle) {
       // Tags the session so the ERP's triggers know the on-line service wrote the rows.
       connection().execute(QStringLiteral("begin SET_USUARIO.set_value_in_context('ONLINE'); end;"));
     }

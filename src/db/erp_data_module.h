@@ -36,11 +36,11 @@ class ErpDataModule : public DataModule {
   bool ConectaBD(int Tipo);
 
   // The name/value settings the configuration gives each kind (exposed for tests).
-  static sql::ConnectionParams settingsForKind(int kind, const NConfStore& conf);
+  static sql::ConnectionParams settingsForKind(sql::DbKind kind, const NConfStore& conf);
 
   QString vErro;
   BusinessDefaults defaults;
-  std::atomic<int> erpDbKind{0};
+  std::atomic<sql::DbKind> erpDbKind{sql::DbKind::Firebird};
   QString erpUserName;
   QString erpPassword;
 

@@ -9,19 +9,6 @@ namespace pulso::db {
 
 namespace {
 
-sql::ClientKind posClientFor(int kind) {
-  switch (kind) {
-    case 1:
-      return sql::ClientKind::Firebird;  // our addition: a POS database on Firebird
-    case 2:
-      return sql::ClientKind::SqlServer;
-    case 3:
-      return sql::ClientKind::Oracle;
-    default:
-      return sql::ClientKind::None;
-  }
-}
-
 void fillStoreList(sql::Query& qry, const QString& sql) {
   qry.close();
   qry.setSql(sql);
@@ -37,12 +24,12 @@ PosDataModule::PosDataModule(QString configDir, quint16 configKey, OperatorUi& u
       configKey_(configKey),
       ui_(ui) {}
 
-sql::ConnectionParams PosDataModule::settingsForKind(int kind, const NConfStore& conf) {
+sql::ConnectionParams PosDataModule::settingsForKind(sql::DbKind kind, const NConfStore& conf) {
   const QString host = conf.read(QStringLiteral("CAMPO_44"));
   const QString database = conf.read(QStringLiteral("CAMPO_45"));
   sql::ConnectionParams p;
   switch (kind) {
-    case 1:
+    case sql::DbKind::Firebird:
       p[QStringLiteral("SQLDialect")] = QStringLiteral("3");
       p[QStringLiteral("DataBase")] = host == QLatin1String("localhost") || host.isEmpty()
                                           ? database
@@ -50,7 +37,7 @@ sql::ConnectionParams PosDataModule::settingsForKind(int kind, const NConfStore&
       p[QStringLiteral("IsolationLevel")] = QStringLiteral("ReadCommited");
       p[QStringLiteral("WaitOnLocks")] = QStringLiteral("True");
       break;
-    case 2:
+    case sql::DbKind::SqlServer:
       p[QStringLiteral("HostName")] = host;
       p[QStringLiteral("DataBase")] = database;
       p[QStringLiteral("BlobSize")] = QStringLiteral("-1");
@@ -58,7 +45,7 @@ sql::ConnectionParams PosDataModule::settingsForKind(int kind, const NConfStore&
       p[QStringLiteral("LongStrings")] = QStringLiteral("True");
       p[QStringLiteral("FetchAll")] = QStringLiteral("True");
       break;
-    case 3:
+    case sql::DbKind::Oracle:
       p[QStringLiteral("HostName")] = QString();
       p[QStringLiteral("DataBase")] = database;
       addOracleSettings(p);
@@ -74,15 +61,15 @@ bool PosDataModule::ConectaBD() {
   const NConfStore& conf = session.conf();
   try {
     conf.read(QStringLiteral("CAMPO_44"));
-    const int kind = nconfInteger(conf.read(QStringLiteral("CAMPO_46")), 0);
+    const sql::DbKind kind = sql::posKindFromCode(nconfInteger(conf.read(QStringLiteral("CAMPO_46")), 0));
     posDbKind = kind;
     connection().close();
     sql::ConnectionParams params = settingsForKind(kind, conf);
-    if (posClientFor(kind) != sql::ClientKind::None) {
+    if (kind != sql::DbKind::None) {
       params[QStringLiteral("User_Name")] = conf.read(QStringLiteral("CAMPO_47"));
       params[QStringLiteral("Password")] = conf.read(QStringLiteral("CAMPO_48"));
     }
-    connection().configure(posClientFor(kind), params);
+    connection().configure(kind, params);
     connection().open();
   } catch (const sql::DbError& e) {
     vErroFrente = e.message();

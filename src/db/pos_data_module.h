@@ -24,11 +24,11 @@ class PosDataModule : public DataModule {
   // holds the message.
   bool ConectaBD();
 
-  static sql::ConnectionParams settingsForKind(int kind, const NConfStore& conf);
+  static sql::ConnectionParams settingsForKind(sql::DbKind kind, const NConfStore& conf);
 
   QString vErroFrente;
   std::atomic<bool> BD_KWConnected{false};
-  std::atomic<int> posDbKind{0};
+  std::atomic<sql::DbKind> posDbKind{sql::DbKind::None};
 
   // CliVerifCGC: active POS stores; CliMonoLoja: every POS store. Both carry the computed
   // column DESCRICAO.

@@ -11,9 +11,6 @@ namespace pulso::log {
 
 namespace {
 
-constexpr int kOracle = 3;
-constexpr int kSqlServer = 2;
-
 using sql::errorText;
 
 }  // namespace
@@ -34,8 +31,8 @@ const QList<LogColumn>& occurrenceGridColumns() {
   return columns;
 }
 
-LogStatement buildLogStatement(int erpDbKind, const LogFilter& filter) {
-  const QString cat = erpDbKind == kSqlServer ? QStringLiteral(" + ") : QStringLiteral(" || ");
+LogStatement buildLogStatement(sql::DbKind erpDbKind, const LogFilter& filter) {
+  const QString cat = erpDbKind == sql::DbKind::SqlServer ? QStringLiteral(" + ") : QStringLiteral(" || ");
   LogStatement s;
   s.lines
       << QStringLiteral(
@@ -72,8 +69,9 @@ LogStatement buildLogStatement(int erpDbKind, const LogFilter& filter) {
       // SQL Server wants a name for a derived table; the others accept one.
       << QStringLiteral("FROM TAB_LOG_ONLINE) OCORRENCIAS");
 
-  s.lines << (erpDbKind == kOracle ? QStringLiteral("WHERE TRUNC(DTA_OCORRENCIA) = :DTA_LOG")
-                                   : QStringLiteral("WHERE CAST(DTA_OCORRENCIA AS DATE) = :DTA_LOG"));
+  s.lines << (erpDbKind == sql::DbKind::Oracle
+                  ? QStringLiteral("WHERE TRUNC(DTA_OCORRENCIA) = :DTA_LOG")
+                  : QStringLiteral("WHERE CAST(DTA_OCORRENCIA AS DATE) = :DTA_LOG"));
   s.params.append({QStringLiteral("DTA_LOG"), filter.day});
 
   if (filter.kind >= 1 && filter.kind <= 4)

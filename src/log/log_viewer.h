@@ -7,8 +7,9 @@
 #include <QVariant>
 #include <optional>
 
-#include "sql/record_set.h"
 #include "log/log_filter.h"
+#include "sql/database_kind.h"
+#include "sql/record_set.h"
 
 namespace pulso::db {
 class ErpDataModule;
@@ -26,7 +27,7 @@ struct LogStatement {
   QStringList lines;
   QList<QPair<QString, QVariant>> params;
 };
-LogStatement buildLogStatement(int erpDbKind, const LogFilter& filter);
+LogStatement buildLogStatement(sql::DbKind erpDbKind, const LogFilter& filter);
 
 // pesquisaLogOnline over the main ERP connection. A failure is recorded (without asking for
 // another refresh, so a failing list cannot feed itself) and gives nothing.

@@ -9,18 +9,23 @@ QString L(const char* text) { return QString::fromLatin1(text); }
 // The joins that bring in the SAT/NFC-e document of a coupon: its ZAN_M45 row, the note
 // header of that document (same day, store, register, number and key) and the SAT device of
 // the register. `oracleTrunc` is the Oracle date comparison as each statement spells it.
-void addDocumentJoins(QStringList& s, int posKind, const char* oracleTrunc) {
-  s << L(" left join zan_m45 on ( Zan_M00.M00AF  = Zan_M45.M00AF and Zan_M00.M00ZA  = Zan_M45.M00ZA and "
-         "ZAN_M00.M00AC = Zan_M45.M00AC and zAN_M00.M00AD  = Zan_M45.M00AD )");
+void addDocumentJoins(QStringList& s, sql::DbKind posKind, const char* oracleTrunc) {
+  s << L(
+      " left join zan_m45 on ( Zan_M00.M00AF  = Zan_M45.M00AF and Zan_M00.M00ZA  = Zan_M45.M00ZA and "
+      "ZAN_M00.M00AC = Zan_M45.M00AC and zAN_M00.M00AD  = Zan_M45.M00AD )");
   s << L(" left join tab_nota_header on(");
-  addForm(s, posKind, L("CONVERT(varchar,Zan_M45.M00AF,103)  = CONVERT(varchar,tab_nota_header.datacupom,103)"),
+  addForm(s, posKind,
+          L("CONVERT(varchar,Zan_M45.M00AF,103)  = CONVERT(varchar,tab_nota_header.datacupom,103)"),
           L(oracleTrunc), L("CAST(Zan_M45.M00AF AS DATE)  = CAST(tab_nota_header.datacupom AS DATE)"));
-  s << L(" and Zan_M45.M00ZA  = tab_nota_header.codloja and Zan_M45.M00AC = tab_nota_header.numpdv and "
-         "Zan_M45.M45XD  =tab_nota_header.numnota and Zan_M45.M45XB  =tab_nota_header.id_nfe)");
+  s << L(
+      " and Zan_M45.M00ZA  = tab_nota_header.codloja and Zan_M45.M00AC = tab_nota_header.numpdv and "
+      "Zan_M45.M45XD  =tab_nota_header.numnota and Zan_M45.M45XB  =tab_nota_header.id_nfe)");
   s << L(" left join tab_sat on( ZAN_M00.M00AC = tab_sat.num_pdv and Zan_M00.M00ZA = tab_sat.cod_loja)");
 }
 
-QString batchLimit(const QString& batchSize) { return batchSize.isEmpty() ? QStringLiteral("100") : batchSize; }
+QString batchLimit(const QString& batchSize) {
+  return batchSize.isEmpty() ? QStringLiteral("100") : batchSize;
+}
 
 // FIRST takes a number; a limit text that is not a positive number falls back to the
 // service's default of 100.
@@ -43,7 +48,8 @@ void addItemSelect(QStringList& s, const PosSqlVariant& v, bool m43) {
   };
   auto asText = [&](const QString& expr, const QString& alias, bool spaced) {
     addForm(s, v.posKind,
-            (spaced ? QStringLiteral("convert (VARCHAR,%1) as %2,") : QStringLiteral("convert(VARCHAR,%1) as %2,"))
+            (spaced ? QStringLiteral("convert (VARCHAR,%1) as %2,")
+                    : QStringLiteral("convert(VARCHAR,%1) as %2,"))
                 .arg(expr, alias),
             QStringLiteral("TO_CHAR(%1) as %2,").arg(expr, alias),
             QStringLiteral("cast(%1 as varchar(20)) as %2,").arg(expr, alias));
@@ -66,15 +72,17 @@ void addItemSelect(QStringList& s, const PosSqlVariant& v, bool m43) {
   asFloat(col(QStringLiteral("AO")), QStringLiteral("Quantidade"));
   asText(col(QStringLiteral("AH")), QStringLiteral("Codigo"), !m43);
   asText(col(QStringLiteral("AH")), QStringLiteral("codEanRetag"), false);
-  asFloat(m43 ? QStringLiteral("TAB_TRIBUTACAO_PDV.aliquota") : QStringLiteral("ZAN_M03.M03AY"), QStringLiteral("ICMS"));
+  asFloat(m43 ? QStringLiteral("TAB_TRIBUTACAO_PDV.aliquota") : QStringLiteral("ZAN_M03.M03AY"),
+          QStringLiteral("ICMS"));
   asFloat(col(QStringLiteral("AQ")), QStringLiteral("ValDesconto"));
   // The last column carries no comma.
   addForm(s, v.posKind, QStringLiteral("convert(float,%1)  as ValAcrescimo").arg(col(QStringLiteral("DJ"))),
           QStringLiteral("cast(%1 as float)  as ValAcrescimo").arg(col(QStringLiteral("DJ"))),
           QStringLiteral("cast(%1 as double precision)  as ValAcrescimo").arg(col(QStringLiteral("DJ"))));
   s << QStringLiteral("FROM");
-  s << QStringLiteral("%1 INNER JOIN tab_tributacao_pdv ON (%1.M00ZA = tab_tributacao_pdv.cod_loja AND %1.%2AJ = "
-                      "tab_tributacao_pdv.cod_tributacao_pdv)")
+  s << QStringLiteral(
+           "%1 INNER JOIN tab_tributacao_pdv ON (%1.M00ZA = tab_tributacao_pdv.cod_loja AND %1.%2AJ = "
+           "tab_tributacao_pdv.cod_tributacao_pdv)")
            .arg(t, x);
   s << QStringLiteral("WHERE M00AD = :NroCupom");
   s << QStringLiteral("AND M00AC = :Pdv");
@@ -86,7 +94,7 @@ void addItemSelect(QStringList& s, const PosSqlVariant& v, bool m43) {
 
 QStringList buildZQryCupom(const PosSqlVariant& v) {
   QStringList s;
-  const int k = v.posKind;
+  const sql::DbKind k = v.posKind;
 
   // Head: ERP kind 2 reads every pending coupon.
   if (v.erpKind == kErpSqlServer) {
@@ -98,13 +106,15 @@ QStringList buildZQryCupom(const PosSqlVariant& v) {
   addForm(s, k, L("0 as CodigoCliente,"), L("TO_NUMBER(0) AS CodigoCliente,"), L("0 as CodigoCliente,"));
   s << L("ZAN_M00.M00ZA as CodLoja,") << L("ZAN_M00.M00AD as NroCupom,") << L("ZAN_M00.M00AC as Pdv,")
     << L("ZAN_M00.LV,") << L("ZAN_M00.M00AE as Num_funcao,") << L("ZAN_M00.M00AF as DataProc,");
-  addForm(s, k,
-          L("convert(char(2), data_cadastro, 108) +''+ substring((convert(char(6), data_cadastro, 108)),4,2) as "
-            "DES_HORA,"),
-          L("TO_CHAR(data_cadastro,'HH24MI') as DES_HORA,"),
-          L("LPAD(CAST(EXTRACT(HOUR FROM ZAN_M00.DATA_CADASTRO) AS VARCHAR(2)), 2, '0') || "
-            "LPAD(CAST(EXTRACT(MINUTE FROM ZAN_M00.DATA_CADASTRO) AS VARCHAR(2)), 2, '0') as DES_HORA,"));
-  addForm(s, k, L("convert (VARCHAR,ZAN_M01.M01AZ) AS COD_CLIENTE_ENV,"), L("TO_CHAR(ZAN_M01.M01AZ) AS COD_CLIENTE_ENV,"),
+  addForm(
+      s, k,
+      L("convert(char(2), data_cadastro, 108) +''+ substring((convert(char(6), data_cadastro, 108)),4,2) as "
+        "DES_HORA,"),
+      L("TO_CHAR(data_cadastro,'HH24MI') as DES_HORA,"),
+      L("LPAD(CAST(EXTRACT(HOUR FROM ZAN_M00.DATA_CADASTRO) AS VARCHAR(2)), 2, '0') || "
+        "LPAD(CAST(EXTRACT(MINUTE FROM ZAN_M00.DATA_CADASTRO) AS VARCHAR(2)), 2, '0') as DES_HORA,"));
+  addForm(s, k, L("convert (VARCHAR,ZAN_M01.M01AZ) AS COD_CLIENTE_ENV,"),
+          L("TO_CHAR(ZAN_M01.M01AZ) AS COD_CLIENTE_ENV,"),
           L("CAST(ZAN_M01.M01AZ AS VARCHAR(20)) AS COD_CLIENTE_ENV,"));
 
   if (!v.newLayout) {
@@ -158,22 +168,28 @@ QStringList buildZQryCupom(const PosSqlVariant& v) {
         s << L("DATA_CADASTRO  <  SYSDATE - 2/1440");
         break;
       default:
-        s << L("DATA_CADASTRO  <  CONVERT(CHAR(10), GETDATE(),120) +' ' +convert(varchar,getdate() - '00:02:000', "
-               "108)");
+        s << L(
+            "DATA_CADASTRO  <  CONVERT(CHAR(10), GETDATE(),120) +' ' +convert(varchar,getdate() - "
+            "'00:02:000', "
+            "108)");
         break;
     }
   }
   s << L("AND");
   addForm(s, k, L("ZAN_M00.M00AF <= GETDATE() "), L("ZAN_M00.M00AF <= CAST(SYSDATE AS DATE)"),
           L("ZAN_M00.M00AF <= CURRENT_TIMESTAMP"));
-  s << L("order by") << L("ZAN_M00.M00AF ASC") << L(", ZAN_M00.M00AD") << L(", ZAN_M00.M00ZA") << L(", ZAN_M00.M00AC");
+  s << L("order by") << L("ZAN_M00.M00AF ASC") << L(", ZAN_M00.M00AD") << L(", ZAN_M00.M00ZA")
+    << L(", ZAN_M00.M00AC");
   return s;
 }
 
 QStringList buildZQryItens(const PosSqlVariant& v) {
   QStringList s;
-  s << L("SELECT CODLOJA, DATAPROC, PDV, NROCUPOM, ITEM, VALORVENDA, VALORUNITARIO, QUANTIDADE, CODIGO, CODEANRETAG, "
-         "HORAMINSEG, TRIBUTACA, DESSITUACAOTRIB, ICMS, CODVENDEDOR, VALDESCONTO, VALACRESCIMO, CODPEDIDO FROM(");
+  s << L(
+      "SELECT CODLOJA, DATAPROC, PDV, NROCUPOM, ITEM, VALORVENDA, VALORUNITARIO, QUANTIDADE, CODIGO, "
+      "CODEANRETAG, "
+      "HORAMINSEG, TRIBUTACA, DESSITUACAOTRIB, ICMS, CODVENDEDOR, VALDESCONTO, VALACRESCIMO, CODPEDIDO "
+      "FROM(");
   if (v.newLayout) {
     addItemSelect(s, v, true);
     s << L("UNION");
@@ -186,24 +202,30 @@ QStringList buildZQryItens(const PosSqlVariant& v) {
 
 QStringList buildZqrySAT(const PosSqlVariant& v) {
   QStringList s;
-  const int k = v.posKind;
-  s << L("select ZAN_M00.M00ZA as CodLoja , zAN_M00.M00AD as NroCupom , ZAN_M00.M00AC as Pdv , ZAN_M00.M00AF as "
-         "DataProc");
-  addForm(s, k,
-          L(", convert(VARCHAR,tab_nota_header.val_pis) AS VAL_PIS , convert(VARCHAR,tab_nota_header.val_cofins) AS "
-            "VAL_COFINS"),
-          L(", TO_CHAR(tab_nota_header.val_pis) AS VAL_PIS , TO_CHAR(tab_nota_header.val_cofins) AS VAL_COFINS"),
-          L(", CAST(tab_nota_header.val_pis AS VARCHAR(20)) AS VAL_PIS , CAST(tab_nota_header.val_cofins AS "
-            "VARCHAR(20)) AS VAL_COFINS"));
+  const sql::DbKind k = v.posKind;
+  s << L(
+      "select ZAN_M00.M00ZA as CodLoja , zAN_M00.M00AD as NroCupom , ZAN_M00.M00AC as Pdv , ZAN_M00.M00AF as "
+      "DataProc");
+  addForm(
+      s, k,
+      L(", convert(VARCHAR,tab_nota_header.val_pis) AS VAL_PIS , convert(VARCHAR,tab_nota_header.val_cofins) "
+        "AS "
+        "VAL_COFINS"),
+      L(", TO_CHAR(tab_nota_header.val_pis) AS VAL_PIS , TO_CHAR(tab_nota_header.val_cofins) AS VAL_COFINS"),
+      L(", CAST(tab_nota_header.val_pis AS VARCHAR(20)) AS VAL_PIS , CAST(tab_nota_header.val_cofins AS "
+        "VARCHAR(20)) AS VAL_COFINS"));
   s << L(", tab_nota_header.id_nfe as CHAVE_NFE , tab_nota_header.numnota ,(case");
-  addForm(s, k,
-          L("when SUBSTRING(tab_nota_header.id_nfe ,23,9) <> '' then SUBSTRING(tab_nota_header.id_nfe ,23,9)"),
-          L("when SUBSTR(tab_nota_header.id_nfe ,23,9) <> '' then SUBSTR(tab_nota_header.id_nfe ,23,9)"),
-          L("when SUBSTRING(tab_nota_header.id_nfe FROM 23 FOR 9) <> '' then SUBSTRING(tab_nota_header.id_nfe FROM 23 "
-            "FOR 9)"));
+  addForm(
+      s, k,
+      L("when SUBSTRING(tab_nota_header.id_nfe ,23,9) <> '' then SUBSTRING(tab_nota_header.id_nfe ,23,9)"),
+      L("when SUBSTR(tab_nota_header.id_nfe ,23,9) <> '' then SUBSTR(tab_nota_header.id_nfe ,23,9)"),
+      L("when SUBSTRING(tab_nota_header.id_nfe FROM 23 FOR 9) <> '' then SUBSTRING(tab_nota_header.id_nfe "
+        "FROM 23 "
+        "FOR 9)"));
   s << L("else tab_sat.serie end) as SERIESAT from Zan_M00");
   addDocumentJoins(s, k, "TRUNC(Zan_M45.M00AF)  = TRUNC(tab_nota_header.datacupom)");
-  s << L("where ZAN_M00.M00AF >= :pData") << L("and ((tab_nota_header.id_nfe <> '') or (tab_nota_header.id_nfe is not null))")
+  s << L("where ZAN_M00.M00AF >= :pData")
+    << L("and ((tab_nota_header.id_nfe <> '') or (tab_nota_header.id_nfe is not null))")
     << L("order by ZAN_M00.M00AF ,ZAN_M00.M00AC ,zAN_M00.M00AD");
   return s;
 }

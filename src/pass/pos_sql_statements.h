@@ -12,13 +12,13 @@ QStringList buildSQLInsTrocaCliente();
 QStringList buildQryInsereCupomFin();
 // The tender entity of a tender key. The ERP keeps one key column per POS kind: DES_TECLA
 // for SQL Server (and for our Firebird POS), DES_TECLA_2 for Oracle.
-QStringList buildQryEntidade(int posKind);
+QStringList buildQryEntidade(sql::DbKind posKind);
 
 // POS statements whose text does not depend on the layout.
 QStringList buildSQLTrocaCliente();
 QStringList buildSQLTrocaClienteCanc();
-QStringList buildZQryMRSat(int posKind);
-QStringList buildZQryItensSAT(int posKind);
+QStringList buildZQryMRSat(sql::DbKind posKind);
+QStringList buildZQryItensSAT(sql::DbKind posKind);
 QStringList buildQryVerificaNFx();
 QStringList buildQryBuscaCorresBancario();
 
@@ -26,6 +26,6 @@ QStringList buildQryBuscaCorresBancario();
 QStringList buildQryVersaoZanthus();
 // NFC-e registers of the whole POS database, of a store (pLoja >= 1) and/or of a register
 // (pPdv >= 1); parameters pCod_Loja and pPdv only where added.
-QStringList buildQryVerificaNfce(int posKind, int pPdv, int pLoja);
+QStringList buildQryVerificaNfce(sql::DbKind posKind, int pPdv, int pLoja);
 
 }  // namespace pulso::pass

@@ -156,7 +156,7 @@ bool IntegrationPass::percorreCupons() {
     try {
       resultado = processaCupom();
     } catch (const std::exception& e) {
-      if (ctx_.erp.erpDbKind == 3 && ctx_.erp.inTransaction()) ctx_.erp.rollback();
+      if (ctx_.erp.erpDbKind == sql::DbKind::Oracle && ctx_.erp.inTransaction()) ctx_.erp.rollback();
       const sql::RecordSet& c = ctx_.queries.CliCupom();
       ctx_.recorder.HandleError({.loja = c.field(QStringLiteral("CodLoja")).asInteger(),
                                  .data = c.field(QStringLiteral("DataProc")).asDateTime(),
@@ -280,7 +280,7 @@ IntegrationPass::Resultado IntegrationPass::processaCupom() {
   ctx_.debug.ModoDepuracao(QStringLiteral("Inicio While CliCupom"));
 
   // 17. The ERP's Oracle triggers tell on-line postings apart by this context value.
-  if (ctx_.erp.erpDbKind == 3) {
+  if (ctx_.erp.erpDbKind == sql::DbKind::Oracle) {
     sql::Query contexto = ctx_.erp.query(QStringLiteral("QryContextoOnline"));
     contexto.setSql(QStringLiteral("begin SET_USUARIO.set_value_in_context('ONLINE'); end;"));
     sql::WriteScope escrita = ctx_.erp.writeScope();
@@ -289,7 +289,7 @@ IntegrationPass::Resultado IntegrationPass::processaCupom() {
   }
 
   // 18. Tender records.
-  if (funcao == kFuncaoTroca && ctx_.pos.posDbKind == 2) {
+  if (funcao == kFuncaoTroca && ctx_.pos.posDbKind == sql::DbKind::SqlServer) {
     ProcessaTrocaCupom(ctx_);
   } else {
     ctx_.debug.ModoDepuracao(QStringLiteral("ProcessaCupomFinalizadora"));
@@ -366,7 +366,7 @@ void IntegrationPass::fimDaPassagem() {
   ctx_.ui.setProgress(0, 0);
   common::LiberaMemoria(&ctx_.ui);
   try {
-    if (ctx_.erp.erpDbKind == 3 && ctx_.erp.inTransaction()) ctx_.erp.rollback();
+    if (ctx_.erp.erpDbKind == sql::DbKind::Oracle && ctx_.erp.inTransaction()) ctx_.erp.rollback();
   } catch (const std::exception&) {
     // A connection that went away took its transaction with it.
   }

@@ -1,6 +1,6 @@
 // How a connection's name/value settings reach the backend (defaultBackendFactory):
 //
-// Firebird/InterBase (ClientKind::Firebird), our own backend over the client library:
+// Firebird/InterBase (DbKind::Firebird), our own backend over the client library:
 //   DataBase     -> database ("path" embedded, "host:path" or "host/port:path" via a server)
 //   User_Name    -> user
 //   Password     -> password
@@ -13,14 +13,14 @@
 //                   without limit (-1)
 //   Transactions are always read committed, record versions.
 //
-// SQL Server (ClientKind::SqlServer), ODBC through Qt's QODBC:
+// SQL Server (DbKind::SqlServer), ODBC through Qt's QODBC:
 //   "DRIVER={<OdbcDriver, default FreeTDS>};SERVER=<HostName>;[PORT=<Port>;]DATABASE=<DataBase>;"
 //   followed by "TDS_Version=7.4;" only for the FreeTDS driver. HostName is passed as it
 //   stands, also "host,port" and "host\instance".
 //   User_Name / Password -> login (never part of the connection string)
 //   LoginTimeout -> seconds before a silent server fails the open (default 10)
 //
-// Oracle (ClientKind::Oracle), ODBC through Qt's QODBC:
+// Oracle (DbKind::Oracle), ODBC through Qt's QODBC:
 //   "DRIVER={<OdbcDriver, default Oracle>};DBQ=<DataBase>;"
 //   User_Name / Password -> login; LoginTimeout as for SQL Server.
 //
@@ -76,10 +76,10 @@ QString scrub(QString message, const QString& password) {
 }  // namespace
 
 BackendFactory Connection::defaultBackendFactory() {
-  return [](ClientKind kind, const ConnectionParams& p,
+  return [](DbKind kind, const ConnectionParams& p,
             const std::function<void(const QString&)>& log) -> std::unique_ptr<Backend> {
     switch (kind) {
-      case ClientKind::Firebird: {
+      case DbKind::Firebird: {
         FirebirdSettings s;
         s.database = p.value(QStringLiteral("DataBase"));
         s.user = p.value(QStringLiteral("User_Name"));
@@ -99,7 +99,7 @@ BackendFactory Connection::defaultBackendFactory() {
         }
         return makeFirebirdBackend(s, log);
       }
-      case ClientKind::SqlServer: {
+      case DbKind::SqlServer: {
         OdbcSettings s;
         const QString driver = driverParam(p, QStringLiteral("FreeTDS"));
         s.connectionString = QStringLiteral("DRIVER={%1};SERVER=%2;")
@@ -116,7 +116,7 @@ BackendFactory Connection::defaultBackendFactory() {
         s.loginTimeoutSeconds = intParam(p, QStringLiteral("LoginTimeout"), 10);
         return makeOdbcBackend(s);
       }
-      case ClientKind::Oracle: {
+      case DbKind::Oracle: {
         OdbcSettings s;
         s.connectionString = QStringLiteral("DRIVER={%1};DBQ=%2;")
                                  .arg(driverParam(p, QStringLiteral("Oracle")),
@@ -126,7 +126,7 @@ BackendFactory Connection::defaultBackendFactory() {
         s.loginTimeoutSeconds = intParam(p, QStringLiteral("LoginTimeout"), 10);
         return makeOdbcBackend(s);
       }
-      case ClientKind::None:
+      case DbKind::None:
         break;
     }
     throw DbError(QStringLiteral("No database client configured"), DbError::Kind::ConnectFailed);
@@ -138,7 +138,7 @@ Connection::Connection(QString connectionName)
 
 Connection::~Connection() { close(); }
 
-void Connection::configure(ClientKind client, const ConnectionParams& params) {
+void Connection::configure(DbKind client, const ConnectionParams& params) {
   client_ = client;
   params_ = params;
 }
@@ -148,7 +148,7 @@ void Connection::configure(ClientKind client, const ConnectionParams& params) {
 void Connection::open() {
   close();
   const QString password = params_.value(QStringLiteral("Password"));
-  if (client_ == ClientKind::None) {
+  if (client_ == DbKind::None) {
     throw DbError(QStringLiteral("No database client configured"), DbError::Kind::ConnectFailed);
   }
   try {

@@ -7,11 +7,9 @@
 #include <memory>
 
 #include "sql/backend.h"
+#include "sql/database_kind.h"
 
 namespace pulso::sql {
-
-// Which SQL client a connection uses.
-enum class ClientKind { None, Firebird, SqlServer, Oracle };
 
 // The name/value settings of a connection, named as the configuration describes them
 // ("DataBase", "HostName", "User_Name", "Password", "VendorLib", "LibraryName",
@@ -22,7 +20,7 @@ using ConnectionParams = QMap<QString, QString>;
 // Builds the backend for a client kind and its settings. Replaceable so that tests can put a
 // recording fake where no SQL Server or Oracle exists.
 using BackendFactory = std::function<std::unique_ptr<Backend>(
-    ClientKind, const ConnectionParams&, const std::function<void(const QString&)>& log)>;
+    DbKind, const ConnectionParams&, const std::function<void(const QString&)>& log)>;
 
 // One database connection (SQLConnGST, ZConnectFrtRtg): a backend session plus its kind,
 // settings and transaction state.
@@ -37,8 +35,8 @@ class Connection {
   void setConnectionName(const QString& name) { name_ = name; }
 
   // Replaces client and settings; takes effect at the next open().
-  void configure(ClientKind client, const ConnectionParams& params);
-  ClientKind client() const { return client_; }
+  void configure(DbKind client, const ConnectionParams& params);
+  DbKind client() const { return client_; }
   const ConnectionParams& params() const { return params_; }
 
   // Throws DbError. A connection without a client kind cannot open.
@@ -72,7 +70,7 @@ class Connection {
   void requireBackend() const;
 
   QString name_;
-  ClientKind client_ = ClientKind::None;
+  DbKind client_ = DbKind::None;
   ConnectionParams params_;
   std::unique_ptr<Backend> backend_;
   BackendFactory factory_;

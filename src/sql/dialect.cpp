@@ -87,26 +87,25 @@ void oracle(QString& text, qsizetype n) {
 
 }  // namespace
 
-QString AdaptaSQLText(const QString& text, int erpDbKind) {
+QString AdaptaSQLText(const QString& text, DbKind erpDbKind) {
   QString out = text;
   const qsizetype n = out.size() - 1;
   switch (erpDbKind) {
-    case 0:
-    case 1:
+    case DbKind::Firebird:
       out.remove(QStringLiteral("\r\n"));
       break;
-    case 2:
+    case DbKind::SqlServer:
       sqlServer(out, n);
       break;
-    case 3:
+    case DbKind::Oracle:
       oracle(out, n);
       break;
-    default:
+    case DbKind::None:
       break;
   }
   return out;
 }
 
-void AdaptaSQLQry(Query& qry, int erpDbKind) { qry.setSql(AdaptaSQLText(qry.text(), erpDbKind)); }
+void AdaptaSQLQry(Query& qry, DbKind erpDbKind) { qry.setSql(AdaptaSQLText(qry.text(), erpDbKind)); }
 
 }  // namespace pulso::sql

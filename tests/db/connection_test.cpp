@@ -17,7 +17,7 @@ class WriteDiscipline : public testing::Test {
  protected:
   void SetUp() override {
     db.run(QStringLiteral("CREATE TABLE T (ID INTEGER NOT NULL PRIMARY KEY, TXT VARCHAR(20));"));
-    conn.configure(ClientKind::Firebird, params());
+    conn.configure(DbKind::Firebird, params());
     conn.open();
     observer = db.open();
   }
@@ -132,7 +132,7 @@ TEST_F(WriteDiscipline, WaitOnLocksFalseDoesNotWait) {
   ConnectionParams p = params();
   p.insert("WaitOnLocks", "False");
   Connection other;
-  other.configure(ClientKind::Firebird, p);
+  other.configure(DbKind::Firebird, p);
   other.open();
   try {
     other.execute(QStringLiteral("UPDATE T SET TXT = 'b' WHERE ID = 1"));
@@ -158,10 +158,10 @@ TEST_F(WriteDiscipline, ReopenAndClose) {
 TEST(ConnectionOpen, FailureLeavesItClosedAndHidesThePassword) {
   pulso::test::TempDir dir;
   Connection conn;
-  conn.configure(ClientKind::Firebird, {{"DataBase", dir.file("missing.fdb")},
-                                        {"User_Name", "SYSDBA"},
-                                        {"Password", "Secret-Pw-9"},
-                                        {"VendorLib", "fbclient.dll"}});
+  conn.configure(DbKind::Firebird, {{"DataBase", dir.file("missing.fdb")},
+                                    {"User_Name", "SYSDBA"},
+                                    {"Password", "Secret-Pw-9"},
+                                    {"VendorLib", "fbclient.dll"}});
   try {
     conn.open();
     FAIL() << "opened";
@@ -189,7 +189,7 @@ TEST(ConnectionOverNetwork, LostServerInsideAWriteStep) {
     createFirebirdDatabase(s);
   }
   Connection conn(QStringLiteral("NRT_GST"));
-  conn.configure(ClientKind::Firebird, params);
+  conn.configure(DbKind::Firebird, params);
   conn.open();
   conn.execute(QStringLiteral("CREATE TABLE T (ID INTEGER)"));
 

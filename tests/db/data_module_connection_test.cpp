@@ -28,7 +28,7 @@ class DataModuleConnection : public ::testing::Test {
     writeConf(values);
     NConfStore conf(dir(), kKey);
     EXPECT_EQ(conf.open(), NConfStore::OpenResult::Ok);
-    return db::ErpDataModule::settingsForKind(kind, conf);
+    return db::ErpDataModule::settingsForKind(sql::erpKindFromCode(kind), conf);
   }
 
   QTemporaryDir tmp;
@@ -130,7 +130,7 @@ TEST_F(DataModuleConnection, FailedConnectionKeepsTheMessageButNotThePassword) {
   EXPECT_FALSE(pos.BD_KWConnected);
   EXPECT_FALSE(pos.vErroFrente.isEmpty());
   EXPECT_FALSE(pos.vErroFrente.contains(secret));
-  EXPECT_EQ(pos.posDbKind, 1);
+  EXPECT_EQ(pos.posDbKind, sql::DbKind::Firebird);
 }
 
 }  // namespace

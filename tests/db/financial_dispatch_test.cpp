@@ -157,12 +157,12 @@ TEST_F(FinancialDispatch, KeyColumnFollowsThePosDatabaseKind) {
   cupom(kCupom);
   pagamento(kCupom, {.finalizadora = 1});
   posicionaCupom(kCupom);
-  const int kindOriginal = service->pos.posDbKind;
+  const sql::DbKind kindOriginal = service->pos.posDbKind;
   EXPECT_EQ(posting::RetornaTipoFin(ctx(), QStringLiteral("01"), kStore), 2);
   EXPECT_EQ(posting::RetornaTipoFin(ctx(), QStringLiteral("11"), kStore), 0);
   EXPECT_EQ(posting::RetornaTipoFin(ctx(), QStringLiteral("01"), kStore + 1), 0);
   EXPECT_EQ(posting::RetonaFinSintetica(ctx(), QStringLiteral("01")), 10);
-  service->pos.posDbKind = 3;
+  service->pos.posDbKind = sql::DbKind::Oracle;
   EXPECT_EQ(posting::RetornaTipoFin(ctx(), QStringLiteral("11"), kStore), 2);
   EXPECT_EQ(posting::RetornaTipoFin(ctx(), QStringLiteral("01"), kStore), 0);
   EXPECT_EQ(posting::RetonaFinSintetica(ctx(), QStringLiteral("01")), 10);

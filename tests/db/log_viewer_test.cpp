@@ -65,20 +65,19 @@ class RecordingBackend : public sql::Backend {
 class FakeErp {
  public:
   explicit FakeErp(int kind) {
-    service.erp.erpDbKind = kind;
+    service.erp.erpDbKind = sql::erpKindFromCode(kind);
     service.erp.connectThrough(
-        [log = log](sql::ClientKind, const sql::ConnectionParams&,
-                    const std::function<void(const QString&)>&) {
+        [log = log](sql::DbKind, const sql::ConnectionParams&, const std::function<void(const QString&)>&) {
           return std::make_unique<RecordingBackend>(log);
         },
-        kind == 3 ? sql::ClientKind::Oracle : sql::ClientKind::SqlServer);
+        kind == 3 ? sql::DbKind::Oracle : sql::DbKind::SqlServer);
     // The connection test of the recorder reopens both sessions.
     service.pos.connectThrough(
-        [log = std::make_shared<RecordingBackend::Log>()](sql::ClientKind, const sql::ConnectionParams&,
+        [log = std::make_shared<RecordingBackend::Log>()](sql::DbKind, const sql::ConnectionParams&,
                                                           const std::function<void(const QString&)>&) {
           return std::make_unique<RecordingBackend>(log);
         },
-        sql::ClientKind::SqlServer, false);
+        sql::DbKind::SqlServer, false);
   }
   std::shared_ptr<RecordingBackend::Log> log = std::make_shared<RecordingBackend::Log>();
   test::TempDir dir;

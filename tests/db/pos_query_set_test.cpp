@@ -247,7 +247,7 @@ TEST_F(PosQuerySet, CouponBatchIsTheOldestHundredUnreadCoupons) {
   EXPECT_TRUE(got == unread.mid(0, 100));
 
   // A SQL Server ERP reads every pending coupon (see the two-minute test for the cut-off).
-  service->erp.erpDbKind = 2;
+  service->erp.erpDbKind = sql::DbKind::SqlServer;
   q().SetSQL();
   q().ZQryCupom.setParam(QStringLiteral("LV"), 0);
   q().ZQryCupom.open();
@@ -270,7 +270,7 @@ TEST_F(PosQuerySet, SqlServerErpSkipsCouponsRegisteredWithinTwoMinutes) {
   const Case cases[] = {{2, {10}}, {0, {10, 11}}, {3, {10, 11}}};
   for (const Case& c : cases) {
     SCOPED_TRACE("ERP kind " + std::to_string(c.erpKind));
-    service->erp.erpDbKind = c.erpKind;
+    service->erp.erpDbKind = sql::erpKindFromCode(c.erpKind);
     prepare(QStringLiteral("111.390"));
     q().ZQryCupom.setParam(QStringLiteral("LV"), 0);
     q().ZQryCupom.open();

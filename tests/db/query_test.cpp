@@ -25,8 +25,7 @@ class QueryOnFirebird : public testing::Test {
         "  SUSPEND;\n"
         "END^\n"
         "SET TERM ; ^\n"));
-    conn.configure(ClientKind::Firebird,
-                   {{"DataBase", db.path()}, {"User_Name", "SYSDBA"}, {"Password", "x"}});
+    conn.configure(DbKind::Firebird, {{"DataBase", db.path()}, {"User_Name", "SYSDBA"}, {"Password", "x"}});
     conn.open();
   }
 
@@ -119,7 +118,7 @@ TEST_F(QueryOnFirebird, AdaptedProcedureSelectOnFirebird) {
   CriaSQLQry(qry, conn);
   qry->addLine("SELECT OUT_TOTAL ");
   qry->addLine("FROM STP_SOMA(:pLOJA, :pDATA)");
-  AdaptaSQLQry(*qry, 0);
+  AdaptaSQLQry(*qry, DbKind::Firebird);
   EXPECT_EQ(qry->sql(), QStringList{"SELECT OUT_TOTAL FROM STP_SOMA(:pLOJA, :pDATA)"});
   qry->setParam("pLoja", 5);
   qry->setParam("pData", QDate(2024, 3, 5));

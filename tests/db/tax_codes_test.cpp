@@ -2,18 +2,19 @@
 // taxation, the POS code padded and bound (never pasted into the statement), the preference for
 // rows with a summary-map column and its fallback, the column each POS kind reads, and what a
 // failed lookup leaves behind.
+#include "posting/sales/tax_codes.h"
+
 #include <gtest/gtest.h>
 
 #include <QStringList>
 #include <algorithm>
-#include <string>
 #include <chrono>
+#include <string>
 
 #include "db/pos_data_module.h"
-#include "sql/record_set.h"
 #include "db/sales_fixture.h"
 #include "posting/sales/item_posting.h"
-#include "posting/sales/tax_codes.h"
+#include "sql/record_set.h"
 
 namespace pulso {
 namespace {
@@ -33,7 +34,8 @@ class TaxCodesTest : public test::SalesFixture {
 
   QList<int> codigos(sql::RecordSet& rows) {
     QList<int> lista;
-    for (rows.first(); !rows.eof(); rows.next()) lista << rows.field(QStringLiteral("COD_TRIBUTACAO")).asInteger();
+    for (rows.first(); !rows.eof(); rows.next())
+      lista << rows.field(QStringLiteral("COD_TRIBUTACAO")).asInteger();
     std::sort(lista.begin(), lista.end());
     return lista;
   }
@@ -47,7 +49,7 @@ TEST_F(TaxCodesTest, LetterAndBaseFollowTheKindOfTaxation) {
     double base;
   };
   const Caso casos[] = {
-      {"01", 1, "I", 0.0}, {"03", 3, "F", 0.0}, {"06", 6, "N", 0.0}, {"08", 8, "N", 0.0},
+      {"01", 1, "I", 0.0}, {"03", 3, "F", 0.0}, {"06", 6, "N", 0.0},  {"08", 8, "N", 0.0},
       {"10", 0, "T", 9.0}, {"12", 2, "T", 9.0}, {"09", -1, "T", 9.0},
   };
   int codigoErp = 0;
@@ -114,7 +116,8 @@ TEST_F(TaxCodesTest, RowsWithASummaryMapColumnComeFirstElseEveryRowOfTheCode) {
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.codigo);
     sql::RecordSet rows;
-    EXPECT_EQ(posting::SelecionaTributacao(ctx(), QString::fromLatin1(c.codigo), rows), c.selecionadas.size());
+    EXPECT_EQ(posting::SelecionaTributacao(ctx(), QString::fromLatin1(c.codigo), rows),
+              c.selecionadas.size());
     EXPECT_EQ(codigos(rows), c.selecionadas);
     EXPECT_TRUE(rows.hasColumn(QStringLiteral("COD_TRIBUTACAO_PDV")));
     EXPECT_TRUE(rows.hasColumn(QStringLiteral("VAL_REDUCAO_BASE_CALCULO")));
@@ -131,11 +134,11 @@ TEST_F(TaxCodesTest, SqlServerPosReadsItsOwnColumnOtherKindsTheZanthusOne) {
     int linhas;
     const char* letra;
   };
-  const Caso casos[] = {{2, "05", 1, "I"}, {2, "09", 0, "T"}, {3, "09", 1, "I"}, {3, "05", 0, "T"},
-                        {1, "09", 1, "I"}, {1, "05", 0, "T"}};
+  const Caso casos[] = {{2, "05", 1, "I"}, {2, "09", 0, "T"}, {3, "09", 1, "I"},
+                        {3, "05", 0, "T"}, {1, "09", 1, "I"}, {1, "05", 0, "T"}};
   for (const Caso& c : casos) {
     SCOPED_TRACE(std::to_string(c.tipoPos) + " " + c.codigo);
-    service->pos.posDbKind = c.tipoPos;  // only the column choice depends on it here
+    service->pos.posDbKind = sql::posKindFromCode(c.tipoPos);  // only the column choice depends on it here
     sql::RecordSet rows;
     EXPECT_EQ(posting::SelecionaTributacao(ctx(), QString::fromLatin1(c.codigo), rows), c.linhas);
     if (c.linhas > 0) {
@@ -147,7 +150,7 @@ TEST_F(TaxCodesTest, SqlServerPosReadsItsOwnColumnOtherKindsTheZanthusOne) {
     posting::AtribuiTributacao(ctx(), QString::fromLatin1(c.codigo), icms, base, letra);
     EXPECT_EQ(letra, QString::fromLatin1(c.letra));
   }
-  service->pos.posDbKind = 1;
+  service->pos.posDbKind = sql::DbKind::Firebird;
   EXPECT_TRUE(ocorrencias().isEmpty()) << resumoOcorrencias().toStdString();
 }
 
@@ -166,7 +169,8 @@ TEST_F(TaxCodesTest, FailedLookupKeepsWhatTheCallerHeld) {
   EXPECT_EQ(letra, QStringLiteral("F"));
   const QList<QVariantMap> erros = ocorrencias(QStringLiteral("AtribuiTributacao"));
   ASSERT_EQ(erros.size(), 1) << resumoOcorrencias().toStdString();
-  EXPECT_EQ(erros[0].value(QStringLiteral("DES_TEXTO")).toString(), QStringLiteral("Erro na procedure AtribuiTributacao"));
+  EXPECT_EQ(erros[0].value(QStringLiteral("DES_TEXTO")).toString(),
+            QStringLiteral("Erro na procedure AtribuiTributacao"));
   EXPECT_TRUE(erros[0].value(QStringLiteral("DES_EXCECAO")).toString().startsWith(QStringLiteral("Erro: ")));
   EXPECT_EQ(erros[0].value(QStringLiteral("NUM_TIPO")).toInt(), 2);
 }
@@ -177,17 +181,20 @@ TEST_F(TaxCodesTest, ItemsArePostedWithTheValuesTheFailedLookupsLeft) {
   tributacaoErp(20, QStringLiteral("02"), 0);
   // The ERP's tax table becomes a view that cannot give the kind of taxation of code 02:
   // every lookup of that code fails, the others answer.
-  naErp(QStringLiteral("CREATE TABLE TRIB_REAL (COD_TRIBUTACAO INTEGER, COD_TRIBUTACAO_PDV VARCHAR(10), "
-                       "COD_TRIB_ZANTHUS VARCHAR(10), TIPO_TRIBUTACAO SMALLINT, VAL_ICMS NUMERIC(9,2), COD_BC_MR "
-                       "SMALLINT, VAL_REDUCAO_BASE_CALCULO NUMERIC(9,4), COD_SIT_TRIBUTARIA VARCHAR(3))"));
-  naErp(QStringLiteral("INSERT INTO TRIB_REAL SELECT COD_TRIBUTACAO, COD_TRIBUTACAO_PDV, COD_TRIB_ZANTHUS, "
-                       "TIPO_TRIBUTACAO, VAL_ICMS, COD_BC_MR, VAL_REDUCAO_BASE_CALCULO, COD_SIT_TRIBUTARIA FROM "
-                       "TAB_TRIBUTACAO"));
+  naErp(QStringLiteral(
+      "CREATE TABLE TRIB_REAL (COD_TRIBUTACAO INTEGER, COD_TRIBUTACAO_PDV VARCHAR(10), "
+      "COD_TRIB_ZANTHUS VARCHAR(10), TIPO_TRIBUTACAO SMALLINT, VAL_ICMS NUMERIC(9,2), COD_BC_MR "
+      "SMALLINT, VAL_REDUCAO_BASE_CALCULO NUMERIC(9,4), COD_SIT_TRIBUTARIA VARCHAR(3))"));
+  naErp(QStringLiteral(
+      "INSERT INTO TRIB_REAL SELECT COD_TRIBUTACAO, COD_TRIBUTACAO_PDV, COD_TRIB_ZANTHUS, "
+      "TIPO_TRIBUTACAO, VAL_ICMS, COD_BC_MR, VAL_REDUCAO_BASE_CALCULO, COD_SIT_TRIBUTARIA FROM "
+      "TAB_TRIBUTACAO"));
   naErp(QStringLiteral("DROP TABLE TAB_TRIBUTACAO"));
-  naErp(QStringLiteral("CREATE VIEW TAB_TRIBUTACAO AS SELECT COD_TRIBUTACAO, COD_TRIBUTACAO_PDV, COD_TRIB_ZANTHUS, "
-                       "CASE WHEN COD_TRIB_ZANTHUS = '02' THEN TIPO_TRIBUTACAO / 0 ELSE TIPO_TRIBUTACAO END AS "
-                       "TIPO_TRIBUTACAO, VAL_ICMS, COD_BC_MR, VAL_REDUCAO_BASE_CALCULO, COD_SIT_TRIBUTARIA FROM "
-                       "TRIB_REAL"));
+  naErp(QStringLiteral(
+      "CREATE VIEW TAB_TRIBUTACAO AS SELECT COD_TRIBUTACAO, COD_TRIBUTACAO_PDV, COD_TRIB_ZANTHUS, "
+      "CASE WHEN COD_TRIB_ZANTHUS = '02' THEN TIPO_TRIBUTACAO / 0 ELSE TIPO_TRIBUTACAO END AS "
+      "TIPO_TRIBUTACAO, VAL_ICMS, COD_BC_MR, VAL_REDUCAO_BASE_CALCULO, COD_SIT_TRIBUTARIA FROM "
+      "TRIB_REAL"));
   // Coupon 100: item 1 (code 01, 7%) is looked up, item 2 (code 02, 12%) is not.
   item(100, {.seq = 2, .tributacao = 2, .valor = 5.0, .icms = 12.0});
   // Coupon 101: its first item is not looked up.
@@ -224,8 +231,10 @@ TEST_F(TaxCodesTest, ItemsArePostedWithTheValuesTheFailedLookupsLeft) {
   EXPECT_EQ(ocorrencias(QStringLiteral("AtribuiTributacao")).size(), 2) << resumoOcorrencias().toStdString();
   const QList<QVariantMap> selecao = ocorrencias(QStringLiteral("SelecionaTributacao"));
   ASSERT_EQ(selecao.size(), 2) << resumoOcorrencias().toStdString();
-  EXPECT_EQ(selecao[0].value(QStringLiteral("DES_TEXTO")).toString(), QStringLiteral("Erro na function SelecionaTributacao"));
-  EXPECT_TRUE(selecao[0].value(QStringLiteral("DES_EXCECAO")).toString().startsWith(QStringLiteral("Erro: ")));
+  EXPECT_EQ(selecao[0].value(QStringLiteral("DES_TEXTO")).toString(),
+            QStringLiteral("Erro na function SelecionaTributacao"));
+  EXPECT_TRUE(
+      selecao[0].value(QStringLiteral("DES_EXCECAO")).toString().startsWith(QStringLiteral("Erro: ")));
 }
 
 }  // namespace

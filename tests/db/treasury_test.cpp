@@ -411,9 +411,9 @@ TEST_F(Treasury, OpeningDocumentsOfAnOraclePos) {
     fin.treasurySource = 0;
     // The statements are already prepared for this database; only the treasury's own choices
     // follow the POS kind.
-    service->pos.posDbKind = 3;
+    service->pos.posDbKind = sql::DbKind::Oracle;
     posting::ProcessaTesouraria(ctx(), fin);
-    service->pos.posDbKind = 1;
+    service->pos.posDbKind = sql::DbKind::Firebird;
     EXPECT_EQ(resumo(numero), c.esperado) << c.nome;
     EXPECT_EQ(lvDoCupom(numero), c.lv) << c.nome;
   }

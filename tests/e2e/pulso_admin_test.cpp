@@ -9,8 +9,8 @@
 #include <QTemporaryDir>
 
 #include "common/file_version.h"
-#include "sql/connection.h"
 #include "db/nconf.h"
+#include "sql/connection.h"
 #include "sql/query.h"
 
 using pulso::db::NConfStore;
@@ -42,7 +42,7 @@ AdminRun runAdmin(const QStringList& args, const QByteArray& input = {}) {
 std::unique_ptr<pulso::sql::Connection> openDatabase(const QString& file) {
   auto connection = std::make_unique<pulso::sql::Connection>(QStringLiteral("test"));
   connection->configure(
-      pulso::sql::ClientKind::Firebird,
+      pulso::sql::DbKind::Firebird,
       {{QStringLiteral("DataBase"), file}, {QStringLiteral("User_Name"), QStringLiteral("SYSDBA")}});
   connection->open();
   return connection;

@@ -20,7 +20,7 @@ std::unique_ptr<sql::Connection> openFirebirdFile(const QString& database) {
   params.insert(QStringLiteral("DataBase"), remote ? database : QFileInfo(database).absoluteFilePath());
   params.insert(QStringLiteral("User_Name"), QStringLiteral("SYSDBA"));
   params.insert(QStringLiteral("SQLDialect"), QStringLiteral("3"));
-  connection->configure(sql::ClientKind::Firebird, params);
+  connection->configure(sql::DbKind::Firebird, params);
   connection->open();
   return connection;
 }

@@ -38,7 +38,7 @@ int registerNumber(const QString& PDV) {
   return value;
 }
 
-void runAdapted(sql::Query& qry, const QStringList& lines, int erpDbKind) {
+void runAdapted(sql::Query& qry, const QStringList& lines, sql::DbKind erpDbKind) {
   qry.sql() = lines;
   sql::AdaptaSQLQry(qry, erpDbKind);
   qry.execSql();
@@ -46,28 +46,28 @@ void runAdapted(sql::Query& qry, const QStringList& lines, int erpDbKind) {
 
 }  // namespace
 
-QString LiteralDataCancTotalCoo(const QDate& data, int erpDbKind) {
+QString LiteralDataCancTotalCoo(const QDate& data, sql::DbKind erpDbKind) {
   if (erpIsOracle(erpDbKind)) {
     return quoted(two(data.day()) + QLatin1Char('/') + two(data.month()) + QLatin1Char('/') + n(data.year()));
   }
   return quoted(mdy(data));
 }
 
-QString LiteralDataCancTotal(const QDate& data, int erpDbKind) {
+QString LiteralDataCancTotal(const QDate& data, sql::DbKind erpDbKind) {
   if (erpIsOracle(erpDbKind)) {
     return quoted(n(data.day()) + QLatin1Char('/') + two(data.month()) + QLatin1Char('/') + n(data.year()));
   }
   return quoted(mdy(data));
 }
 
-QString LiteralDataCancTemp(const QDate& data, int erpDbKind) {
+QString LiteralDataCancTemp(const QDate& data, sql::DbKind erpDbKind) {
   if (erpIsOracle(erpDbKind)) {
     return quoted(n(data.day()) + QLatin1Char('/') + n(data.month()) + QLatin1Char('/') + n(data.year()));
   }
   return quoted(mdy(data));
 }
 
-QString LiteralDataCancela(const QDate& data, int erpDbKind) {
+QString LiteralDataCancela(const QDate& data, sql::DbKind erpDbKind) {
   if (erpIsOracle(erpDbKind)) {
     return quoted(n(data.day()) + QLatin1Char('-') + n(data.month()) + QLatin1Char('-') + n(data.year()));
   }
@@ -76,7 +76,7 @@ QString LiteralDataCancela(const QDate& data, int erpDbKind) {
 
 QString LiteralPeriodo(const QDate& data) { return quoted(two(data.month()) + n(data.year())); }
 
-QStringList TextoEstornoEstoqueCoo(const QDate& data, int loja, int pdv, int cupom, int erpDbKind) {
+QStringList TextoEstornoEstoqueCoo(const QDate& data, int loja, int pdv, int cupom, sql::DbKind erpDbKind) {
   QStringList lines;
   if (erpIsSqlServer(erpDbKind)) lines << QStringLiteral("SET DATEFORMAT mdy");
   lines << QStringLiteral("EXECUTE PROCEDURE STP_LEITURA_VDA_CANC_TOTAL_COO( ") << n(loja) + QLatin1Char(',')
@@ -85,18 +85,18 @@ QStringList TextoEstornoEstoqueCoo(const QDate& data, int loja, int pdv, int cup
   return lines;
 }
 
-QStringList TextoCancTotal(const QDate& data, int loja, int pdv, int erpDbKind) {
+QStringList TextoCancTotal(const QDate& data, int loja, int pdv, sql::DbKind erpDbKind) {
   return {QStringLiteral("EXECUTE PROCEDURE STP_LEITURA_VDA_CANC_TOTAL( "), n(loja), QStringLiteral(","),
           LiteralDataCancTotal(data, erpDbKind) + QLatin1Char(','),
           LiteralPeriodo(data) + QLatin1Char(',') + n(pdv) + QLatin1Char(')')};
 }
 
-QStringList TextoCancTemp(const QDate& data, int loja, int pdv, int erpDbKind) {
+QStringList TextoCancTemp(const QDate& data, int loja, int pdv, sql::DbKind erpDbKind) {
   return {QStringLiteral("EXECUTE PROCEDURE STP_LEITURA_VDA_CANC_TEMP( "), n(loja), QStringLiteral(","),
           LiteralDataCancTemp(data, erpDbKind) + QLatin1Char(',') + n(pdv) + QLatin1Char(')')};
 }
 
-QStringList TextoCancela(const QDate& data, int loja, int pdv, int erpDbKind) {
+QStringList TextoCancela(const QDate& data, int loja, int pdv, sql::DbKind erpDbKind) {
   if (erpIsSqlServer(erpDbKind)) {
     return {QStringLiteral("EXEC STP_LEITURA_VDA_CANCELA "), n(loja), QStringLiteral(","),
             LiteralDataCancela(data, erpDbKind) + QLatin1Char(',') + n(pdv)};
@@ -105,7 +105,7 @@ QStringList TextoCancela(const QDate& data, int loja, int pdv, int erpDbKind) {
           LiteralDataCancela(data, erpDbKind) + QLatin1Char(',') + n(pdv) + QLatin1Char(')')};
 }
 
-QStringList TextoDeletaFinanceiro(const QDate& data, int loja, int pdv, int erpDbKind) {
+QStringList TextoDeletaFinanceiro(const QDate& data, int loja, int pdv, sql::DbKind erpDbKind) {
   if (erpIsOracle(erpDbKind)) {
     return {QStringLiteral("BEGIN"),
             QStringLiteral("STP_DELETA_FINANCEIRO( "),
@@ -122,7 +122,7 @@ void cancelamentoVendaCOO(pass::PassContext& ctx, const QDate& pData, int pLoja,
                           bool pDeletaFinanceiro) {
   db::ErpDataModule& erp = ctx.erp;
   try {
-    const int kind = ctx.erp.erpDbKind;
+    const sql::DbKind kind = ctx.erp.erpDbKind;
     ctx.debug.ModoDepuracao(QStringLiteral("cancelamentoVendaCOO - Estorna o Estoque"));
     sql::Query QryDeletaCupCancel = erp.query(QStringLiteral("QryDeletaCupCancel"));
     runAdapted(QryDeletaCupCancel, TextoEstornoEstoqueCoo(pData, pLoja, pPDV, pCupom, kind), kind);
@@ -277,7 +277,7 @@ void CancelamentoVenda(pass::PassContext& ctx, const QString& PDV, bool& pError,
   db::ErpDataModule& erp = ctx.erp;
   try {
     const int pdv = registerNumber(PDV);
-    const int kind = ctx.erp.erpDbKind;
+    const sql::DbKind kind = ctx.erp.erpDbKind;
     sql::WriteScope scope = erp.writeScope();
     sql::Query stmt1 = erp.query(QStringLiteral("QryCancTotal"));
     runAdapted(stmt1, TextoCancTotal(pData, pCodLoja, pdv, kind), kind);

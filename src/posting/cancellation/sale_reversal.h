@@ -5,6 +5,8 @@
 #include <QStringList>
 #include <functional>
 
+#include "sql/database_kind.h"
+
 namespace pulso::pass {
 struct PassContext;
 }
@@ -12,24 +14,24 @@ struct PassContext;
 namespace pulso::posting {
 
 // The ERP kinds the statement texts differ by (erpDbKind: 0 and 1 Firebird/InterBase).
-inline bool erpIsSqlServer(int erpDbKind) { return erpDbKind == 2; }
-inline bool erpIsOracle(int erpDbKind) { return erpDbKind == 3; }
+inline bool erpIsSqlServer(sql::DbKind erpDbKind) { return erpDbKind == sql::DbKind::SqlServer; }
+inline bool erpIsOracle(sql::DbKind erpDbKind) { return erpDbKind == sql::DbKind::Oracle; }
 
 // Literals written into the reversal procedure calls, quoted, built from the date alone.
 // Oracle form | the other kinds, for 5 March 2018:
-QString LiteralDataCancTotalCoo(const QDate& data, int erpDbKind);  // '05/03/2018' | '3-5-2018'
-QString LiteralDataCancTotal(const QDate& data, int erpDbKind);     // '5/03/2018'  | '3-5-2018'
+QString LiteralDataCancTotalCoo(const QDate& data, sql::DbKind erpDbKind);  // '05/03/2018' | '3-5-2018'
+QString LiteralDataCancTotal(const QDate& data, sql::DbKind erpDbKind);     // '5/03/2018'  | '3-5-2018'
 // Also the literal of STP_DELETA_FINANCEIRO.
-QString LiteralDataCancTemp(const QDate& data, int erpDbKind);  // '5/3/2018'   | '3-5-2018'
-QString LiteralDataCancela(const QDate& data, int erpDbKind);   // '5-3-2018'   | '3-5-2018'
-QString LiteralPeriodo(const QDate& data);                      // '032018'
+QString LiteralDataCancTemp(const QDate& data, sql::DbKind erpDbKind);  // '5/3/2018'   | '3-5-2018'
+QString LiteralDataCancela(const QDate& data, sql::DbKind erpDbKind);   // '5-3-2018'   | '3-5-2018'
+QString LiteralPeriodo(const QDate& data);                              // '032018'
 
 // Statement lines as built, before the dialect adapter (which the caller applies).
-QStringList TextoEstornoEstoqueCoo(const QDate& data, int loja, int pdv, int cupom, int erpDbKind);
-QStringList TextoCancTotal(const QDate& data, int loja, int pdv, int erpDbKind);
-QStringList TextoCancTemp(const QDate& data, int loja, int pdv, int erpDbKind);
-QStringList TextoCancela(const QDate& data, int loja, int pdv, int erpDbKind);
-QStringList TextoDeletaFinanceiro(const QDate& data, int loja, int pdv, int erpDbKind);
+QStringList TextoEstornoEstoqueCoo(const QDate& data, int loja, int pdv, int cupom, sql::DbKind erpDbKind);
+QStringList TextoCancTotal(const QDate& data, int loja, int pdv, sql::DbKind erpDbKind);
+QStringList TextoCancTemp(const QDate& data, int loja, int pdv, sql::DbKind erpDbKind);
+QStringList TextoCancela(const QDate& data, int loja, int pdv, sql::DbKind erpDbKind);
+QStringList TextoDeletaFinanceiro(const QDate& data, int loja, int pdv, sql::DbKind erpDbKind);
 
 // Takes one posted coupon back out of the ERP: its stock effect, item rows and register row,
 // and, when asked, its financial records. Failures are recorded, never passed on.

@@ -21,8 +21,6 @@ namespace pulso::posting {
 
 namespace {
 
-constexpr int kPosOracle = 3;
-
 // Kinds that never become receivables on the sale road: cash, and the treasury-only kinds.
 bool geraRecebivel(int tipo) { return tipo != 0 && tipo != 5 && tipo != 7; }
 
@@ -33,8 +31,8 @@ int RetornaTipoFin(pass::PassContext& ctx, const QString& ZFinaliz, int ZLoja) {
   try {
     ctx.erp.CriaSQLQry(SQLQry);
     // The ERP keeps one tender-key column per POS database kind.
-    const QString coluna =
-        ctx.pos.posDbKind == kPosOracle ? QStringLiteral("DES_TECLA_2") : QStringLiteral("DES_TECLA");
+    const QString coluna = ctx.pos.posDbKind == sql::DbKind::Oracle ? QStringLiteral("DES_TECLA_2")
+                                                                    : QStringLiteral("DES_TECLA");
     SQLQry->addLine(QStringLiteral("SELECT DISTINCT TAB_ENTIDADE.NUM_TIPO FROM TAB_ENTIDADE"));
     SQLQry->addLine(
         QStringLiteral("INNER JOIN TAB_ENTIDADE_LOJA ON (TAB_ENTIDADE.cod_entidade = "

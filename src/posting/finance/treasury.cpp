@@ -207,7 +207,7 @@ void recusaTroco(pass::PassContext& ctx, const pass::FinancialPostingContext& fi
 void ProcessaTesouraria(pass::PassContext& ctx, pass::FinancialPostingContext& fin) {
   Tender v;
   int funcao = 0;
-  const bool oracle = ctx.pos.posDbKind == pass::kPosOracle;
+  const bool oracle = ctx.pos.posDbKind == sql::DbKind::Oracle;
   try {
     ctx.debug.ModoDepuracao(QStringLiteral("1 - ProcessaTesouraria ") + QString::number(fin.treasurySource));
     // The line being posted: a non-fiscal line is checked against its own register and day,

@@ -42,12 +42,13 @@ QString CodigoTributacaoItem(int tributaca) {
   return code;
 }
 
-QString ColunaCodigoPdv(int posDbKind) {
-  return posDbKind == 2 ? QStringLiteral("COD_TRIBUTACAO_PDV") : QStringLiteral("COD_TRIB_ZANTHUS");
+QString ColunaCodigoPdv(sql::DbKind posDbKind) {
+  return posDbKind == sql::DbKind::SqlServer ? QStringLiteral("COD_TRIBUTACAO_PDV")
+                                             : QStringLiteral("COD_TRIB_ZANTHUS");
 }
 
 // The POS code is a parameter: it comes from the POS database and never becomes SQL text.
-QStringList TextoConsTrib(int posDbKind) {
+QStringList TextoConsTrib(sql::DbKind posDbKind) {
   return {QStringLiteral("SELECT"),
           QStringLiteral("COD_SIT_TRIBUTARIA,"),
           QStringLiteral("TIPO_TRIBUTACAO"),
@@ -57,8 +58,8 @@ QStringList TextoConsTrib(int posDbKind) {
           ColunaCodigoPdv(posDbKind) + QStringLiteral(" =  :") + kParamCodigo};
 }
 
-QStringList TextoSelecionaTributacao(int posDbKind, bool exigeBcMr) {
-  const bool sqlServer = posDbKind == 2;
+QStringList TextoSelecionaTributacao(sql::DbKind posDbKind, bool exigeBcMr) {
+  const bool sqlServer = posDbKind == sql::DbKind::SqlServer;
   QStringList lines{QStringLiteral("  SELECT"),
                     QStringLiteral(" COD_TRIBUTACAO,"),
                     exigeBcMr ? QStringLiteral(" VAL_ICMS,") : QStringLiteral("VAL_ICMS,"),
@@ -106,7 +107,7 @@ int SelecionaTributacao(pass::PassContext& ctx, const QString& pCOD_TRIBUTACAO_P
   try {
     CDSTributacao.clear();
     sql::Query Qry_tributacao = ctx.erp.query(QStringLiteral("Qry_tributacao"));
-    const int posKind = ctx.pos.posDbKind;
+    const sql::DbKind posKind = ctx.pos.posDbKind;
     Qry_tributacao.sql() = TextoSelecionaTributacao(posKind, true);
     Qry_tributacao.setParam(kParamCodigo, pCOD_TRIBUTACAO_PDV);
     Qry_tributacao.open();

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 
+#include "sql/database_kind.h"
 #include "sql/record_set.h"
 
 namespace pulso::pass {
@@ -25,12 +26,12 @@ QString CodigoTributacaoItem(int tributaca);
 
 // The POS code column of TAB_TRIBUTACAO for a POS kind: COD_TRIBUTACAO_PDV for SQL Server (2),
 // COD_TRIB_ZANTHUS for every other kind.
-QString ColunaCodigoPdv(int posDbKind);
+QString ColunaCodigoPdv(sql::DbKind posDbKind);
 
 // Statement texts. The POS code is always the parameter :COD_TRIBUTACAO_PDV.
-QStringList TextoConsTrib(int posDbKind);
+QStringList TextoConsTrib(sql::DbKind posDbKind);
 // With `exigeBcMr` the rows without COD_BC_MR are left out (the first of the two queries).
-QStringList TextoSelecionaTributacao(int posDbKind, bool exigeBcMr);
+QStringList TextoSelecionaTributacao(sql::DbKind posDbKind, bool exigeBcMr);
 
 // The letter, rate and ICMS base of the current item of CliItens for its POS tax code. The
 // out values keep what they held when the lookup fails (the failure is recorded).
@@ -40,6 +41,7 @@ void AtribuiTributacao(pass::PassContext& ctx, const QString& Tribut, double& Va
 // Selects the ERP tax rows of a POS code into CDSTributacao (cursor on the first row) and
 // returns how many there are; 0 when none or on failure (recorded). Rows with a summary-map
 // column are preferred; when the code has none, every row of the code is taken.
-int SelecionaTributacao(pass::PassContext& ctx, const QString& pCOD_TRIBUTACAO_PDV, sql::RecordSet& CDSTributacao);
+int SelecionaTributacao(pass::PassContext& ctx, const QString& pCOD_TRIBUTACAO_PDV,
+                        sql::RecordSet& CDSTributacao);
 
 }  // namespace pulso::posting

@@ -1,19 +1,20 @@
 // The coupon header, item and SAT document statements for SQL Server and Oracle POS
 // databases, checked fragment by fragment for both Zanthus layouts and ERP kinds.
+#include "pass/pos_sql_coupon.h"
+
 #include <gtest/gtest.h>
 
-#include "pass/pos_sql_coupon.h"
 #include "pos_sql_fragments.h"
 
 namespace pulso::pass::test {
 namespace {
 
-constexpr int kSS = kPosSqlServer;
-constexpr int kOra = kPosOracle;
+constexpr sql::DbKind kSS = kPosSqlServer;
+constexpr sql::DbKind kOra = kPosOracle;
 
 TEST(PosSqlCoupon, HeadCarriesTheBatchLimitUnlessTheErpIsSqlServer) {
   struct Case {
-    int pos;
+    sql::DbKind pos;
     int erp;
     const char* batch;
     const char* head;
@@ -35,7 +36,8 @@ TEST(PosSqlCoupon, HeadCarriesTheBatchLimitUnlessTheErpIsSqlServer) {
       {kPosFirebird, 2, "100", "select", false},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(kindName(c.pos)) + ", ERP kind " + std::to_string(c.erp) + ", batch '" + c.batch + "'");
+    SCOPED_TRACE(std::string(kindName(c.pos)) + ", ERP kind " + std::to_string(c.erp) + ", batch '" +
+                 c.batch + "'");
     for (bool newLayout : {false, true}) {
       const QStringList s = buildZQryCupom(variant(c.pos, c.erp, newLayout, QString::fromLatin1(c.batch)));
       ASSERT_FALSE(s.isEmpty());
@@ -50,19 +52,24 @@ TEST(PosSqlCoupon, HeadCarriesTheBatchLimitUnlessTheErpIsSqlServer) {
 
 TEST(PosSqlCoupon, TwoMinuteFilterOnlyWithSqlServerErp) {
   const QString twoMinutesSqlServer = QStringLiteral(
-      "DATA_CADASTRO  <  CONVERT(CHAR(10), GETDATE(),120) +' ' +convert(varchar,getdate() - '00:02:000', 108)");
+      "DATA_CADASTRO  <  CONVERT(CHAR(10), GETDATE(),120) +' ' +convert(varchar,getdate() - '00:02:000', "
+      "108)");
   struct Case {
-    int pos;
+    sql::DbKind pos;
     int erp;
     QStringList where;  // from "where" to "order by"
   };
   const Case cases[] = {
       {kSS, 0, {"where", "ZAN_M00.LV = :LV", "AND", "ZAN_M00.M00AF <= GETDATE()", "order by"}},
       {kSS, 3, {"where", "ZAN_M00.LV = :LV", "AND", "ZAN_M00.M00AF <= GETDATE()", "order by"}},
-      {kSS, 2, {"where", "ZAN_M00.LV = :LV", "AND", twoMinutesSqlServer, "AND", "ZAN_M00.M00AF <= GETDATE()", "order by"}},
+      {kSS,
+       2,
+       {"where", "ZAN_M00.LV = :LV", "AND", twoMinutesSqlServer, "AND", "ZAN_M00.M00AF <= GETDATE()",
+        "order by"}},
       {kOra, 0, {"where", "ZAN_M00.LV = :LV", "AND", "ZAN_M00.M00AF <= CAST(SYSDATE AS DATE)", "order by"}},
       // The SQL Server expression does not parse on Oracle: the same cut-off in Oracle terms.
-      {kOra, 2,
+      {kOra,
+       2,
        {"where", "ZAN_M00.LV = :LV", "AND", "DATA_CADASTRO  <  SYSDATE - 2/1440", "AND",
         "ZAN_M00.M00AF <= CAST(SYSDATE AS DATE)", "order by"}},
   };
@@ -83,19 +90,21 @@ TEST(PosSqlCoupon, TwoMinuteFilterOnlyWithSqlServerErp) {
 
 TEST(PosSqlCoupon, OldLayoutReadsHeadersAndCustomerOnly) {
   struct Case {
-    int pos;
+    sql::DbKind pos;
     QStringList columns;
   };
-  const QStringList keys{"ZAN_M00.M00ZA as CodLoja,", "ZAN_M00.M00AD as NroCupom,", "ZAN_M00.M00AC as Pdv,",
-                         "ZAN_M00.LV,", "ZAN_M00.M00AE as Num_funcao,", "ZAN_M00.M00AF as DataProc,"};
-  const QStringList empties{"'' VAL_PIS ,", "'' VAL_COFINS ,", "'' seriesat,", "'' CHAVE_NFE ,", "0 numnota ,",
-                            "0 as  COD_CUPOM_CANCELADO_SAT"};
+  const QStringList keys{"ZAN_M00.M00ZA as CodLoja,",    "ZAN_M00.M00AD as NroCupom,",
+                         "ZAN_M00.M00AC as Pdv,",        "ZAN_M00.LV,",
+                         "ZAN_M00.M00AE as Num_funcao,", "ZAN_M00.M00AF as DataProc,"};
+  const QStringList empties{"'' VAL_PIS ,",   "'' VAL_COFINS ,", "'' seriesat,",
+                            "'' CHAVE_NFE ,", "0 numnota ,",     "0 as  COD_CUPOM_CANCELADO_SAT"};
   const Case cases[] = {
-      {kSS, QStringList{"0 as CodigoCliente,"} + keys +
-                QStringList{"convert(char(2), data_cadastro, 108) +''+ substring((convert(char(6), data_cadastro, "
-                            "108)),4,2) as DES_HORA,",
-                            "convert (VARCHAR,ZAN_M01.M01AZ) AS COD_CLIENTE_ENV,"} +
-                empties},
+      {kSS,
+       QStringList{"0 as CodigoCliente,"} + keys +
+           QStringList{"convert(char(2), data_cadastro, 108) +''+ substring((convert(char(6), data_cadastro, "
+                       "108)),4,2) as DES_HORA,",
+                       "convert (VARCHAR,ZAN_M01.M01AZ) AS COD_CLIENTE_ENV,"} +
+           empties},
       {kOra, QStringList{"TO_NUMBER(0) AS CodigoCliente,"} + keys +
                  QStringList{"TO_CHAR(data_cadastro,'HH24MI') as DES_HORA,",
                              "TO_CHAR(ZAN_M01.M01AZ) AS COD_CLIENTE_ENV,"} +
@@ -114,7 +123,8 @@ TEST(PosSqlCoupon, OldLayoutReadsHeadersAndCustomerOnly) {
     for (int erp : {0, 2}) {
       const QStringList s = buildZQryCupom(variant(c.pos, erp, false));
       // The columns follow the head line directly and the joins follow the columns.
-      EXPECT_TRUE(HasFragment(s, rightTrimmed(s.first()) + u'\n' + c.columns.join(u'\n') + u'\n' + from.join(u'\n')));
+      EXPECT_TRUE(
+          HasFragment(s, rightTrimmed(s.first()) + u'\n' + c.columns.join(u'\n') + u'\n' + from.join(u'\n')));
       for (const char* absent : {"zan_m45", "tab_nota_header", "tab_sat"}) {
         EXPECT_TRUE(Lacks(s, QString::fromLatin1(absent)));
       }
@@ -124,7 +134,7 @@ TEST(PosSqlCoupon, OldLayoutReadsHeadersAndCustomerOnly) {
 
 TEST(PosSqlCoupon, NewLayoutAddsDocumentColumnsAndJoins) {
   struct Case {
-    int pos;
+    sql::DbKind pos;
     int serial;
     QStringList columns;  // from VAL_PIS to COD_CUPOM_CANCELADO_SAT
     QString dateJoin;
@@ -170,7 +180,8 @@ TEST(PosSqlCoupon, NewLayoutAddsDocumentColumnsAndJoins) {
       const QStringList s = buildZQryCupom(variant(c.pos, erp, true, QStringLiteral("100"), c.serial));
       const QStringList joins{
           "Zan_M00.M00AD = ZAN_M01.M00AD)",
-          " left join zan_m45 on ( Zan_M00.M00AF  = Zan_M45.M00AF and Zan_M00.M00ZA  = Zan_M45.M00ZA and ZAN_M00.M00AC "
+          " left join zan_m45 on ( Zan_M00.M00AF  = Zan_M45.M00AF and Zan_M00.M00ZA  = Zan_M45.M00ZA and "
+          "ZAN_M00.M00AC "
           "= Zan_M45.M00AC and zAN_M00.M00AD  = Zan_M45.M00AD )",
           " left join tab_nota_header on(",
           c.dateJoin,
@@ -187,18 +198,19 @@ TEST(PosSqlCoupon, NewLayoutAddsDocumentColumnsAndJoins) {
 }
 
 TEST(PosSqlCoupon, OrderedByDateCouponStoreRegister) {
-  for (int pos : {kSS, kOra}) {
+  for (sql::DbKind pos : {kSS, kOra}) {
     for (bool newLayout : {false, true}) {
       const QStringList s = buildZQryCupom(variant(pos, 0, newLayout));
-      EXPECT_EQ(joined(s.mid(s.size() - 5)),
-                QStringLiteral("order by\nZAN_M00.M00AF ASC\n, ZAN_M00.M00AD\n, ZAN_M00.M00ZA\n, ZAN_M00.M00AC"));
+      EXPECT_EQ(
+          joined(s.mid(s.size() - 5)),
+          QStringLiteral("order by\nZAN_M00.M00AF ASC\n, ZAN_M00.M00AD\n, ZAN_M00.M00ZA\n, ZAN_M00.M00AC"));
     }
   }
 }
 
 TEST(PosSqlCoupon, ItemsReadM43OnlyInTheNewLayout) {
   struct Case {
-    int pos;
+    sql::DbKind pos;
     bool newLayout;
     bool m43;
     const char* tail;  // what follows the last inner select
@@ -210,14 +222,19 @@ TEST(PosSqlCoupon, ItemsReadM43OnlyInTheNewLayout) {
       {kOra, true, true, "AND M00ZA = :CodLoja\n)"},
   };
   const QString outer = QStringLiteral(
-      "SELECT CODLOJA, DATAPROC, PDV, NROCUPOM, ITEM, VALORVENDA, VALORUNITARIO, QUANTIDADE, CODIGO, CODEANRETAG, "
-      "HORAMINSEG, TRIBUTACA, DESSITUACAOTRIB, ICMS, CODVENDEDOR, VALDESCONTO, VALACRESCIMO, CODPEDIDO FROM(");
-  const QString where = QStringLiteral("WHERE M00AD = :NroCupom\nAND M00AC = :Pdv\nAND M00AF = :DataProc\nAND M00ZA = :CodLoja");
+      "SELECT CODLOJA, DATAPROC, PDV, NROCUPOM, ITEM, VALORVENDA, VALORUNITARIO, QUANTIDADE, CODIGO, "
+      "CODEANRETAG, "
+      "HORAMINSEG, TRIBUTACA, DESSITUACAOTRIB, ICMS, CODVENDEDOR, VALDESCONTO, VALACRESCIMO, CODPEDIDO "
+      "FROM(");
+  const QString where = QStringLiteral(
+      "WHERE M00AD = :NroCupom\nAND M00AC = :Pdv\nAND M00AF = :DataProc\nAND M00ZA = :CodLoja");
   const QString joinM43 = QStringLiteral(
-      "FROM\nZAN_M43 INNER JOIN tab_tributacao_pdv ON (ZAN_M43.M00ZA = tab_tributacao_pdv.cod_loja AND ZAN_M43.M43AJ = "
+      "FROM\nZAN_M43 INNER JOIN tab_tributacao_pdv ON (ZAN_M43.M00ZA = tab_tributacao_pdv.cod_loja AND "
+      "ZAN_M43.M43AJ = "
       "tab_tributacao_pdv.cod_tributacao_pdv)\n");
   const QString joinM03 = QStringLiteral(
-      "FROM\nZAN_M03 INNER JOIN tab_tributacao_pdv ON (ZAN_M03.M00ZA = tab_tributacao_pdv.cod_loja AND ZAN_M03.M03AJ = "
+      "FROM\nZAN_M03 INNER JOIN tab_tributacao_pdv ON (ZAN_M03.M00ZA = tab_tributacao_pdv.cod_loja AND "
+      "ZAN_M03.M03AJ = "
       "tab_tributacao_pdv.cod_tributacao_pdv)\n");
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(kindName(c.pos)) + (c.newLayout ? ", new layout" : ", old layout"));
@@ -240,20 +257,22 @@ TEST(PosSqlCoupon, ItemsReadM43OnlyInTheNewLayout) {
 TEST(PosSqlCoupon, ItemColumnsPerKind) {
   // Aliases in their order; conversions of each kind.
   struct Case {
-    int pos;
+    sql::DbKind pos;
     const char* table;
     QStringList columns;
   };
   const Case cases[] = {
       {kSS,
        "ZAN_M43",
-       {"ZAN_M43.M00ZA as CodLoja,", "ZAN_M43.M00AF as DataProc,", "ZAN_M43.M00AC as Pdv,", "ZAN_M43.M00AD as NroCupom,",
-        "ZAN_M43.M43CD as Item,", "ZAN_M43.M43AS as HoraMinSeg,", "ZAN_M43.M43AJ as Tributaca,",
-        "TAB_TRIBUTACAO_PDV.cod_integracao as DesSituacaoTrib,", "ZAN_M43.M43AM as CodVendedor,",
-        "coalesce(Zan_M43.M43BE,0) as CodPedido,", "convert(float,ZAN_M43.M43AP)  as ValorVenda,",
-        "convert(float,ZAN_M43.M43DQ)  as ValorUnitario,", "convert(float,ZAN_M43.M43AO)  as Quantidade,",
-        "convert(VARCHAR,ZAN_M43.M43AH) as Codigo,", "convert(VARCHAR,ZAN_M43.M43AH) as codEanRetag,",
-        "convert(float,TAB_TRIBUTACAO_PDV.aliquota)  as ICMS,", "convert(float,ZAN_M43.M43AQ)  as ValDesconto,",
+       {"ZAN_M43.M00ZA as CodLoja,", "ZAN_M43.M00AF as DataProc,", "ZAN_M43.M00AC as Pdv,",
+        "ZAN_M43.M00AD as NroCupom,", "ZAN_M43.M43CD as Item,", "ZAN_M43.M43AS as HoraMinSeg,",
+        "ZAN_M43.M43AJ as Tributaca,", "TAB_TRIBUTACAO_PDV.cod_integracao as DesSituacaoTrib,",
+        "ZAN_M43.M43AM as CodVendedor,", "coalesce(Zan_M43.M43BE,0) as CodPedido,",
+        "convert(float,ZAN_M43.M43AP)  as ValorVenda,", "convert(float,ZAN_M43.M43DQ)  as ValorUnitario,",
+        "convert(float,ZAN_M43.M43AO)  as Quantidade,", "convert(VARCHAR,ZAN_M43.M43AH) as Codigo,",
+        "convert(VARCHAR,ZAN_M43.M43AH) as codEanRetag,",
+        "convert(float,TAB_TRIBUTACAO_PDV.aliquota)  as ICMS,",
+        "convert(float,ZAN_M43.M43AQ)  as ValDesconto,",
         "convert(float,ZAN_M43.M43DJ)  as ValAcrescimo\nFROM"}},
       {kSS,
        "ZAN_M03",
@@ -267,7 +286,8 @@ TEST(PosSqlCoupon, ItemColumnsPerKind) {
         "cast(ZAN_M43.M43AP as float)  as ValorVenda,", "cast(ZAN_M43.M43DQ as float)  as ValorUnitario,",
         "cast(ZAN_M43.M43AO as float)  as Quantidade,", "TO_CHAR(ZAN_M43.M43AH) as Codigo,",
         "TO_CHAR(ZAN_M43.M43AH) as codEanRetag,", "cast(TAB_TRIBUTACAO_PDV.aliquota as float)  as ICMS,",
-        "cast(ZAN_M43.M43AQ as float)  as ValDesconto,", "cast(ZAN_M43.M43DJ as float)  as ValAcrescimo\nFROM"}},
+        "cast(ZAN_M43.M43AQ as float)  as ValDesconto,",
+        "cast(ZAN_M43.M43DJ as float)  as ValAcrescimo\nFROM"}},
       {kOra,
        "ZAN_M03",
        {"Cast(NVL(Zan_M03.M03BE,0) as INTEGER) as CodPedido,", "TO_CHAR(ZAN_M03.M03AH) as Codigo,",
@@ -287,31 +307,37 @@ TEST(PosSqlCoupon, ItemColumnsPerKind) {
 
 TEST(PosSqlCoupon, SatDocumentsAlwaysTakeNineCharactersOfSerial) {
   struct Case {
-    int pos;
+    sql::DbKind pos;
     QStringList fragments;
   };
   const QString head = QStringLiteral(
-      "select ZAN_M00.M00ZA as CodLoja , zAN_M00.M00AD as NroCupom , ZAN_M00.M00AC as Pdv , ZAN_M00.M00AF as DataProc");
+      "select ZAN_M00.M00ZA as CodLoja , zAN_M00.M00AD as NroCupom , ZAN_M00.M00AC as Pdv , ZAN_M00.M00AF as "
+      "DataProc");
   const QString tail = QStringLiteral(
-      "where ZAN_M00.M00AF >= :pData\nand ((tab_nota_header.id_nfe <> '') or (tab_nota_header.id_nfe is not null))\n"
+      "where ZAN_M00.M00AF >= :pData\nand ((tab_nota_header.id_nfe <> '') or (tab_nota_header.id_nfe is not "
+      "null))\n"
       "order by ZAN_M00.M00AF ,ZAN_M00.M00AC ,zAN_M00.M00AD");
   const Case cases[] = {
       {kSS,
        {head,
-        ", convert(VARCHAR,tab_nota_header.val_pis) AS VAL_PIS , convert(VARCHAR,tab_nota_header.val_cofins) AS "
+        ", convert(VARCHAR,tab_nota_header.val_pis) AS VAL_PIS , convert(VARCHAR,tab_nota_header.val_cofins) "
+        "AS "
         "VAL_COFINS",
         ", tab_nota_header.id_nfe as CHAVE_NFE , tab_nota_header.numnota ,(case",
         "when SUBSTRING(tab_nota_header.id_nfe ,23,9) <> '' then SUBSTRING(tab_nota_header.id_nfe ,23,9)",
         "else tab_sat.serie end) as SERIESAT from Zan_M00\n left join zan_m45 on (",
         "CONVERT(varchar,Zan_M45.M00AF,103)  = CONVERT(varchar,tab_nota_header.datacupom,103)",
-        " left join tab_sat on( ZAN_M00.M00AC = tab_sat.num_pdv and Zan_M00.M00ZA = tab_sat.cod_loja)\n" + tail}},
+        " left join tab_sat on( ZAN_M00.M00AC = tab_sat.num_pdv and Zan_M00.M00ZA = tab_sat.cod_loja)\n" +
+            tail}},
       {kOra,
-       {head, ", TO_CHAR(tab_nota_header.val_pis) AS VAL_PIS , TO_CHAR(tab_nota_header.val_cofins) AS VAL_COFINS",
+       {head,
+        ", TO_CHAR(tab_nota_header.val_pis) AS VAL_PIS , TO_CHAR(tab_nota_header.val_cofins) AS VAL_COFINS",
         ", tab_nota_header.id_nfe as CHAVE_NFE , tab_nota_header.numnota ,(case",
         "when SUBSTR(tab_nota_header.id_nfe ,23,9) <> '' then SUBSTR(tab_nota_header.id_nfe ,23,9)",
         "else tab_sat.serie end) as SERIESAT from Zan_M00\n left join zan_m45 on (",
         "TRUNC(Zan_M45.M00AF)  = TRUNC(tab_nota_header.datacupom)",
-        " left join tab_sat on( ZAN_M00.M00AC = tab_sat.num_pdv and Zan_M00.M00ZA = tab_sat.cod_loja)\n" + tail}},
+        " left join tab_sat on( ZAN_M00.M00AC = tab_sat.num_pdv and Zan_M00.M00ZA = tab_sat.cod_loja)\n" +
+            tail}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(kindName(c.pos));

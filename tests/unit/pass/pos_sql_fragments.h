@@ -31,8 +31,9 @@ inline ::testing::AssertionResult HasInOrder(const QStringList& lines, const QSt
     const qsizetype at = text.indexOf(f, from);
     if (at < 0) {
       const bool elsewhere = text.contains(f);
-      return ::testing::AssertionFailure() << "fragment " << (elsewhere ? "out of order" : "missing") << ":\n  ["
-                                           << f.toStdString() << "]\nin:\n" << text.toStdString();
+      return ::testing::AssertionFailure() << "fragment " << (elsewhere ? "out of order" : "missing")
+                                           << ":\n  [" << f.toStdString() << "]\nin:\n"
+                                           << text.toStdString();
     }
     from = at + f.size();
   }
@@ -46,21 +47,22 @@ inline ::testing::AssertionResult HasFragment(const QStringList& lines, const QS
 inline ::testing::AssertionResult Lacks(const QStringList& lines, const QString& fragment) {
   const QString text = joined(lines);
   if (!text.contains(fragment, Qt::CaseInsensitive)) return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << "unexpected [" << fragment.toStdString() << "] in:\n" << text.toStdString();
+  return ::testing::AssertionFailure() << "unexpected [" << fragment.toStdString() << "] in:\n"
+                                       << text.toStdString();
 }
 
-inline PosSqlVariant variant(int posKind, int erpKind = 0, bool newLayout = false,
+inline PosSqlVariant variant(sql::DbKind posKind, int erpCode = 0, bool newLayout = false,
                              const QString& batchSize = QStringLiteral("100"), int serialLength = 9) {
   PosSqlVariant v;
   v.posKind = posKind;
-  v.erpKind = erpKind;
+  v.erpKind = sql::erpKindFromCode(erpCode);
   v.newLayout = newLayout;
   v.batchSize = batchSize;
   v.serialLength = serialLength;
   return v;
 }
 
-inline const char* kindName(int posKind) {
+inline const char* kindName(sql::DbKind posKind) {
   switch (posKind) {
     case kPosSqlServer:
       return "SQL Server";

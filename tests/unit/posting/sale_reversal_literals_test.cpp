@@ -16,18 +16,18 @@
 namespace pulso::posting {
 namespace {
 
-constexpr int kSqlServer = 2;
-constexpr int kOracle = 3;
-constexpr int kFirebird = 0;
+constexpr sql::DbKind kSqlServer = sql::DbKind::SqlServer;
+constexpr sql::DbKind kOracle = sql::DbKind::Oracle;
+constexpr sql::DbKind kFirebird = sql::DbKind::Firebird;
 
 TEST(SaleReversalLiterals, DateAndPeriodPerProcedureAndKind) {
   const QDate marco(2018, 3, 5);
   const QDate dezembro(2019, 12, 25);
   struct Case {
     const char* label;
-    QString (*literal)(const QDate&, int);
+    QString (*literal)(const QDate&, sql::DbKind);
     QDate date;
-    int kind;
+    sql::DbKind kind;
     const char* expected;
   };
   const Case cases[] = {
@@ -102,14 +102,14 @@ class RecordingSession final : public sql::Backend {
 
 class SaleReversalTexts : public ::testing::Test {
  protected:
-  void use(int kind) {
+  void use(sql::DbKind kind) {
     service = std::make_unique<app::Service>(dir.path() + QLatin1Char('/'), quint16(0), ui);
     session = std::make_shared<Session>();
     service->erp.connectThrough(
-        [this](sql::ClientKind, const sql::ConnectionParams&, const std::function<void(const QString&)>&) {
+        [this](sql::DbKind, const sql::ConnectionParams&, const std::function<void(const QString&)>&) {
           return std::make_unique<RecordingSession>(session);
         },
-        kind == kOracle ? sql::ClientKind::Oracle : sql::ClientKind::SqlServer);
+        kind == kOracle ? sql::DbKind::Oracle : sql::DbKind::SqlServer);
     service->erp.erpDbKind = kind;
   }
   pass::PassContext& ctx() { return service->saleRoad.ctx; }
@@ -130,7 +130,7 @@ class SaleReversalTexts : public ::testing::Test {
 
 TEST_F(SaleReversalTexts, CouponReversalCallPerKind) {
   struct Case {
-    int kind;
+    sql::DbKind kind;
     QString expected;
   };
   const Case cases[] = {
@@ -145,7 +145,7 @@ TEST_F(SaleReversalTexts, CouponReversalCallPerKind) {
                                "'032018',2,1234); END;")},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.kind);
+    SCOPED_TRACE(sql::dbKindName(c.kind));
     use(c.kind);
     cancelamentoVendaCOO(ctx(), QDate(2018, 3, 5), 7, 2, 1234, true);
     EXPECT_EQ(procedureCalls(), QStringList{c.expected});
@@ -164,7 +164,7 @@ TEST_F(SaleReversalTexts, CouponReversalCallPerKind) {
 TEST_F(SaleReversalTexts, DayReversalCallsPerKind) {
   struct Case {
     const char* label;
-    int kind;
+    sql::DbKind kind;
     QString pdv;
     bool deletaFinanceiro;
     QStringList expected;

@@ -57,12 +57,13 @@ const AdaptaCase kAdaptaCases[] = {
 TEST(AdaptaSQLText, TableOfCases) {
   for (const AdaptaCase& c : kAdaptaCases) {
     SCOPED_TRACE(testing::Message() << "kind " << c.kind << ": " << c.input);
-    EXPECT_EQ(AdaptaSQLText(QString::fromUtf8(c.input), c.kind), QString::fromUtf8(c.expected));
+    EXPECT_EQ(AdaptaSQLText(QString::fromUtf8(c.input), erpKindFromCode(c.kind)),
+              QString::fromUtf8(c.expected));
   }
 }
 
 TEST(AdaptaSQLText, KeepsCharactersBeyondLatin1) {
-  EXPECT_EQ(AdaptaSQLText(QStringLiteral("EXECUTE PROCEDURE STP_X('€ ção')"), 3),
+  EXPECT_EQ(AdaptaSQLText(QStringLiteral("EXECUTE PROCEDURE STP_X('€ ção')"), DbKind::Oracle),
             QStringLiteral("BEGIN  STP_X('€ ção'); END;"));
 }
 
@@ -83,7 +84,7 @@ TEST(AdaptaSQLQry, SplitsTheResultIntoLinesAgain) {
     SCOPED_TRACE(c.lines.join(QLatin1Char('|')).toStdString());
     Query q;
     q.sql() = c.lines;
-    AdaptaSQLQry(q, c.kind);
+    AdaptaSQLQry(q, erpKindFromCode(c.kind));
     EXPECT_EQ(q.sql(), c.expected);
   }
 }

@@ -14,39 +14,39 @@ namespace {
 TEST(OdbcSettingsMapping, ConnectionStringsPerKind) {
   struct Case {
     const char* label;
-    ClientKind kind;
+    DbKind kind;
     ConnectionParams params;
     const char* description;
   };
   const Case cases[] = {
       {"SQL Server through FreeTDS",
-       ClientKind::SqlServer,
+       DbKind::SqlServer,
        {{"HostName", "srv01"}, {"DataBase", "NORTICA"}, {"User_Name", "sa"}, {"Password", "pw"}},
        "ODBC DRIVER={FreeTDS};SERVER=srv01;DATABASE=NORTICA;TDS_Version=7.4; user sa"},
       {"named instance kept as the server",
-       ClientKind::SqlServer,
+       DbKind::SqlServer,
        {{"HostName", "srv01\\SQLEXPRESS"}, {"DataBase", "NORTICA"}},
        "ODBC DRIVER={FreeTDS};SERVER=srv01\\SQLEXPRESS;DATABASE=NORTICA;TDS_Version=7.4;"},
       {"another driver, host with port",
-       ClientKind::SqlServer,
+       DbKind::SqlServer,
        {{"HostName", "10.0.0.5,1433"},
         {"DataBase", "NORTICA"},
         {"OdbcDriver", "ODBC Driver 18 for SQL Server"}},
        "ODBC DRIVER={ODBC Driver 18 for SQL Server};SERVER=10.0.0.5,1433;DATABASE=NORTICA;"},
       {"explicit port",
-       ClientKind::SqlServer,
+       DbKind::SqlServer,
        {{"HostName", "127.0.0.1"}, {"Port", "1444"}, {"DataBase", "X"}},
        "ODBC DRIVER={FreeTDS};SERVER=127.0.0.1;PORT=1444;DATABASE=X;TDS_Version=7.4;"},
       {"a value cannot add keys",
-       ClientKind::SqlServer,
+       DbKind::SqlServer,
        {{"HostName", "srv"}, {"DataBase", "X;UID=sa"}},
        "ODBC DRIVER={FreeTDS};SERVER=srv;DATABASE={X;UID=sa};TDS_Version=7.4;"},
       {"Oracle",
-       ClientKind::Oracle,
+       DbKind::Oracle,
        {{"DataBase", "ORCL"}, {"User_Name", "nortica"}, {"Password", "pw"}, {"VendorLib", "oci.dll"}},
        "ODBC DRIVER={Oracle};DBQ=ORCL; user nortica"},
       {"Oracle, named driver",
-       ClientKind::Oracle,
+       DbKind::Oracle,
        {{"DataBase", "//db:1521/XE"}, {"OdbcDriver", "Oracle 21 ODBC driver"}},
        "ODBC DRIVER={Oracle 21 ODBC driver};DBQ=//db:1521/XE;"},
   };
@@ -86,7 +86,7 @@ TEST(OdbcBackend, ClosedLoopbackPortFailsToConnect) {
     port = probe.serverPort();
   }  // closed again: nothing listens there now
   Connection conn(QStringLiteral("NRT_GST"));
-  conn.configure(ClientKind::SqlServer, loopback(port));
+  conn.configure(DbKind::SqlServer, loopback(port));
   expectConnectFailedWithoutPassword(conn);
   // A second attempt on the same connection object behaves the same (no stale session).
   expectConnectFailedWithoutPassword(conn);
@@ -96,7 +96,7 @@ TEST(OdbcBackend, SilentListenerFailsAfterTheLoginTimeout) {
   QTcpServer silent;  // the kernel accepts, nobody ever answers
   ASSERT_TRUE(silent.listen(QHostAddress::LocalHost, 0));
   Connection conn;
-  conn.configure(ClientKind::SqlServer, loopback(silent.serverPort()));
+  conn.configure(DbKind::SqlServer, loopback(silent.serverPort()));
   expectConnectFailedWithoutPassword(conn);
 }
 

@@ -69,12 +69,12 @@ class FakeConnection : public testing::Test {
  protected:
   void SetUp() override {
     conn.setBackendFactory(
-        [this](ClientKind, const ConnectionParams& p, const std::function<void(const QString&)>&) {
+        [this](DbKind, const ConnectionParams& p, const std::function<void(const QString&)>&) {
           lastParams = p;
           return std::make_unique<RecordingBackend>(rec);
         });
     conn.setTracer([this](const QString& sql, const QVariantList& params) { traced.append({sql, params}); });
-    conn.configure(ClientKind::SqlServer, {{"HostName", "srv"}, {"Password", "s3cret!"}});
+    conn.configure(DbKind::SqlServer, {{"HostName", "srv"}, {"Password", "s3cret!"}});
     conn.open();
   }
 
