@@ -1,5 +1,6 @@
 #include "sql/odbc_backend.h"
 
+#include <QLibrary>
 #include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlDriver>
@@ -9,6 +10,14 @@
 #include <atomic>
 
 #include "sql/db_error.h"
+
+// The ODBC API's types and constants only: the one call made directly is resolved at run time
+// from the driver manager Qt's ODBC driver has loaded, so nothing links against it.
+#ifdef Q_OS_WIN
+#include <qt_windows.h>
+#endif
+#include <sql.h>
+#include <sqlext.h>
 
 namespace pulso::sql {
 
@@ -27,9 +36,36 @@ QString scrub(QString text, const QString& password) {
   return text;
 }
 
-bool isCommunicationFailure(const QSqlError& e) {
-  return isOdbcConnectionLoss(e.nativeErrorCode() + QLatin1Char(' ') + e.driverText() + QLatin1Char(' ') +
-                              e.databaseText());
+QString fullText(const QSqlError& e) {
+  return e.nativeErrorCode() + QLatin1Char(' ') + e.driverText() + QLatin1Char(' ') + e.databaseText();
+}
+
+// Whether the driver itself holds the session for dead (SQL_ATTR_CONNECTION_DEAD, a local check
+// without a round trip). It recognises a loss whatever the driver's message names: a link that
+// broke inside a transaction may be reported only as the failure of the driver's own next step
+// ("internal SAVEPOINT failed").
+bool driverSaysConnectionDead(const QSqlDatabase& db) {
+  using GetConnectAttr = decltype(&SQLGetConnectAttr);
+  static const GetConnectAttr getConnectAttr = []() -> GetConnectAttr {
+#ifdef Q_OS_WIN
+    QLibrary manager(QStringLiteral("odbc32"));
+#else
+    QLibrary manager(QStringLiteral("odbc"), 2);
+#endif
+    return reinterpret_cast<GetConnectAttr>(manager.resolve("SQLGetConnectAttr"));
+  }();
+  if (!getConnectAttr || !db.driver()) return false;
+  const QVariant handle = db.driver()->handle();
+  // Qt documents the type name "SQLHANDLE"; Qt 6.4 reports the typedef's own, "void*".
+  if (!handle.isValid() ||
+      (qstrcmp(handle.typeName(), "SQLHANDLE") != 0 && qstrcmp(handle.typeName(), "void*") != 0)) {
+    return false;
+  }
+  SQLHANDLE hdbc = *static_cast<const SQLHANDLE*>(handle.constData());
+  if (!hdbc) return false;
+  SQLUINTEGER dead = SQL_CD_FALSE;
+  const SQLRETURN r = getConnectAttr(hdbc, SQL_ATTR_CONNECTION_DEAD, &dead, SQL_IS_UINTEGER, nullptr);
+  return SQL_SUCCEEDED(r) && dead == SQL_CD_TRUE;
 }
 
 class OdbcBackend final : public Backend {
@@ -164,10 +200,15 @@ class OdbcBackend final : public Backend {
   }
 
   [[noreturn]] void fail(const QString& context, DbError::Kind kind, const QSqlError& e = QSqlError()) {
-    if (e.isValid() && kind != DbError::Kind::ConnectFailed && isCommunicationFailure(e)) {
-      kind = DbError::Kind::ConnectionLost;
-      lost_ = true;
-      inTransaction_ = false;
+    if (e.isValid() && kind != DbError::Kind::ConnectFailed) {
+      if (isOdbcConnectionLoss(fullText(e)) ||
+          driverSaysConnectionDead(QSqlDatabase::database(name_, false))) {
+        kind = DbError::Kind::ConnectionLost;
+        lost_ = true;
+        inTransaction_ = false;
+      } else if (kind == DbError::Kind::Other && isOdbcUpdateConflict(fullText(e))) {
+        kind = DbError::Kind::UpdateConflict;
+      }
     }
     QString msg = e.isValid() ? errorText(e) : QString();
     if (!context.isEmpty()) msg = msg.isEmpty() ? context : context + QStringLiteral(": ") + msg;
@@ -206,6 +247,18 @@ bool isOdbcConnectionLoss(const QString& errorText) {
                      "ORA-0(3113|3114|3135|1012|2396)|ORA-12(152|537|541|543|547|560|570|571)"),
       QRegularExpression::CaseInsensitiveOption);
   return state08.match(errorText).hasMatch() || phrases.match(errorText).hasMatch();
+}
+
+// Deadlock victims, serialization failures and lock waits that ran out, in the words of SQL
+// Server (1205, 3960, 1222), Oracle (ORA-00060, ORA-08177, ORA-00054, ORA-30006) and
+// PostgreSQL.
+bool isOdbcUpdateConflict(const QString& errorText) {
+  static const QRegularExpression phrases(
+      QStringLiteral("deadlock|serialize access|update conflict|"
+                     "Lock request time out period exceeded|could not obtain lock|lock timeout|"
+                     "ORA-0(0060|8177|0054)|ORA-30006"),
+      QRegularExpression::CaseInsensitiveOption);
+  return phrases.match(errorText).hasMatch();
 }
 
 std::unique_ptr<Backend> makeOdbcBackend(const OdbcSettings& settings) {

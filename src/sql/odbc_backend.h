@@ -24,4 +24,8 @@ std::unique_ptr<Backend> makeOdbcBackend(const OdbcSettings& settings);
 // to the server is gone.
 bool isOdbcConnectionLoss(const QString& errorText);
 
+// Whether an ODBC error text says that the statement lost to a concurrent transaction (deadlock
+// victim, serialization failure, lock wait timed out): the work may succeed when done again.
+bool isOdbcUpdateConflict(const QString& errorText);
+
 }  // namespace pulso::sql

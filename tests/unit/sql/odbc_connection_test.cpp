@@ -134,3 +134,36 @@ TEST(OdbcBackend, RecognisesALostSessionByTheDriversTexts) {
 
 }  // namespace
 }  // namespace pulso::sql
+
+namespace pulso::sql {
+namespace {
+
+TEST(OdbcBackend, RecognisesAnUpdateConflictByTheDriversTexts) {
+  struct Case {
+    const char* text;
+    bool conflict;
+  };
+  const Case cases[] = {
+      {"1205 [FreeTDS][SQL Server]Transaction (Process ID 57) was deadlocked on lock resources with another "
+       "process and has been chosen as the deadlock victim. Rerun the transaction.",
+       true},
+      {"1222 [Microsoft][ODBC Driver 18 for SQL Server][SQL Server]Lock request time out period exceeded.",
+       true},
+      {"3960 [FreeTDS][SQL Server]Snapshot isolation transaction aborted due to update conflict.", true},
+      {"60 [Oracle][ODBC][Ora]ORA-00060: deadlock detected while waiting for resource", true},
+      {"8177 [Oracle][ODBC][Ora]ORA-08177: can't serialize access for this transaction", true},
+      {"54 [Oracle][ODBC][Ora]ORA-00054: resource busy and acquire with NOWAIT specified or timeout expired",
+       true},
+      {"7 ERROR: could not serialize access due to concurrent update", true},
+      {"2627 [FreeTDS][SQL Server]Violation of PRIMARY KEY constraint 'PK_TAB_SEQ_CUPOM'", false},
+      {"50000 [FreeTDS][SQL Server]EXC_TES_CONFERIDA 2080013 not found", false},
+      {"1 [Oracle][ODBC][Ora]ORA-00001: unique constraint (NORTICA.PK_FLUXO) violated", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(isOdbcUpdateConflict(QString::fromUtf8(c.text)), c.conflict);
+  }
+}
+
+}  // namespace
+}  // namespace pulso::sql
