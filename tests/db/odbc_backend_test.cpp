@@ -9,6 +9,7 @@
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QThread>
+#include <functional>
 #include <future>
 #include <memory>
 #include <optional>
@@ -285,6 +286,13 @@ TEST_F(OdbcOnPostgres, ManyRowsAreFetchedCompletely) {
   }
   EXPECT_EQ(data.rows.last()[1].toString(), QStringLiteral("linha 20000 ção"));
   EXPECT_NEAR(sum, 20000.0 * 20001.0 / 200.0, 1e-6);
+  EXPECT_EQ(conn->execute(QStringLiteral("UPDATE R SET VAL = VAL + 1 WHERE ID > ?"), {10}).rowsAffected,
+            19990);
+  // No rows still name the columns.
+  const sql::ResultData none = conn->execute(QStringLiteral("SELECT ID, TXT FROM R WHERE ID < ?"), {0});
+  EXPECT_TRUE(none.hasResultSet);
+  EXPECT_TRUE(none.rows.isEmpty());
+  EXPECT_EQ(none.columns, (QStringList{QStringLiteral("id"), QStringLiteral("txt")}));
 }
 
 // --- the write discipline -------------------------------------------------------------------
@@ -332,14 +340,17 @@ TEST_F(OdbcOnPostgres, WriteDisciplineCommitsOrRollsBackExactlyWhatItBegan) {
 // --- lost sessions and conflicts ------------------------------------------------------------
 
 TEST_F(OdbcOnPostgres, AStoppedServerIsALostConnectionUntilItIsBack) {
+  enum class Failing { Statement, Commit };
   struct Case {
     const char* label;
     bool crash;          // immediate shutdown instead of an administrator's fast one
     bool inTransaction;  // the session had a step open
+    Failing failing;     // the call that meets the stopped server
   };
   const Case cases[] = {
-      {"administrator stops the server between steps", false, false},
-      {"server crashes inside a step", true, true},
+      {"administrator stops the server between steps", false, false, Failing::Statement},
+      {"server crashes inside a step", true, true, Failing::Statement},
+      {"server crashes before the step commits", true, true, Failing::Commit},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
@@ -355,8 +366,12 @@ TEST_F(OdbcOnPostgres, AStoppedServerIsALostConnectionUntilItIsBack) {
       server().stop();
     }
     try {
-      conn->execute(QStringLiteral("SELECT COUNT(*) FROM L WHERE ID > ?"), {0});
-      ADD_FAILURE() << "the statement ran on a stopped server";
+      if (c.failing == Failing::Commit) {
+        conn->commit();
+      } else {
+        conn->execute(QStringLiteral("SELECT COUNT(*) FROM L WHERE ID > ?"), {0});
+      }
+      ADD_FAILURE() << "succeeded on a stopped server";
     } catch (const DbError& e) {
       EXPECT_EQ(e.kind(), DbError::Kind::ConnectionLost) << e.message().toStdString();
     }
@@ -367,6 +382,7 @@ TEST_F(OdbcOnPostgres, AStoppedServerIsALostConnectionUntilItIsBack) {
     server().start();
     ASSERT_NO_THROW(conn->open());
     EXPECT_TRUE(conn->connected());
+    // Nothing of the interrupted step reached the database.
     EXPECT_EQ(conn->execute(QStringLiteral("SELECT COUNT(*) FROM L")).rows.value(0).value(0).toInt(), 0);
   }
 }
@@ -455,32 +471,62 @@ TEST_F(OdbcOnPostgres, ConnectionTestAndReconnectionThroughTheDataModule) {
 }
 
 // Two steps that update the same two rows in opposite orders: the server picks one as the
-// deadlock victim, and the backend says so as an update conflict; the other step completes.
-TEST_F(OdbcOnPostgres, ADeadlockIsAnUpdateConflict) {
+// deadlock victim and the backend says so as an update conflict. The victim's step is rolled
+// back whole; done again on the same session, as the item posting retries, it goes through.
+TEST_F(OdbcOnPostgres, ADeadlockIsAnUpdateConflictAndTheStepCanBeDoneAgain) {
   connect()->execute(QStringLiteral(
       "CREATE TABLE K (ID INTEGER PRIMARY KEY, VAL INTEGER); INSERT INTO K VALUES (1, 0), (2, 0)"));
-  // Each side runs on a thread of its own (a session belongs to the thread that opened it).
-  struct Outcome {
-    std::optional<DbError> error;
+  const auto step = [](Connection& conn, int first, int second, const std::function<void()>& between) {
+    sql::WriteScope scope(conn);
+    const QString update = QStringLiteral("UPDATE K SET VAL = VAL + 1 WHERE ID = :ID");
+    run(conn, update, {{QStringLiteral("ID"), first}});
+    between();
+    run(conn, update, {{QStringLiteral("ID"), second}});
+    scope.commit();
   };
-  std::promise<void> firstRowsLocked[2];
+  struct Outcome {
+    std::optional<DbError> conflict;
+    QString unexpected;
+  };
+  std::promise<void> firstRowLocked[2];
+  std::promise<void> firstAttemptOver[2];
+  // Each side runs on a thread of its own (a session belongs to the thread that opened it).
   const auto side = [&](int self, int other) {
     Outcome out;
-    bool signalled = false;
+    bool locked = false;
+    bool over = false;
+    // Never leaves the other side waiting, whatever happens here.
+    const auto signalLocked = [&] {
+      if (!locked) firstRowLocked[self - 1].set_value();
+      locked = true;
+    };
+    const auto signalOver = [&] {
+      signalLocked();
+      if (!over) firstAttemptOver[self - 1].set_value();
+      over = true;
+    };
     try {
       const auto conn = connect(QStringLiteral("side%1").arg(self));
-      sql::WriteScope scope(*conn);
-      run(*conn, QStringLiteral("UPDATE K SET VAL = VAL + 1 WHERE ID = :ID"), {{QStringLiteral("ID"), self}});
-      signalled = true;
-      firstRowsLocked[self - 1].set_value();
-      firstRowsLocked[other - 1].get_future().wait();
-      run(*conn, QStringLiteral("UPDATE K SET VAL = VAL + 1 WHERE ID = :ID"),
-          {{QStringLiteral("ID"), other}});
-      scope.commit();
-    } catch (const DbError& e) {
-      out.error = e;
+      try {
+        step(*conn, self, other, [&] {
+          signalLocked();
+          firstRowLocked[other - 1].get_future().wait();
+        });
+        signalOver();
+      } catch (const DbError& e) {
+        out.conflict = e;
+        signalOver();
+        // Done again once the other step is over; at once, it could meet that step again.
+        if (firstAttemptOver[other - 1].get_future().wait_for(std::chrono::seconds(30)) !=
+            std::future_status::ready) {
+          throw;
+        }
+        if (e.kind() == DbError::Kind::UpdateConflict) step(*conn, self, other, [] {});
+      }
+    } catch (const std::exception& e) {
+      out.unexpected = QString::fromUtf8(e.what());
     }
-    if (!signalled) firstRowsLocked[self - 1].set_value();  // never leave the other side waiting
+    signalOver();
     return out;
   };
   auto one = std::async(std::launch::async, side, 1, 2);
@@ -488,17 +534,17 @@ TEST_F(OdbcOnPostgres, ADeadlockIsAnUpdateConflict) {
   const Outcome results[] = {one.get(), two.get()};
   int conflicts = 0;
   for (const Outcome& r : results) {
-    if (!r.error) continue;
+    EXPECT_TRUE(r.unexpected.isEmpty()) << r.unexpected.toStdString();
+    if (!r.conflict) continue;
     ++conflicts;
-    EXPECT_EQ(r.error->kind(), DbError::Kind::UpdateConflict) << r.error->message().toStdString();
+    EXPECT_EQ(r.conflict->kind(), DbError::Kind::UpdateConflict) << r.conflict->message().toStdString();
     // The item posting's retry rule recognises a conflict by this word.
-    EXPECT_TRUE(r.error->message().toUpper().contains(QStringLiteral("DEADLOCK")))
-        << r.error->message().toStdString();
+    EXPECT_TRUE(r.conflict->message().toUpper().contains(QStringLiteral("DEADLOCK")))
+        << r.conflict->message().toStdString();
   }
   EXPECT_EQ(conflicts, 1);
-  // The survivor's two updates, nothing of the victim's.
-  const auto rows = committed(QStringLiteral("SELECT SUM(VAL) FROM K"));
-  EXPECT_EQ(rows.value(0).value(0).toInt(), 2);
+  // Both steps, each counted once: the victim's first attempt left nothing behind.
+  EXPECT_EQ(ids(committed(QStringLiteral("SELECT VAL FROM K ORDER BY ID"))), (QList<int>{2, 2}));
 }
 
 // --- tracing --------------------------------------------------------------------------------
