@@ -72,13 +72,13 @@ class OdbcOnPostgres : public ::testing::Test {
 
   // The settings of an ERP connection of kind SQL Server, with the PostgreSQL driver named
   // where a site names FreeTDS or Microsoft's driver.
-  ConnectionParams params(const QString& password = kPassword) const {
+  ConnectionParams params() const {
     return {{QStringLiteral("OdbcDriver"), QString::fromLatin1(PostgresServer::kDriver)},
             {QStringLiteral("HostName"), QStringLiteral("127.0.0.1")},
             {QStringLiteral("Port"), QString::number(server_->port())},
             {QStringLiteral("DataBase"), database_},
             {QStringLiteral("User_Name"), QString::fromLatin1(PostgresServer::kUser)},
-            {QStringLiteral("Password"), password},
+            {QStringLiteral("Password"), kPassword},
             {QStringLiteral("LoginTimeout"), QStringLiteral("3")}};
   }
 
