@@ -135,8 +135,10 @@ QStringList buildZQryCupom(const PosSqlVariant& v) {
             L("CAST(tab_nota_header.val_cofins AS VARCHAR(20)) AS VAL_COFINS ,"));
     const QString n = QString::number(v.serialLength);
     s << L("(case");
+    // Oracle reads '' as NULL, so "<> ''" is never true there: the serial would always come
+    // from tab_sat. IS NOT NULL is what the comparison means on Oracle.
     addForm(s, k, L("  when SUBSTRING(tab_nota_header.id_nfe,23,") + n + L(") <> '' then"),
-            L("  when SUBSTR(tab_nota_header.id_nfe,23,") + n + L(") <> '' then"),
+            L("  when SUBSTR(tab_nota_header.id_nfe,23,") + n + L(") IS NOT NULL then"),
             L("  when SUBSTRING(tab_nota_header.id_nfe FROM 23 FOR ") + n + L(") <> '' then"));
     addForm(s, k, L("    SUBSTRING(tab_nota_header.id_nfe,23,") + n + L(")"),
             L("    SUBSTR(tab_nota_header.id_nfe,23,") + n + L(")"),
@@ -168,10 +170,10 @@ QStringList buildZQryCupom(const PosSqlVariant& v) {
         s << L("DATA_CADASTRO  <  SYSDATE - 2/1440");
         break;
       default:
-        s << L(
-            "DATA_CADASTRO  <  CONVERT(CHAR(10), GETDATE(),120) +' ' +convert(varchar,getdate() - "
-            "'00:02:000', "
-            "108)");
+        // Date arithmetic, not a date text: a text is read by the login's date format (day
+        // first under a Portuguese login, failing from day 13 on) and loses the day in the
+        // first two minutes after midnight.
+        s << L("DATA_CADASTRO  <  DATEADD(minute, -2, GETDATE())");
         break;
     }
   }
@@ -218,7 +220,7 @@ QStringList buildZqrySAT(const PosSqlVariant& v) {
   addForm(
       s, k,
       L("when SUBSTRING(tab_nota_header.id_nfe ,23,9) <> '' then SUBSTRING(tab_nota_header.id_nfe ,23,9)"),
-      L("when SUBSTR(tab_nota_header.id_nfe ,23,9) <> '' then SUBSTR(tab_nota_header.id_nfe ,23,9)"),
+      L("when SUBSTR(tab_nota_header.id_nfe ,23,9) IS NOT NULL then SUBSTR(tab_nota_header.id_nfe ,23,9)"),
       L("when SUBSTRING(tab_nota_header.id_nfe FROM 23 FOR 9) <> '' then SUBSTRING(tab_nota_header.id_nfe "
         "FROM 23 "
         "FOR 9)"));

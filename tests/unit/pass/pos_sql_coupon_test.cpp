@@ -51,9 +51,9 @@ TEST(PosSqlCoupon, HeadCarriesTheBatchLimitUnlessTheErpIsSqlServer) {
 }
 
 TEST(PosSqlCoupon, TwoMinuteFilterOnlyWithSqlServerErp) {
-  const QString twoMinutesSqlServer = QStringLiteral(
-      "DATA_CADASTRO  <  CONVERT(CHAR(10), GETDATE(),120) +' ' +convert(varchar,getdate() - '00:02:000', "
-      "108)");
+  // Date arithmetic: a date text would be read by the login's date format and would lose the
+  // day in the first two minutes after midnight.
+  const QString twoMinutesSqlServer = QStringLiteral("DATA_CADASTRO  <  DATEADD(minute, -2, GETDATE())");
   struct Case {
     sql::DbKind pos;
     int erp;
@@ -152,14 +152,19 @@ TEST(PosSqlCoupon, NewLayoutAddsDocumentColumnsAndJoins) {
                               "   tab_nota_header.numnota",
                               " end)as INTEGER) as numnota ,",
                               "zan_m45.M45BO as  COD_CUPOM_CANCELADO_SAT"};
+  // Oracle reads '' as NULL: its test of an empty serial is IS NOT NULL.
   auto serie = [](const char* substr, int n) {
     const QString len = QString::number(n);
-    return QStringList{"(case",
-                       QStringLiteral("  when %1(tab_nota_header.id_nfe,23,%2) <> '' then").arg(substr, len),
-                       QStringLiteral("    %1(tab_nota_header.id_nfe,23,%2)").arg(substr, len),
-                       "  else",
-                       "    tab_sat.serie",
-                       "  end) as seriesat,"};
+    const QString filled = QString::fromLatin1(substr) == QLatin1String("SUBSTR")
+                               ? QStringLiteral("IS NOT NULL")
+                               : QStringLiteral("<> ''");
+    return QStringList{
+        "(case",
+        QStringLiteral("  when %1(tab_nota_header.id_nfe,23,%2) %3 then").arg(substr, len, filled),
+        QStringLiteral("    %1(tab_nota_header.id_nfe,23,%2)").arg(substr, len),
+        "  else",
+        "    tab_sat.serie",
+        "  end) as seriesat,"};
   };
   const QStringList pisSS{"convert(VARCHAR,tab_nota_header.val_pis) AS VAL_PIS ,",
                           "convert(VARCHAR,tab_nota_header.val_cofins) AS VAL_COFINS ,"};
@@ -333,7 +338,7 @@ TEST(PosSqlCoupon, SatDocumentsAlwaysTakeNineCharactersOfSerial) {
        {head,
         ", TO_CHAR(tab_nota_header.val_pis) AS VAL_PIS , TO_CHAR(tab_nota_header.val_cofins) AS VAL_COFINS",
         ", tab_nota_header.id_nfe as CHAVE_NFE , tab_nota_header.numnota ,(case",
-        "when SUBSTR(tab_nota_header.id_nfe ,23,9) <> '' then SUBSTR(tab_nota_header.id_nfe ,23,9)",
+        "when SUBSTR(tab_nota_header.id_nfe ,23,9) IS NOT NULL then SUBSTR(tab_nota_header.id_nfe ,23,9)",
         "else tab_sat.serie end) as SERIESAT from Zan_M00\n left join zan_m45 on (",
         "TRUNC(Zan_M45.M00AF)  = TRUNC(tab_nota_header.datacupom)",
         " left join tab_sat on( ZAN_M00.M00AC = tab_sat.num_pdv and Zan_M00.M00ZA = tab_sat.cod_loja)\n" +
