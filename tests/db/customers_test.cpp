@@ -213,6 +213,7 @@ TEST_F(Customers, DocumentsInBothFormsAndByTheirEnding) {
   cliente(2006, QStringLiteral("TERMINA 192"), QStringLiteral("55500000000192"));
   cliente(2007, QStringLiteral("TERMINA 1234567"), QStringLiteral("9991234567"));
   cliente(2008, QStringLiteral("ZEROS"), QStringLiteral("00000000000"));
+  cliente(2009, QStringLiteral("COM MASCARA"), QStringLiteral("529.982.247-25"));
   struct Caso {
     const char* identificacao;
     int codigo;
@@ -227,6 +228,14 @@ TEST_F(Customers, DocumentsInBothFormsAndByTheirEnding) {
       {"000", 0},
       {"9999999999", 0},    // a code beyond the column's range is simply not found
       {"ABCDEFGHIJKL", 0},  // no number, no search by ending
+      // What the register typed is a document, never a pattern.
+      {"529.982.247-25", 2009},
+      {"%%%%%%%%%%%", 0},
+      {"5299822472_", 0},
+      {"%2998224725", 0},
+      {"1122233300018_", 0},
+      {"5299822472[", 0},
+      {"[0-9]2998224725", 0},
   };
   for (const Caso& c : casos) {
     EXPECT_EQ(clientes->BuscaCodCliNorticaNOVO(QString::fromLatin1(c.identificacao)), c.codigo)

@@ -38,6 +38,14 @@ qint64 numeroOuFalha(const QString& texto) {
   throw std::invalid_argument(QStringLiteral("'%1' is not a valid integer value").arg(texto).toStdString());
 }
 
+// A document is compared with LIKE, so a pattern character typed at the register would turn
+// it into a search for many customers ("%" any text, "_" any character, "[" a class on SQL
+// Server). No document contains them: such a text finds nobody.
+bool temCuringa(const QString& texto) {
+  return texto.contains(QLatin1Char('%')) || texto.contains(QLatin1Char('_')) ||
+         texto.contains(QLatin1Char('['));
+}
+
 bool soZeros(const QString& texto) {
   for (const QChar c : texto) {
     if (c != QLatin1Char('0')) return false;
@@ -394,7 +402,7 @@ int Clientes::BuscaCodCliNorticaNOVO(const QString& CodCliente) {
       const bool curto = t.size() < 12;
       QString d = curto ? FormaCPF(t) : FormaCNPJ(t);
       // An all-zero document ("0", or the cash customer's code when there is none) names nobody.
-      if (!soZeros(d)) {
+      if (!soZeros(d) && !temCuringa(d)) {
         const qint64 codigo = numeroOuFalha(c);
         achou = pesquisa(d, codigo);
         if (!achou) {
