@@ -369,5 +369,41 @@ TEST_F(CouponTenderRecords, CouponPostedTwiceWritesNothingTwice) {
   EXPECT_TRUE(ocorrencias().isEmpty()) << resumoOcorrencias().toStdString();
 }
 
+// A run cut off after the first line of each kind wrote those records only; posting the coupon
+// again passes the records that exist and writes the missing ones.
+TEST_F(CouponTenderRecords, ARunCutAfterTheFirstLineIsCompletedByTheNextPosting) {
+  cupom(810);
+  for (int seq : {1, 2, 3}) {
+    TenderPdv t;
+    t.seq = seq;
+    t.finalizadora = seq == 2 ? 3 : 1;
+    t.valor = 10.0 * seq;
+    fiscal(810, t);
+  }
+  for (int seq : {4, 5}) {
+    TenderPdv nf;
+    nf.seq = seq;
+    nf.funcao = 501;
+    nf.valor = 5.0 * seq;
+    naoFiscal(810, nf);
+  }
+  registros(810);
+  const QList<QVariantMap> inteiro = linhas(810);
+  ASSERT_EQ(inteiro.size(), 5) << resumoOcorrencias().toStdString();
+
+  naErp(QStringLiteral("DELETE FROM TAB_CUPOM_FINALIZADORA WHERE NUM_SEQ_FIN IN (2, 3, 5)"));
+  registros(810);
+  const QList<QVariantMap> retomado = linhas(810);
+  ASSERT_EQ(retomado.size(), inteiro.size());
+  for (qsizetype i = 0; i < inteiro.size(); ++i) {
+    for (const char* coluna :
+         {"NUM_SEQ_FIN", "COD_FINALIZADORA", "VAL_RECEBIDO", "VAL_LIQUIDO", "COD_TIPO"}) {
+      EXPECT_EQ(retomado[i].value(QLatin1String(coluna)), inteiro[i].value(QLatin1String(coluna)))
+          << coluna << " of record " << i;
+    }
+  }
+  EXPECT_TRUE(ocorrencias().isEmpty()) << resumoOcorrencias().toStdString();
+}
+
 }  // namespace
 }  // namespace pulso::test

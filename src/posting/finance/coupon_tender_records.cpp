@@ -232,8 +232,10 @@ void ProcessaCupomFinalizadora(pass::PassContext& ctx, pass::FinancialPostingCon
     } catch (const std::exception& e) {
       const QString erro = pass::errorText(e);
       ctx.debug.ModoDepuracao(QStringLiteral("20 - Cupom Finalizadora, ERRO :") + erro);
-      // A record already there (or refused by another rule of the table) is the coupon
-      // posted before; the records of its other lines are there too.
+      // This line's record is there already: the coupon was posted before, perhaps by a run
+      // cut off after this line, so the lines after it may still be missing.
+      if (erro.contains(QLatin1String("PK_TAB_CUPOM_FINALIZADORA"))) continue;
+      // Refused by another rule of the table: expected, not recorded.
       if (!erro.contains(QLatin1String("TAB_CUPOM_FINALIZADORA"))) registraFalha(ctx, fin, linhas, e);
       return;
     }
@@ -272,9 +274,9 @@ void ProcessaCupomFinalizadoraNF(pass::PassContext& ctx, pass::FinancialPostingC
       insere(ctx, qry);
       ctx.debug.ModoDepuracao(QStringLiteral("Depois CliCupomFinalizadorasNF"));
     } catch (const std::exception& e) {
-      if (!pass::errorText(e).contains(QLatin1String("PK_TAB_CUPOM_FINALIZADORA"))) {
-        registraFalha(ctx, fin, linhas, e);
-      }
+      // Already there (see the fiscal lines): the next lines may still be missing.
+      if (pass::errorText(e).contains(QLatin1String("PK_TAB_CUPOM_FINALIZADORA"))) continue;
+      registraFalha(ctx, fin, linhas, e);
       return;
     }
   }
