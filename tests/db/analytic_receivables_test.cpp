@@ -223,6 +223,92 @@ TEST_F(AnalyticReceivables, CardWithoutOrWithOneInstalment) {
                           {QStringLiteral("QTD_PARCELA"), 1}});
 }
 
+// ------------------------------------------------------------------- instalments of every kind
+
+// A tender in instalments owes what was received once, whatever its kind: the rows share the
+// amount in two decimals and the last takes what rounding left. A cheque owes its face value
+// (received), the others what stayed after the change; the treasury value shares what stayed.
+TEST_F(AnalyticReceivables, InstalmentsOfEveryKindAddUpToWhatWasReceived) {
+  entidadeCartao();
+  entidade({.codigo = 20,
+            .descricao = QStringLiteral("CHEQUE"),
+            .tipo = 2,
+            .tecla = QStringLiteral("04"),
+            .numCondicao = 30,
+            .codCondicao = 2,
+            .banco = 341});
+  banco(237);
+  entidadeCliente(30, 3, QStringLiteral("05"));
+  entidadeCliente(40, 4, QStringLiteral("06"));
+  entidadeCliente(90, 9, QStringLiteral("09"));
+  cliente(500, QStringLiteral("MARIA"), QStringLiteral("52998224725"), QStringLiteral("S"), 77);
+  const QString cmc7 = QStringLiteral("<23700010<0180012345>675000123456:");
+  struct Caso {
+    const char* nome;
+    PagamentoPdv pagamento;
+    QList<double> parcelas;
+    QList<double> tesouraria;
+    QStringList documentos;
+  };
+  const Caso casos[] = {
+      {"card",
+       {.finalizadora = 3, .valor = 90.0, .parcelas = 3},
+       {30.0, 30.0, 30.0},
+       {30.0, 30.0, 30.0},
+       {"4711/0", "4711/2", "4711/3"}},
+      {"cheque with change",
+       {.finalizadora = 4,
+        .valor = 100.0,
+        .troco = 10.0,
+        .cliente = QStringLiteral("500"),
+        .parcelas = 3,
+        .cmc7 = cmc7},
+       {33.33, 33.33, 33.34},
+       {30.0, 30.0, 30.0},
+       {"001234/0", "001234/2", "001234/3"}},
+      {"agreement",
+       {.finalizadora = 5, .valor = 90.0, .cliente = QStringLiteral("500"), .parcelas = 3},
+       {30.0, 30.0, 30.0},
+       {30.0, 30.0, 30.0},
+       {"4713/0", "4713/2", "4713/3"}},
+      {"agreement of kind 4 with change",
+       {.finalizadora = 6, .valor = 110.0, .troco = 10.0, .cliente = QStringLiteral("500"), .parcelas = 3},
+       {33.33, 33.33, 33.34},
+       {33.33, 33.33, 33.34},
+       {"4714/0", "4714/2", "4714/3"}},
+      {"other kind",
+       {.finalizadora = 9, .valor = 10.0, .cliente = QStringLiteral("500"), .parcelas = 4},
+       {2.5, 2.5, 2.5, 2.5},
+       {2.5, 2.5, 2.5, 2.5},
+       {"", "", "", ""}},
+      {"other kind, one instalment",
+       {.finalizadora = 9, .valor = 10.0, .cliente = QStringLiteral("500"), .parcelas = 1},
+       {10.0},
+       {10.0},
+       {""}},
+  };
+  int numero = kCupom;
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    posta(numero, {c.pagamento});
+    const auto linhas = fluxoDo(numero);
+    ++numero;
+    ASSERT_EQ(linhas.size(), c.parcelas.size()) << resumoOcorrencias().toStdString();
+    double soma = 0.0;
+    for (qsizetype n = 0; n < linhas.size(); ++n) {
+      SCOPED_TRACE(n);
+      confere(linhas[n], {{QStringLiteral("NUM_PARCELA"), int(n + 1)},
+                          {QStringLiteral("QTD_PARCELA"), int(c.parcelas.size())},
+                          {QStringLiteral("VAL_PARCELA"), c.parcelas[n]},
+                          {QStringLiteral("VAL_TESOURARIA"), c.tesouraria[n]},
+                          {QStringLiteral("NUM_DOCTO"), c.documentos[n]}});
+      soma += linhas[n].value(QStringLiteral("VAL_PARCELA")).toDouble();
+    }
+    EXPECT_NEAR(soma, c.pagamento.valor - (c.pagamento.finalizadora == 4 ? 0.0 : c.pagamento.troco), 0.001);
+  }
+  EXPECT_TRUE(ocorrencias().isEmpty()) << resumoOcorrencias().toStdString();
+}
+
 // ------------------------------------------------------------------- agreements and others
 
 TEST_F(AnalyticReceivables, AgreementsAndOtherTendersAgainstTheBuyer) {

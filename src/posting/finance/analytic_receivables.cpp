@@ -52,6 +52,13 @@ int tipoMovimentoDaFuncao(db::ErpDataModule& erp, int funcao) {
   return AbreTipoMov(erp, venda ? 1110 : funcao).codTipo;
 }
 
+double parcelaDe(double total, int parcelas, int parcela) {
+  if (parcelas <= 1) return total;
+  const double parte = common::Arredonda(2, total / parcelas);
+  if (parcela < parcelas) return parte;
+  return common::Arredonda(2, total - parte * (parcelas - 1));
+}
+
 bool temData(const QVariant& valor) {
   if (valor.isNull() || !valor.isValid()) return false;
   const QDate data = sql::Field(valor).asDate();
@@ -354,7 +361,15 @@ void ProcessaFinAnalitico(pass::PassContext& ctx, pass::FinancialPostingContext&
         vencimento = vencimentoCondicao();
       }
 
-      if (cartao) {
+      const int numParcela = i == 0 ? 1 : i;
+      // Instalments of a tender that is not a card share its amount as card instalments do:
+      // the register gives one amount (and one cheque) per tender line, never one per
+      // instalment, so writing the whole amount on every row would owe it several times.
+      const bool repartido = !cartao && parcelas > 1;
+      if (repartido) {
+        valParcela = receivable::parcelaDe(tipo == 2 ? valRecebido : valRecebFin, parcelas, numParcela);
+        valTesouraria = receivable::parcelaDe(valRecebFin, parcelas, numParcela);
+      } else if (cartao) {
         if (valParcelaPrevista != 0.0) {
           // The last instalment takes what rounding left over, so they add up to the sale.
           if (i == parcelas)
@@ -369,7 +384,7 @@ void ProcessaFinAnalitico(pass::PassContext& ctx, pass::FinancialPostingContext&
       } else {
         valParcela = valRecebFin;
       }
-      if (!(valParcelaPrevista > 0.0) || !(valTesouraria > 0.0)) valTesouraria = valRecebFin;
+      if (!repartido && (!(valParcelaPrevista > 0.0) || !(valTesouraria > 0.0))) valTesouraria = valRecebFin;
 
       const int numSeqFin = i == 0 ? sequencial : sequencial + i + 1;
 
@@ -413,7 +428,7 @@ void ProcessaFinAnalitico(pass::PassContext& ctx, pass::FinancialPostingContext&
       ins.param(QStringLiteral("DES_CC"), campo(entidade, QStringLiteral("DES_CC")).value());
       ins.param(QStringLiteral("DTA_VENCIMENTO"), vencimento);
       ins.param(QStringLiteral("VAL_PARCELA"), valParcela);
-      ins.param(QStringLiteral("NUM_PARCELA"), i == 0 ? 1 : i);
+      ins.param(QStringLiteral("NUM_PARCELA"), numParcela);
       ins.param(QStringLiteral("QTD_PARCELA"), parcelas == 0 ? 1 : parcelas);
       ins.literal(QStringLiteral("FLG_LEITURA_VDA"), QStringLiteral("'S'"));
       ins.param(QStringLiteral("COD_SUPERVISOR"), linha.field(QStringLiteral("COD_SUPERVISOR")).value());

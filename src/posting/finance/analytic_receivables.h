@@ -1,12 +1,12 @@
 #pragma once
 
-#include "pass/financial_posting_context.h"
-
 #include <QDate>
 #include <QDateTime>
 #include <QString>
 #include <QVariant>
 #include <functional>
+
+#include "pass/financial_posting_context.h"
 
 namespace pulso::db {
 class ErpDataModule;
@@ -19,7 +19,6 @@ struct PassContext;
 }
 
 namespace pulso::posting {
-
 
 // One receivable per sale tender (TAB_FLUXO) for the current line of CliSelFinc and the
 // entity in CliEntidade: per instalment for cards, against the store for cards and against
@@ -50,6 +49,10 @@ bool tesourariaConferida(db::ErpDataModule& erp, int loja, int pdv, const QDate&
 // (1111-1114, 1506, 1509, directly or through TAB_TIPO_MOV.COD_TIPO_PDV) give the sale's
 // type; any other function its own type; 0 when TAB_TIPO_MOV lacks it.
 int tipoMovimentoDaFuncao(db::ErpDataModule& erp, int funcao);
+
+// Instalment `parcela` (1 to `parcelas`) of `total`: two decimals, the last one taking what
+// rounding left, so that the instalments add up to the total. One instalment is the total.
+double parcelaDe(double total, int parcelas, int parcela);
 
 // A DATADEP that names a day (not null, not the empty date).
 bool temData(const QVariant& valor);
