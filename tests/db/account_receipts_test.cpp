@@ -296,14 +296,45 @@ TEST_F(AccountReceipts, UnregisteredChequeCustomerIsRegistered) {
                       {QStringLiteral("NUM_DOCTO"), QStringLiteral("001234")},
                       {QStringLiteral("COD_TIPO"), 501}});
 
-  // Without automatic registration nothing is written, and nothing is recorded.
-  service->erp.defaults.StatusCli = 0;
-  cupom(401);
-  t.cliente = QStringLiteral("11222333000181");
-  naoFiscal(401, t);
-  naoFiscais(401);
-  EXPECT_TRUE(recebiveis(401).isEmpty());
   EXPECT_TRUE(ocorrencias().isEmpty()) << resumoOcorrencias().toStdString();
+}
+
+// A payment whose customer the ERP does not know is never dropped without a word. By card it is
+// owed through the store, the partner of every card receipt: posted on the entity's condition.
+// By cheque without automatic registration there is nobody to post it against: a warning
+// names the coupon and the amount.
+TEST_F(AccountReceipts, PaymentOfAnUnknownCustomerIsPostedOrWarned) {
+  service->erp.defaults.StatusCli = 0;
+  cupom(410);
+  TenderPdv cartao = recebimentoCartao(501, 1);
+  cartao.cliente = QStringLiteral("11222333000181");
+  naoFiscal(410, cartao);
+  TenderPdv cheque = recebimentoCheque(502, 2);
+  cheque.cliente = QStringLiteral("11144477735");
+  naoFiscal(410, cheque);
+  naoFiscais(410);
+
+  const QList<QVariantMap> r = recebiveis(410);
+  ASSERT_EQ(r.size(), 1) << resumoOcorrencias().toStdString();
+  confere(r.first(), {{QStringLiteral("TIPO_PARCEIRO"), 3},
+                      {QStringLiteral("COD_PARCEIRO"), kStore},
+                      {QStringLiteral("COD_ENTIDADE"), kCartao},
+                      {QStringLiteral("VAL_PARCELA"), 80.0},
+                      {QStringLiteral("NUM_CONDICAO"), 30},
+                      {QStringLiteral("DTA_VENCIMENTO"), QDate(2024, 4, 13)},
+                      {QStringLiteral("NUM_SEQ_FIN"), 1}});
+  const QList<QVariantMap> o = ocorrencias();
+  ASSERT_EQ(o.size(), 1) << resumoOcorrencias().toStdString();
+  confere(o.first(),
+          {{QStringLiteral("NUM_TIPO"), 1},
+           {QStringLiteral("COD_LOJA"), kStore},
+           {QStringLiteral("NUM_PDV"), kPdv},
+           {QStringLiteral("NUM_CUPOM_FISCAL"), 410},
+           {QStringLiteral("DTA_CUPOM"), dia()},
+           {QStringLiteral("DES_TITULO"), QStringLiteral("RECEBIMENTO NÃO INCLUÍDO")},
+           {QStringLiteral("DES_TEXTO"),
+            QStringLiteral("INCLUINDO RECEBIMENTO:  Cliente não encontrado. CPF/CNPJ: 111.444.777-35 - "
+                           "Nr.Cheque: 4455 - VALOR: 120,00")}});
 }
 
 TEST_F(AccountReceipts, RunningTwiceWritesNothingTwice) {

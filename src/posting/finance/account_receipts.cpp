@@ -53,6 +53,12 @@ struct Condicao {
   int diaBase = 0;
 };
 
+Condicao condicaoDaEntidade(const sql::RecordSet& entidade) {
+  return {entidade.field(QStringLiteral("NUM_CONDICAO")).asInteger(),
+          entidade.field(QStringLiteral("COD_CONDICAO")).asInteger(),
+          entidade.field(QStringLiteral("NUM_DIA_BASE")).asInteger()};
+}
+
 // QryVerifDPF: the customer's own condition when the ERP gives it one, else the entity's.
 Condicao condicao(pass::PassContext& ctx, int codCliente, const sql::RecordSet& entidade) {
   sql::Query QryVerifDPF = ctx.erp.query(QStringLiteral("QryVerifDPF"));
@@ -63,9 +69,7 @@ Condicao condicao(pass::PassContext& ctx, int codCliente, const sql::RecordSet& 
     return {QryVerifDPF.field(QStringLiteral("NUM_CONDICAO")).asInteger(),
             QryVerifDPF.field(QStringLiteral("COD_CONDICAO")).asInteger(), 0};
   }
-  return {entidade.field(QStringLiteral("NUM_CONDICAO")).asInteger(),
-          entidade.field(QStringLiteral("COD_CONDICAO")).asInteger(),
-          entidade.field(QStringLiteral("NUM_DIA_BASE")).asInteger()};
+  return condicaoDaEntidade(entidade);
 }
 
 struct Loja {
@@ -204,19 +208,6 @@ void ProcessaRecebimento(pass::PassContext& ctx, pass::FinancialPostingContext& 
       clientes.CalculaClienteRecebimento(linha);
     }
 
-    // 2. Nobody to post it against.
-    const int codCliente = campo(linha, QStringLiteral("CODCLI_NORTICA")).asInteger();
-    if (codCliente == 0) {
-      if (tipo == kCheque && ctx.erp.defaults.StatusCli == 1) {
-        CadastroAutomaticoRecebimento(
-            ctx.erp, ctx.recorder,
-            LinhaCadastro{linha, entidade, linha.field(QStringLiteral("COD_LOJA")).asInteger(),
-                          fin.stepLabel});
-      }
-      return;
-    }
-
-    // 3. The receivable.
     const int loja = linha.field(QStringLiteral("COD_LOJA")).asInteger();
     const QDateTime dataProc = linha.field(QStringLiteral("DATAPROC")).asDateTime();
     const QDate dataMov = dataProc.date();
@@ -224,7 +215,35 @@ void ProcessaRecebimento(pass::PassContext& ctx, pass::FinancialPostingContext& 
     const int cupom = linha.field(QStringLiteral("NUM_CUPOM")).asInteger();
     const double valorRecebido = linha.field(QStringLiteral("VAL_RECEB_FIN")).asFloat();
     const int funcao = linha.field(QStringLiteral("NUM_FUNCAO")).asInteger();
-    const Condicao cond = condicao(ctx, codCliente, entidade);
+
+    // 2. A customer the ERP does not know. A card is owed by the card company through the
+    // store, which is the partner anyway: it is posted all the same, on the entity's
+    // condition. A cheque needs its writer: registered when the ERP allows it, else the
+    // payment is left out, but never without a word.
+    const int codCliente = campo(linha, QStringLiteral("CODCLI_NORTICA")).asInteger();
+    if (codCliente == 0 && !cartao) {
+      if (tipo == kCheque && ctx.erp.defaults.StatusCli == 1) {
+        CadastroAutomaticoRecebimento(ctx.erp, ctx.recorder,
+                                      LinhaCadastro{linha, entidade, loja, fin.stepLabel});
+      } else {
+        ctx.recorder.HandleError(
+            {.loja = loja,
+             .data = dataProc,
+             .pdv = pdv,
+             .cupom = cupom,
+             .titulo = QStringLiteral("RECEBIMENTO NÃO INCLUÍDO"),
+             .texto = fin.stepLabel + QStringLiteral(" Cliente não encontrado. CPF/CNPJ: ") +
+                      common::MascaraCPF(codClienteLinha) + QStringLiteral(" - Nr.Cheque: ") +
+                      texto(linha, "NUM_CHEQUE") + QStringLiteral(" - VALOR: ") + FormataValor(valorRecebido),
+             .tipo = log::kAvisoPulso,
+             .verificaConexao = false});
+      }
+      return;
+    }
+
+    // 3. The receivable.
+    const Condicao cond =
+        codCliente == 0 ? condicaoDaEntidade(entidade) : condicao(ctx, codCliente, entidade);
     // Computed only when used: a cheque with its deposit date does not depend on the condition.
     const auto vencimentoCondicao = [&] {
       return CalculaVencimento(ctx.erp, cond.numero, cond.codigo, cond.diaBase, dataMov);
