@@ -505,21 +505,68 @@ TEST_F(Customers, NoCounterAtAllIsWarnedAndCodeZeroUsed) {
   EXPECT_EQ(fluxo(0).size(), 1);
 }
 
-TEST_F(Customers, ExistingCustomerCodeIsSkippedSilentlyAndTheRestGoesOn) {
+// The counter may name a code the ERP gave somebody else: the cheque must not be owed by that
+// customer. The registration passes over codes in use, the counter moving on with it.
+TEST_F(Customers, CodesInUseArePassedOverForTheNextFreeOne) {
   entidadeCheque();
   contador(kStore, 57);
   cliente(57, QStringLiteral("JA EXISTE"), QStringLiteral("12345678909"));
+  cliente(58, QStringLiteral("TAMBEM EXISTE"), QStringLiteral("98765432100"));
   sql::RecordSet linha = linhaCheque();
   cadastra(linha);
   EXPECT_TRUE(ocorrencias().isEmpty()) << resumoOcorrencias().toStdString();
   EXPECT_EQ(
       erpRows(QStringLiteral("SELECT DES_CLIENTE FROM TAB_CLIENTE WHERE COD_CLIENTE = 57"))[0][0].toString(),
       QStringLiteral("JA EXISTE"));
-  EXPECT_EQ(
-      erpRows(QStringLiteral("SELECT COUNT(*) FROM TAB_LOJA_CLIENTE WHERE COD_CLIENTE = 57"))[0][0].toInt(),
-      1);
+  const auto novo =
+      erpRows(QStringLiteral("SELECT DES_CLIENTE, NUM_CGC FROM TAB_CLIENTE WHERE COD_CLIENTE = 59"));
+  ASSERT_EQ(novo.size(), 1);
+  EXPECT_EQ(novo[0][0].toString(), QStringLiteral("CADASTRO AUTOMATICO"));
+  EXPECT_EQ(novo[0][1].toString(), QStringLiteral("52998224725"));
+  EXPECT_EQ(erpRows(QStringLiteral("SELECT COD_CLIENTE FROM TAB_LOJA_CLIENTE")), (QList<QVariantList>{{59}}));
+  EXPECT_EQ(contadorDa(kStore), 60);
+  EXPECT_TRUE(fluxo(57).isEmpty());
+  EXPECT_TRUE(fluxo(58).isEmpty());
+  EXPECT_EQ(fluxo(59).size(), 1);
+}
+
+// A counter that cannot move on would hand out the code in use again: the cheque is then left
+// unposted, and recorded.
+TEST_F(Customers, ACodeInUseWithAStuckCounterPostsNothing) {
+  entidadeCheque();
+  contador(kStore, 57);
+  cliente(57, QStringLiteral("JA EXISTE"), QStringLiteral("12345678909"));
+  erp->execute(
+      QStringLiteral("ALTER TABLE TAB_PROXIMO_CODIGO ADD CONSTRAINT CK_TESTE_CONTADOR CHECK (PROXIMO_VALOR < "
+                     "58)"),
+      {});
+  sql::RecordSet linha = linhaCheque();
+  cadastra(linha);
+  const auto linhas = ocorrencias();
+  ASSERT_EQ(linhas.size(), 2) << resumoOcorrencias().toStdString();
+  EXPECT_EQ(linhas[0][QStringLiteral("DES_TEXTO")].toString(),
+            QStringLiteral("Erro na execução da procedure CadastroAutomatico - SQLUpdProxCod"));
+  EXPECT_EQ(linhas[1][QStringLiteral("DES_TITULO")].toString(),
+            QStringLiteral("Erro ao incluir CAD.AUTOMATICO. EDatabaseError"));
+  EXPECT_EQ(linhas[1][QStringLiteral("NUM_CUPOM_FISCAL")].toInt(), kCupom);
+  EXPECT_EQ(linhas[1][QStringLiteral("NUM_TIPO")].toInt(), 2);
+  EXPECT_TRUE(fluxo(57).isEmpty());
+  EXPECT_EQ(erpRows(QStringLiteral("SELECT COUNT(*) FROM TAB_LOJA_CLIENTE"))[0][0].toInt(), 0);
+  EXPECT_EQ(contadorDa(kStore), 57);
+}
+
+// The code is read and the counter advanced in one transaction, before anything else: a run
+// cut off after it leaves a gap in the codes, never a code handed out twice.
+TEST_F(Customers, TheCodeIsTakenBeforeTheCustomerIsWritten) {
+  entidadeCheque();
+  contador(kStore, 57);
+  erp->execute(
+      QStringLiteral("ALTER TABLE TAB_CLIENTE ADD CONSTRAINT CK_TESTE_CLIENTE CHECK (COD_CLIENTE <> 57)"),
+      {});
+  sql::RecordSet linha = linhaCheque();
+  cadastra(linha);
   EXPECT_EQ(contadorDa(kStore), 58);
-  EXPECT_EQ(fluxo(57).size(), 1);
+  EXPECT_EQ(erpRows(QStringLiteral("SELECT COUNT(*) FROM TAB_CLIENTE"))[0][0].toInt(), 0);
 }
 
 TEST_F(Customers, EachRefusedStatementIsRecordedAndTheNextStillRuns) {
@@ -549,16 +596,17 @@ TEST_F(Customers, EachRefusedStatementIsRecordedAndTheNextStillRuns) {
       "1 - INCLUINDO FINANCEIRO:  Cliente 52998224725 não cadastrado no Conc.  Nr.Cheque 123456 Cod Status "
       "PDV: 1 não "
       "incluído.");
+  // The counter comes first: the code is taken before the customer is written.
   struct Esperada {
     QString titulo;
     QString texto;
     const char* erro;
   } esperadas[] = {
-      {QStringLiteral("Erro ao incluir CAD.AUTOMATICO. EDatabaseError"), naoIncluido, "CK_TESTE_CLIENTE"},
-      {QStringLiteral("Erro ao incluir CAD.CLIENTE-LOJA. EDatabaseError"), naoIncluido, "CK_TESTE_LOJA"},
       {QStringLiteral("CadastroAutomatico"),
        QStringLiteral("Erro na execução da procedure CadastroAutomatico - SQLUpdProxCod"),
        "CK_TESTE_CONTADOR"},
+      {QStringLiteral("Erro ao incluir CAD.AUTOMATICO. EDatabaseError"), naoIncluido, "CK_TESTE_CLIENTE"},
+      {QStringLiteral("Erro ao incluir CAD.CLIENTE-LOJA. EDatabaseError"), naoIncluido, "CK_TESTE_LOJA"},
       {QStringLiteral("ERRO AO INCLUIR FINANCEIRO EDatabaseError"),
        QStringLiteral(
            "1 - INCLUINDO FINANCEIRO:  CPF/CNPJ: 529.982.247-25 - Nr.Cheque: 123456 - VALOR: 1.234,50"),

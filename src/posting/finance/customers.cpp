@@ -158,6 +158,80 @@ void executaSozinho(db::ErpDataModule& erp, sql::Query& qry, Falha falhou) {
   }
 }
 
+// How many codes a registration tries before it gives up on codes the ERP already gave out.
+constexpr int kCodigosTentados = 10;
+
+// The ERP refusing a customer (code) that exists: its own text, or the key's.
+bool codigoExistente(const QString& erro) {
+  const QString texto = erro.toUpper();
+  return texto.contains(QLatin1String("EXISTE")) || texto.contains(QLatin1String("PRIMARY OR UNIQUE KEY")) ||
+         texto.contains(QLatin1String("DUPLICATE KEY")) || texto.contains(QLatin1String("UNIQUE CONSTRAINT"));
+}
+
+struct ReservaCodigo {
+  int codigo = 0;
+  bool avancou = false;  // the counter moved past it
+};
+
+// The next customer code (the store's own counter, else the first one), read and advanced in
+// one transaction: a run cut off in between cannot hand the same code out twice. The counter
+// of every store moves on, as in the ERP's own registration.
+ReservaCodigo reservaCodigo(db::ErpDataModule& erp, log::Recorder& recorder, const LinhaCadastro& dados,
+                            const Variante& v, bool avisaSemContador) {
+  const sql::RecordSet& linha = dados.linha;
+  const int loja = linha.field(QStringLiteral("COD_LOJA")).asInteger();
+  const int pdv = linha.field(QStringLiteral("NUM_PDV")).asInteger();
+  const int cupom = linha.field(QStringLiteral("NUM_CUPOM")).asInteger();
+  const QDateTime dataProc = linha.field(QStringLiteral("DATAPROC")).asDateTime();
+  ReservaCodigo reserva;
+  sql::WriteScope escrita = erp.writeScope();
+  sql::Query QryProxCod = erp.query(QStringLiteral("QryProxCod"));
+  QryProxCod.setSql(QStringLiteral(
+      "SELECT COD_LOJA, PROXIMO_VALOR FROM TAB_PROXIMO_CODIGO WHERE CAMPO = 'CLI_CPREF_LNEGRA' "));
+  QryProxCod.open();
+  sql::RecordSet& CliProxCod = QryProxCod.records();
+  if (CliProxCod.isEmpty()) {
+    if (avisaSemContador) {
+      recorder.HandleError(
+          {.loja = loja,
+           .data = dataProc,
+           .pdv = pdv,
+           .cupom = cupom,
+           .titulo = QStringLiteral("Valor Próx.Código não encontrado."),
+           .texto = dados.stepLabel,
+           .mensagem = QStringLiteral("Nr.Cheque ") + linha.field(QStringLiteral("NUM_CHEQUE")).asString(),
+           .tipo = log::kAvisoPulso,
+           .verificaConexao = false});
+    }
+  } else {
+    reserva.codigo = CliProxCod.field(QStringLiteral("PROXIMO_VALOR")).asInteger();
+    for (CliProxCod.first(); !CliProxCod.eof(); CliProxCod.next()) {
+      if (CliProxCod.field(QStringLiteral("COD_LOJA")).asInteger() == loja) {
+        reserva.codigo = CliProxCod.field(QStringLiteral("PROXIMO_VALOR")).asInteger();
+        break;
+      }
+    }
+  }
+  sql::Query SQLUpdProxCod = erp.query(QStringLiteral("SQLUpdProxCod"));
+  SQLUpdProxCod.setSql(QStringLiteral(
+      "UPDATE TAB_PROXIMO_CODIGO SET PROXIMO_VALOR = PROXIMO_VALOR+1 WHERE CAMPO = 'CLI_CPREF_LNEGRA' "));
+  try {
+    SQLUpdProxCod.execSql();
+    reserva.avancou = !CliProxCod.isEmpty();
+  } catch (const std::exception& e) {
+    recorder.HandleError({.loja = loja,
+                          .data = dataProc,
+                          .pdv = pdv,
+                          .cupom = cupom,
+                          .titulo = v.rotina,
+                          .texto = QStringLiteral("Erro na execução da procedure ") + v.rotina +
+                                   QStringLiteral(" - SQLUpdProxCod"),
+                          .mensagem = pass::errorText(e)});
+  }
+  escrita.commit();
+  return reserva;
+}
+
 void cadastra(db::ErpDataModule& erp, log::Recorder& recorder, const LinhaCadastro& dados,
               const Variante& v) {
   if (erp.defaults.StatusCli != 1) return;
@@ -170,33 +244,6 @@ void cadastra(db::ErpDataModule& erp, log::Recorder& recorder, const LinhaCadast
     const QDateTime dataProc = linha.field(QStringLiteral("DATAPROC")).asDateTime();
     const QString numCheque = linha.field(QStringLiteral("NUM_CHEQUE")).asString();
     const int codStPdv = erp.defaults.CodStPdv;
-
-    // 1. The next customer code: the store's own counter, else the first one.
-    sql::Query QryProxCod = erp.query(QStringLiteral("QryProxCod"));
-    QryProxCod.setSql(QStringLiteral(
-        "SELECT COD_LOJA, PROXIMO_VALOR FROM TAB_PROXIMO_CODIGO WHERE CAMPO = 'CLI_CPREF_LNEGRA' "));
-    QryProxCod.open();
-    sql::RecordSet& CliProxCod = QryProxCod.records();
-    int novoCodigo = 0;
-    if (CliProxCod.isEmpty()) {
-      recorder.HandleError({.loja = loja,
-                            .data = dataProc,
-                            .pdv = pdv,
-                            .cupom = cupom,
-                            .titulo = QStringLiteral("Valor Próx.Código não encontrado."),
-                            .texto = dados.stepLabel,
-                            .mensagem = QStringLiteral("Nr.Cheque ") + numCheque,
-                            .tipo = log::kAvisoPulso,
-                            .verificaConexao = false});
-    } else {
-      novoCodigo = CliProxCod.field(QStringLiteral("PROXIMO_VALOR")).asInteger();
-      for (CliProxCod.first(); !CliProxCod.eof(); CliProxCod.next()) {
-        if (CliProxCod.field(QStringLiteral("COD_LOJA")).asInteger() == loja) {
-          novoCodigo = CliProxCod.field(QStringLiteral("PROXIMO_VALOR")).asInteger();
-          break;
-        }
-      }
-    }
 
     // 2-3. The document and whether it is a company.
     if (linha.field(QStringLiteral("COD_CLIENTE")).asString().isEmpty()) {
@@ -217,21 +264,25 @@ void cadastra(db::ErpDataModule& erp, log::Recorder& recorder, const LinhaCadast
                                 QStringLiteral(" não cadastrado no Conc. ") + QStringLiteral(" Nr.Cheque ") +
                                 numCheque + QStringLiteral(" Cod Status PDV: ") + QString::number(codStPdv) +
                                 QStringLiteral(" não incluído.");
+    auto registraRecusa = [&](const QString& titulo, const std::exception& e) {
+      recorder.HandleError({.loja = loja,
+                            .data = dataProc,
+                            .pdv = pdv,
+                            .cupom = cupom,
+                            .titulo = titulo + pass::errorClassName(e),
+                            .texto = naoIncluido,
+                            .mensagem = pass::errorText(e)});
+    };
     auto recusa = [&](const QString& titulo) {
       return [&, titulo](const std::exception& e) {
-        const QString erro = pass::errorText(e);
-        if (recusaConhecida(erro, true)) return;
-        recorder.HandleError({.loja = loja,
-                              .data = dataProc,
-                              .pdv = pdv,
-                              .cupom = cupom,
-                              .titulo = titulo + pass::errorClassName(e),
-                              .texto = naoIncluido,
-                              .mensagem = erro});
+        if (recusaConhecida(pass::errorText(e), true)) return;
+        registraRecusa(titulo, e);
       };
     };
 
-    // 4. The customer, in the city of the first active store.
+    // 4. The customer, in the city of the first active store, under a code of its own: a code
+    // the ERP already gave to somebody else is passed over for the next one, since the cheque
+    // would otherwise be owed by that other customer.
     const sql::RecordSet& lojas = erp.CliLoja();
     sql::Query SQLInsCliente = erp.query(QStringLiteral("SQLInsCliente"));
     SQLInsCliente.setSql(
@@ -241,7 +292,6 @@ void cadastra(db::ErpDataModule& erp, log::Recorder& recorder, const LinhaCadast
                        "VALUES(:CodCli, :DESCLI, "
                        ":NUMCPF, :FlgEstC, :LimCRD, :FlgProf, :FlgRes, :FlgSex, :FlgEmpresa, :CodCid, "
                        ":DES_SIGLA, :CodStPDV)"));
-    SQLInsCliente.setParam(QStringLiteral("CodCli"), novoCodigo);
     SQLInsCliente.setParam(QStringLiteral("DESCLI"), kDescricaoCadastro);
     SQLInsCliente.setParam(QStringLiteral("NUMCPF"), documento);
     SQLInsCliente.setParam(QStringLiteral("FlgEstC"), 4);
@@ -255,7 +305,30 @@ void cadastra(db::ErpDataModule& erp, log::Recorder& recorder, const LinhaCadast
     SQLInsCliente.setParam(QStringLiteral("DES_SIGLA"),
                            lojas.value(0, lojas.columnIndex(QStringLiteral("DES_SIGLA"))));
     SQLInsCliente.setParam(QStringLiteral("CodStPDV"), codStPdv);
-    executaSozinho(erp, SQLInsCliente, recusa(QStringLiteral("Erro ao incluir CAD.AUTOMATICO. ")));
+
+    int novoCodigo = 0;
+    for (int tentativa = 1;; ++tentativa) {
+      const ReservaCodigo reserva = reservaCodigo(erp, recorder, dados, v, tentativa == 1);
+      novoCodigo = reserva.codigo;
+      SQLInsCliente.setParam(QStringLiteral("CodCli"), novoCodigo);
+      std::optional<QString> codigoOcupado;
+      executaSozinho(erp, SQLInsCliente, [&](const std::exception& e) {
+        if (codigoExistente(pass::errorText(e))) {
+          // Passed over while the counter moves on; a counter that cannot move would hand out
+          // the same code again, and after a few codes in use the cheque is left unposted.
+          if (reserva.avancou && tentativa < kCodigosTentados) {
+            codigoOcupado = pass::errorText(e);
+            return;
+          }
+          registraRecusa(QStringLiteral("Erro ao incluir CAD.AUTOMATICO. "), e);
+          codigoOcupado = QString();
+          return;
+        }
+        recusa(QStringLiteral("Erro ao incluir CAD.AUTOMATICO. "))(e);
+      });
+      if (!codigoOcupado) break;
+      if (codigoOcupado->isEmpty()) return;
+    }
 
     // 5. Its link to the store.
     sql::Query SQLInsLojaCliente = erp.query(QStringLiteral("SQLInsLojaCliente"));
@@ -264,22 +337,6 @@ void cadastra(db::ErpDataModule& erp, log::Recorder& recorder, const LinhaCadast
     SQLInsLojaCliente.setParam(QStringLiteral("NEdtCod"), novoCodigo);
     SQLInsLojaCliente.setParam(QStringLiteral("CodLoja"), dados.lojaCliente);
     executaSozinho(erp, SQLInsLojaCliente, recusa(QStringLiteral("Erro ao incluir CAD.CLIENTE-LOJA. ")));
-
-    // 6. The counter, of every store. Reading and advancing it are apart, as in the ERP's own
-    // registration.
-    sql::Query SQLUpdProxCod = erp.query(QStringLiteral("SQLUpdProxCod"));
-    SQLUpdProxCod.setSql(QStringLiteral(
-        "UPDATE TAB_PROXIMO_CODIGO SET PROXIMO_VALOR = PROXIMO_VALOR+1 WHERE CAMPO = 'CLI_CPREF_LNEGRA' "));
-    executaSozinho(erp, SQLUpdProxCod, [&](const std::exception& e) {
-      recorder.HandleError({.loja = loja,
-                            .data = dataProc,
-                            .pdv = pdv,
-                            .cupom = cupom,
-                            .titulo = v.rotina,
-                            .texto = QStringLiteral("Erro na execução da procedure ") + v.rotina +
-                                     QStringLiteral(" - SQLUpdProxCod"),
-                            .mensagem = pass::errorText(e)});
-    });
 
     // 7. The cheque receivable against the new customer.
     const double valRecebFin = linha.field(QStringLiteral("VAL_RECEB_FIN")).asFloat();
