@@ -454,6 +454,22 @@ CREATE TABLE TAB_FLUXO_REFERENCIA (
   FLG_QUITADO         VARCHAR(1) DEFAULT 'N'
 );
 
+-- The integration service's own table (not the ERP's): what each coupon's
+-- tender line added to a daily synthetic receivable (the TAB_FLUXO row of a
+-- store, entity and day against the store). Written in the same transaction
+-- as the addition; taking a coupon back subtracts exactly these amounts.
+-- The service creates it on ERP databases that lack it.
+CREATE TABLE TAB_FLUXO_SINTETICO_CUPOM (
+  COD_LOJA            INTEGER NOT NULL,
+  DTA_EMISSAO         DATE NOT NULL,
+  NUM_PDV             INTEGER NOT NULL,
+  NUM_CUPOM_FISCAL    INTEGER NOT NULL,
+  NUM_SEQ_FIN         INTEGER NOT NULL,
+  COD_ENTIDADE        INTEGER NOT NULL,
+  COD_PARCEIRO        INTEGER NOT NULL,
+  VAL_PARCELA         NUMERIC(15,2) NOT NULL
+);
+
 -- Financial header of a coupon: one row per coupon and financial sequence
 -- that has receivables (kept by the TAB_FLUXO trigger).
 CREATE TABLE TAB_CUPOM_PDV (

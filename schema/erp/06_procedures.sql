@@ -120,7 +120,9 @@ END^
    coupon headers, open receivables from the sales reading, pending
    treasury entries and coupon-tender records. A register whose treasury is
    checked for the day keeps everything, and so does every receivable of a
-   coupon with a settled instalment. */
+   coupon with a settled instalment. A daily synthetic receivable that other
+   coupons still have money in (the integration service's marks point to it)
+   stays: the service takes the register's shares out of it beforehand. */
 CREATE PROCEDURE STP_DELETA_FINANCEIRO (PCOD_LOJA INTEGER, PDATA VARCHAR(30), PNUM_PDV INTEGER)
 AS
   DECLARE VARIABLE DIA DATE;
@@ -155,7 +157,11 @@ BEGIN
            SELECT 1 FROM TAB_FLUXO_REFERENCIA R
             WHERE R.DTA_ENTRADA = :DIA AND R.COD_LOJA = :PCOD_LOJA AND R.NUM_PDV = :PDV
               AND R.NUM_CUPOM_FISCAL = F.NUM_CUPOM_FISCAL AND R.QTD_PARCELA > 1
-              AND R.FLG_QUITADO = 'S');
+              AND R.FLG_QUITADO = 'S')
+         AND NOT (F.TIPO_PARCEIRO = 3 AND COALESCE(F.NUM_SEQ_FIN, 0) = 0 AND EXISTS (
+           SELECT 1 FROM TAB_FLUXO_SINTETICO_CUPOM M
+            WHERE M.COD_LOJA = F.COD_LOJA AND M.DTA_EMISSAO = F.DTA_EMISSAO
+              AND M.COD_ENTIDADE = F.COD_ENTIDADE AND M.COD_PARCEIRO = F.COD_PARCEIRO));
       DELETE FROM TAB_CAIXA_MOV_TEMP
        WHERE COD_LOJA = :PCOD_LOJA AND DTA_MOV = :DIA AND COD_CAIXA = :PDV;
       DELETE FROM TAB_CUPOM_FINALIZADORA

@@ -27,6 +27,10 @@ struct FinancialPostingContext {
   // is inserted again: at most this many more times, after this pause each time.
   int cardInsertRetries = 5;
   std::chrono::milliseconds cardInsertPause{200};
+
+  // The ERP database has the table of the daily sums' per-coupon marks (checked, or created,
+  // once per run).
+  bool dailyMarksReady = false;
 };
 
 }  // namespace pulso::pass

@@ -21,6 +21,7 @@
 #include "posting/cancellation/sale_reversal.h"
 #include "posting/finance/account_receipts.h"
 #include "posting/finance/coupon_tender_records.h"
+#include "posting/finance/daily_receivable_marks.h"
 #include "posting/finance/financial_dispatch.h"
 #include "posting/sales/fiscal_register.h"
 #include "posting/sales/item_posting.h"
@@ -105,6 +106,9 @@ void IntegrationPass::ExecutaFrenteRetag(const QDateTime& /*DataProc*/, int Tipo
     } else {
       try {
         if (atualizaDataLog) atualizaDataLog();
+        // Nothing may go into a daily sum, nor come out of one, without its per-coupon marks:
+        // an ERP database where their table can be neither found nor created posts no coupon.
+        posting::GaranteMarcasSintetico(ctx_);
         executaReprocessosDiarios(ctx_);
 
         cursor_.fecha();

@@ -213,12 +213,14 @@ TEST_F(SaleReversal, FailureIsRecordedAndLeavesWhatItsTransactionCovered) {
        QStringLiteral("cancelamentoVendaCOO"),
        {2, 1, 1, 1, 1, 1},
        QStringLiteral("NN")},
-      {"the register row is refused: the item deletion goes back, the stock reversal stays",
+      // A stock reversal left alone would leave the coupon registered as posted with its
+      // stock reversed, and no later pass would post it again.
+      {"the register row is refused: the item deletion and the stock reversal go back",
        QStringLiteral("CREATE TRIGGER TRG_TESTE FOR TAB_SEQ_CUPOM ACTIVE BEFORE DELETE POSITION 0 AS BEGIN "
                       "EXCEPTION EXC_PARAMETRO_INVALIDO 'registro recusado'; END"),
        QStringLiteral("cancelamentoVendaCOO"),
        {2, 1, 1, 1, 1, 1},
-       QStringLiteral("SS")},
+       QStringLiteral("NN")},
       {"a treasury entry is refused: the whole financial removal goes back",
        QStringLiteral(
            "CREATE TRIGGER TRG_TESTE FOR TAB_CAIXA_MOV_TEMP ACTIVE BEFORE DELETE POSITION 0 AS BEGIN "

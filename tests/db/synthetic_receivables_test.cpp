@@ -39,11 +39,11 @@ class SyntheticReceivables : public FinanceFixture {
   // The store as the financial dispatch reads it for the tender line.
   static sql::RecordSet lojaFinanc() {
     return sql::RecordSet({QStringLiteral("COD_LOJA"), QStringLiteral("DES_LOJA"), QStringLiteral("NUM_CGC")},
-                         {{kStore, QStringLiteral("LOJA CENTRO"), QStringLiteral("12345678000195")}});
+                          {{kStore, QStringLiteral("LOJA CENTRO"), QStringLiteral("12345678000195")}});
   }
   static sql::RecordSet semLoja() {
     return sql::RecordSet({QStringLiteral("COD_LOJA"), QStringLiteral("DES_LOJA"), QStringLiteral("NUM_CGC")},
-                         {});
+                          {});
   }
 
   // The coupon with the given tender lines, each posted to the daily receivable of its entity.
@@ -91,8 +91,8 @@ TEST_F(SyntheticReceivables, TendersOfOneDayAddUpInOneRow) {
                               {QStringLiteral("DES_CC"), QStringLiteral("1234-5")},
                               {QStringLiteral("DTA_VENCIMENTO"), QDate(2024, 4, 13)},
                               {QStringLiteral("VAL_PARCELA"), 15.0 + 25.5 + 9.25},
-                              // inserted without it; the later sales add to the column's zero
-                              {QStringLiteral("VAL_TOTAL_NF"), 25.5 + 9.25},
+                              // the first sale counts in the day's total like the others
+                              {QStringLiteral("VAL_TOTAL_NF"), 15.0 + 25.5 + 9.25},
                               {QStringLiteral("NUM_PARCELA"), 1},
                               {QStringLiteral("QTD_PARCELA"), 1},
                               {QStringLiteral("FLG_LEITURA_VDA"), QStringLiteral("S")},

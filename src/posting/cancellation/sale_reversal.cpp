@@ -10,6 +10,7 @@
 #include "pass/coupon_gates.h"
 #include "pass/error_text.h"
 #include "pass/pass_context.h"
+#include "posting/finance/daily_receivable_marks.h"
 #include "posting/sales/report_text.h"
 #include "sql/connection.h"
 #include "sql/dialect.h"
@@ -123,11 +124,14 @@ void cancelamentoVendaCOO(pass::PassContext& ctx, const QDate& pData, int pLoja,
   db::ErpDataModule& erp = ctx.erp;
   try {
     const sql::DbKind kind = ctx.erp.erpDbKind;
+    // The stock reversal goes in the same transaction as the deletion of the items and of the
+    // register row: alone, it would leave a coupon whose stock is reversed while its register
+    // row still says it is posted, which no later pass would post again.
+    sql::WriteScope scope = erp.writeScope();
     ctx.debug.ModoDepuracao(QStringLiteral("cancelamentoVendaCOO - Estorna o Estoque"));
     sql::Query QryDeletaCupCancel = erp.query(QStringLiteral("QryDeletaCupCancel"));
     runAdapted(QryDeletaCupCancel, TextoEstornoEstoqueCoo(pData, pLoja, pPDV, pCupom, kind), kind);
 
-    sql::WriteScope scope = erp.writeScope();
     ctx.debug.ModoDepuracao(
         QStringLiteral("cancelamentoVendaCOO - Deleta o Cupom Fiscal da TAB_PRODUTO_PDV"));
     sql::Query itens = erp.query();
@@ -178,6 +182,9 @@ void cancelamentoFinanceiroCOO(pass::PassContext& ctx, const QDate& pData, int p
     struct Step {
       const char* trace;
       const char* sql;
+      // A daily synthetic receivable carries the number of the coupon that opened it, and
+      // holds the other coupons' money: it is no coupon's own row.
+      bool foraDoSintetico = false;
     };
     static const Step steps[] = {
         {"cancelamentoFinanceiroCOO - Delete TAB_CUPOM_PDV",
@@ -196,7 +203,8 @@ void cancelamentoFinanceiroCOO(pass::PassContext& ctx, const QDate& pData, int p
          "FLX_PARC_QUITADA_REF WHERE FLX_PARC_QUITADA_REF.DTA_ENTRADA = :DTA_SAIDA AND "
          "FLX_PARC_QUITADA_REF.COD_LOJA = :COD_LOJA AND FLX_PARC_QUITADA_REF.NUM_PDV = :NUM_PDV AND "
          "FLX_PARC_QUITADA_REF.NUM_CUPOM_FISCAL = TAB_FLUXO.NUM_CUPOM_FISCAL AND "
-         "FLX_PARC_QUITADA_REF.QTD_PARCELA > 1 AND FLX_PARC_QUITADA_REF.FLG_QUITADO = 'S')"},
+         "FLX_PARC_QUITADA_REF.QTD_PARCELA > 1 AND FLX_PARC_QUITADA_REF.FLG_QUITADO = 'S')",
+         true},
         {"cancelamentoFinanceiroCOO - Deleta TAB_CAIXA_MOV_TEMP",
          "delete from tab_caixa_mov_temp where num_cupom_fiscal = :num_cupom_fiscal and cod_caixa = "
          ":num_pdv and dta_mov = :dta_saida and cod_loja = :cod_loja"},
@@ -207,9 +215,14 @@ void cancelamentoFinanceiroCOO(pass::PassContext& ctx, const QDate& pData, int p
 
     sql::WriteScope scope = erp.writeScope();
     for (const Step& step : steps) {
+      if (step.foraDoSintetico) {
+        // The coupon's share of the daily sums comes out by its marks, in this transaction.
+        ctx.debug.ModoDepuracao(QStringLiteral("cancelamentoFinanceiroCOO - Retira do lançamento sintético"));
+        RetiraCupomDoSintetico(ctx, pData, pLoja, pPDV, pCupom);
+      }
       ctx.debug.ModoDepuracao(QString::fromUtf8(step.trace));
       sql::Query qry = erp.query();
-      qry.setSql(QString::fromLatin1(step.sql));
+      qry.setSql(QString::fromLatin1(step.sql) + (step.foraDoSintetico ? ForaDoSintetico() : QString()));
       const QStringList names = qry.paramNames();
       const auto set = [&](const char* name, const QVariant& value) {
         if (names.contains(QLatin1String(name))) qry.setParam(QString::fromLatin1(name), value);
@@ -286,6 +299,9 @@ void CancelamentoVenda(pass::PassContext& ctx, const QString& PDV, bool& pError,
     sql::Query stmt3 = erp.query(QStringLiteral("QryCancela"));
     runAdapted(stmt3, TextoCancela(pData, pCodLoja, pdv, kind), kind);
     if (inputs.Flg_DeletaFinanc) {
+      // The day's shares of the daily sums come out by their marks first: a daily row holds
+      // the money of every register.
+      RetiraDiaDoSintetico(ctx, pData, pCodLoja, pdv);
       sql::Query stmt4 = erp.query(QStringLiteral("QryDeletaFinanceiro"));
       const QStringList lines = TextoDeletaFinanceiro(pData, pCodLoja, pdv, kind);
       if (erpIsOracle(kind)) {

@@ -33,12 +33,14 @@ QStringList TextoCancTemp(const QDate& data, int loja, int pdv, sql::DbKind erpD
 QStringList TextoCancela(const QDate& data, int loja, int pdv, sql::DbKind erpDbKind);
 QStringList TextoDeletaFinanceiro(const QDate& data, int loja, int pdv, sql::DbKind erpDbKind);
 
-// Takes one posted coupon back out of the ERP: its stock effect, item rows and register row,
-// and, when asked, its financial records. Failures are recorded, never passed on.
+// Takes one posted coupon back out of the ERP: its stock effect, item rows and register row
+// (one transaction), and, when asked, its financial records (another). Failures are recorded,
+// never passed on.
 void cancelamentoVendaCOO(pass::PassContext& ctx, const QDate& pData, int pLoja, int pPDV, int pCupom,
                           bool pDeletaFinanceiro);
 
-// Removes a coupon's financial records unless the register's treasury of the day is checked.
+// Removes a coupon's financial records unless the register's treasury of the day is checked:
+// its share of the daily synthetic sums by its marks, and its own rows, in one transaction.
 void cancelamentoFinanceiroCOO(pass::PassContext& ctx, const QDate& pData, int pLoja, int pPDV, int pCupom);
 
 // Whether the treasury of the register and day is checked; true on failure (recorded).

@@ -9,6 +9,7 @@
 #include "pass/financial_posting_context.h"
 #include "pass/pass_context.h"
 #include "pass/pos_query_set.h"
+#include "posting/finance/daily_receivable_marks.h"
 #include "posting/finance/due_dates.h"
 #include "sql/connection.h"
 #include "sql/query.h"
@@ -64,6 +65,22 @@ void ProcessaFinSintetico(pass::PassContext& ctx, pass::FinancialPostingContext&
     const int parceiro = lojaFinanc != 0 ? lojaFinanc : clienteAVista;
     ctx.debug.ModoDepuracao(QStringLiteral("1 - ProcessaFinSintetico ") + QString::number(parceiro));
 
+    // A line already in the day's sum (the coupon posted again after a run cut short, a
+    // take-back that could not finish, a reprocessing) adds nothing.
+    const MarcaSintetico marca{.loja = loja,
+                               .data = dataVenda,
+                               .pdv = pdv,
+                               .cupom = cupom,
+                               .sequencia = linha.field(QStringLiteral("SEQUENCIAL")).asInteger(),
+                               .entidade = fin.entityCode,
+                               .parceiro = parceiro,
+                               .valor = valRecebFin};
+    if (CupomNoSintetico(ctx, marca)) {
+      ctx.debug.ModoDepuracao(
+          QStringLiteral("1 - ProcessaFinSintetico: cupom já somado ao lançamento do dia"));
+      return;
+    }
+
     sql::Query QryExisteLanc = erp.query(QStringLiteral("QryExisteLanc"));
     QryExisteLanc.setSql(QStringLiteral("SELECT COUNT(NUM_REGISTRO) AS NUM_REGISTRO FROM TAB_FLUXO ") +
                          QString::fromLatin1(kChaveDoDia));
@@ -98,14 +115,14 @@ void ProcessaFinSintetico(pass::PassContext& ctx, pass::FinancialPostingContext&
                          "NUM_PEDIDO, NUM_DOCTO, NUM_PDV, "
                          "NUM_CUPOM_FISCAL, NUM_CONDICAO, COD_CONDICAO, COD_CATEGORIA, COD_SUBCATEGORIA, "
                          "COD_BANCO_PGTO, DES_CC, "
-                         "DTA_VENCIMENTO, VAL_PARCELA, NUM_PARCELA, QTD_PARCELA, FLG_LEITURA_VDA, "
-                         "VAL_TESOURARIA, COD_SUPERVISOR)"));
+                         "DTA_VENCIMENTO, VAL_PARCELA, VAL_TOTAL_NF, NUM_PARCELA, QTD_PARCELA, "
+                         "FLG_LEITURA_VDA, VAL_TESOURARIA, COD_SUPERVISOR)"));
       escrita.addLine(QStringLiteral(
           "VALUES (:COD_LOJA, 1, 3, :COD_PARCEIRO, :DES_PARCEIRO, :NUM_CGC_CPF, :NUM_CGC_CPF_TITULAR, "
           ":DES_TITULAR, "
           ":COD_ENTIDADE, :DTA_EMISSAO, :DTA_ENTRADA, :NUM_PEDIDO, :NUM_DOCTO, :NUM_PDV, :NUM_CUPOM_FISCAL, "
           ":NUM_CONDICAO, :COD_CONDICAO, :COD_CATEGORIA, :COD_SUBCATEGORIA, :COD_BANCO_PGTO, :DES_CC, "
-          ":DTA_VENCIMENTO, :VAL_PARCELA, 1, 1, 'S', :VAL_TESOURARIA, :COD_SUPERVISOR)"));
+          ":DTA_VENCIMENTO, :VAL_PARCELA, :VAL_TOTAL_NF, 1, 1, 'S', :VAL_TESOURARIA, :COD_SUPERVISOR)"));
       auto p = [&escrita](const char* nome, const QVariant& valor) {
         escrita.setParam(QString::fromLatin1(nome), valor);
       };
@@ -130,16 +147,23 @@ void ProcessaFinSintetico(pass::PassContext& ctx, pass::FinancialPostingContext&
       p("DES_CC", campo(entidade, QStringLiteral("DES_CC")).value());
       p("DTA_VENCIMENTO", vencimento);
       p("VAL_PARCELA", valRecebFin);
+      // The day's first sale counts in the total like the ones added after it, so the total
+      // is the day's and does not depend on which coupon opened the row.
+      p("VAL_TOTAL_NF", valRecebFin);
       p("VAL_TESOURARIA", valRecebFin);
       p("COD_SUPERVISOR", linha.field(QStringLiteral("COD_SUPERVISOR")).value());
     }
 
     try {
+      // The mark and the addition are one: either both are in the ERP or neither is.
       sql::WriteScope transacao = erp.writeScope();
+      MarcaCupomNoSintetico(ctx, marca);
       escrita.execSql();
       transacao.commit();
     } catch (const std::exception& e) {
       const QString erro = pass::errorText(e);
+      // Marked in the meantime: in the sum already.
+      if (erro.contains(QLatin1String("PK_TAB_FLUXO_SINTETICO_CUPOM"))) return;
       // The ERP refusing a record that exists is expected. Anything else leaves the day's sum
       // short of this tender, so it is recorded: a checked day, and any other failure.
       if (!erro.contains(QLatin1String("EXISTE"))) {

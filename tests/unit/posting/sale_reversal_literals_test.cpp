@@ -4,13 +4,14 @@
 // for character.
 #include <gtest/gtest.h>
 
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <memory>
 
 #include "app/service.h"
 #include "common/dates.h"
 #include "posting/cancellation/sale_reversal.h"
-#include "sql/connection.h"
+#include "posting/finance/daily_receivable_marks.h"
 #include "support/recording_operator_ui.h"
 
 namespace pulso::posting {
@@ -52,12 +53,14 @@ TEST(SaleReversalLiterals, DateAndPeriodPerProcedureAndKind) {
   EXPECT_EQ(LiteralPeriodo(dezembro), QStringLiteral("'122019'"));
 }
 
-// Answers the two reads of the reversal (treasury state, last inventory) and records the rest.
+// Answers the reads of the reversal (treasury state, last inventory, the marks table and the
+// coupon's marks: none) and records the rest.
 struct Session {
   QStringList statements;
   QStringList calls;
   bool inTransaction = false;
   bool open = false;
+  int marksTable = 1;  // how many tables the catalog finds by the marks table's name
 };
 
 class RecordingSession final : public sql::Backend {
@@ -91,6 +94,14 @@ class RecordingSession final : public sql::Backend {
       r.hasResultSet = true;
       r.columns = QStringList{QStringLiteral("DTA_INVENTARIO")};
       r.rows = {QVariantList{QVariant()}};
+    } else if (sql.contains(QStringLiteral("COUNT(*) AS QTD"))) {
+      r.hasResultSet = true;
+      r.columns = QStringList{QStringLiteral("QTD")};
+      r.rows = {QVariantList{s_->marksTable}};
+    } else if (sql.startsWith(QStringLiteral("SELECT"))) {
+      r.hasResultSet = true;
+      r.columns = QStringList{QStringLiteral("COD_ENTIDADE"), QStringLiteral("COD_PARCEIRO"),
+                              QStringLiteral("VAL_PARCELA")};
     }
     return r;
   }
@@ -149,15 +160,24 @@ TEST_F(SaleReversalTexts, CouponReversalCallPerKind) {
     use(c.kind);
     cancelamentoVendaCOO(ctx(), QDate(2018, 3, 5), 7, 2, 1234, true);
     EXPECT_EQ(procedureCalls(), QStringList{c.expected});
-    // The stock reversal goes first, on its own; then the two deletes in one transaction;
-    // then the financial removal (treasury read, four deletes) in another.
-    ASSERT_EQ(session->statements.size(), 8);
+    // The stock reversal and the two deletes in one transaction; then the financial removal
+    // (treasury read; the header, the coupon's marks of the daily sums - the table is there,
+    // the coupon has none -, receivables, treasury entries and tender records) in another.
+    ASSERT_EQ(session->statements.size(), 10);
     EXPECT_TRUE(session->statements[1].startsWith(QStringLiteral("delete from tab_produto_pdv")));
     EXPECT_TRUE(session->statements[2].startsWith(QStringLiteral("delete from tab_seq_cupom")));
     EXPECT_TRUE(session->statements[3].startsWith(
         QStringLiteral("SELECT COUNT(*) AS REG FROM TAB_TESOURARIA_STATUS")));
-    EXPECT_EQ(session->calls, (QStringList{"execute", "begin", "execute", "execute", "commit", "execute",
-                                           "begin", "execute", "execute", "execute", "execute", "commit"}));
+    EXPECT_EQ(session->statements[5], TextoExisteMarcasSintetico(c.kind));
+    EXPECT_TRUE(session->statements[6].startsWith(
+        QStringLiteral("SELECT COD_ENTIDADE, COD_PARCEIRO, SUM(VAL_PARCELA) AS VAL_PARCELA FROM "
+                       "TAB_FLUXO_SINTETICO_CUPOM WHERE")));
+    EXPECT_TRUE(session->statements[7].startsWith(QStringLiteral("DELETE FROM TAB_FLUXO WHERE")));
+    EXPECT_TRUE(session->statements[7].endsWith(
+        ForaDoSintetico().replace(QRegularExpression(QStringLiteral(":[A-Z_]+")), QStringLiteral("?"))));
+    EXPECT_EQ(session->calls,
+              (QStringList{"begin", "execute", "execute", "execute", "commit", "execute", "begin", "execute",
+                           "execute", "execute", "execute", "execute", "execute", "commit"}));
   }
 }
 
@@ -211,13 +231,64 @@ TEST_F(SaleReversalTexts, DayReversalCallsPerKind) {
     EXPECT_EQ(procedureCalls(), c.expected);
     EXPECT_TRUE(erro);  // set on entry and left so
     EXPECT_TRUE(log.isEmpty()) << log.join(QLatin1Char('|')).toStdString();
-    // All the procedure calls share one transaction.
+    // All the procedure calls share one transaction, with the reads of the daily sums' marks
+    // (the table, the day's marks: none) that come before the financial records go.
     const qsizetype begin = session->calls.indexOf(QStringLiteral("begin"));
     ASSERT_GE(begin, 0);
-    EXPECT_EQ(session->calls.mid(begin), QStringList{QStringLiteral("begin")} +
-                                             QStringList(c.expected.size(), QStringLiteral("execute")) +
-                                             QStringList{QStringLiteral("commit")});
+    const qsizetype reads = c.deletaFinanceiro ? 2 : 0;
+    EXPECT_EQ(session->calls.mid(begin),
+              QStringList{QStringLiteral("begin")} +
+                  QStringList(c.expected.size() + reads, QStringLiteral("execute")) +
+                  QStringList{QStringLiteral("commit")});
   }
+}
+
+// The marks of the daily sums live in a table of the service's own. A SQL Server or Oracle ERP
+// that lacks it gets it, once, in a transaction of its own, before anything reads it.
+TEST_F(SaleReversalTexts, MarksTableIsLookedUpAndCreatedPerKind) {
+  struct Case {
+    sql::DbKind kind;
+    QString lookup;
+    QString create;
+  };
+  const Case cases[] = {
+      {kSqlServer,
+       QStringLiteral("SELECT COUNT(*) AS QTD FROM INFORMATION_SCHEMA.TABLES WHERE TABLE_NAME = "
+                      "'TAB_FLUXO_SINTETICO_CUPOM'"),
+       QStringLiteral(
+           "CREATE TABLE TAB_FLUXO_SINTETICO_CUPOM (COD_LOJA INT NOT NULL, DTA_EMISSAO DATETIME NOT "
+           "NULL, NUM_PDV INT NOT NULL, NUM_CUPOM_FISCAL INT NOT NULL, NUM_SEQ_FIN INT NOT NULL, "
+           "COD_ENTIDADE INT NOT NULL, COD_PARCEIRO INT NOT NULL, VAL_PARCELA NUMERIC(15,2) NOT NULL, "
+           "CONSTRAINT PK_TAB_FLUXO_SINTETICO_CUPOM PRIMARY KEY (COD_LOJA, DTA_EMISSAO, NUM_PDV, "
+           "NUM_CUPOM_FISCAL, NUM_SEQ_FIN, COD_ENTIDADE))")},
+      {kOracle,
+       QStringLiteral(
+           "SELECT COUNT(*) AS QTD FROM USER_TABLES WHERE TABLE_NAME = 'TAB_FLUXO_SINTETICO_CUPOM'"),
+       QStringLiteral(
+           "CREATE TABLE TAB_FLUXO_SINTETICO_CUPOM (COD_LOJA NUMBER(10) NOT NULL, DTA_EMISSAO DATE "
+           "NOT NULL, NUM_PDV NUMBER(10) NOT NULL, NUM_CUPOM_FISCAL NUMBER(10) NOT NULL, NUM_SEQ_FIN "
+           "NUMBER(10) NOT NULL, COD_ENTIDADE NUMBER(10) NOT NULL, COD_PARCEIRO NUMBER(10) NOT NULL, "
+           "VAL_PARCELA NUMBER(15,2) NOT NULL, CONSTRAINT PK_TAB_FLUXO_SINTETICO_CUPOM PRIMARY KEY "
+           "(COD_LOJA, DTA_EMISSAO, NUM_PDV, NUM_CUPOM_FISCAL, NUM_SEQ_FIN, COD_ENTIDADE))")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(sql::dbKindName(c.kind));
+    EXPECT_EQ(TextoExisteMarcasSintetico(c.kind), c.lookup);
+    EXPECT_EQ(TextoCriaMarcasSintetico(c.kind), c.create);
+    use(c.kind);
+    session->marksTable = 0;
+    GaranteMarcasSintetico(ctx());
+    GaranteMarcasSintetico(ctx());
+    EXPECT_EQ(session->statements, (QStringList{c.lookup, c.create}));
+    EXPECT_EQ(session->calls, (QStringList{"execute", "begin", "execute", "commit"}));
+  }
+  // Firebird, as the reference database has it.
+  EXPECT_EQ(TextoExisteMarcasSintetico(kFirebird),
+            QStringLiteral("SELECT COUNT(*) AS QTD FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = "
+                           "'TAB_FLUXO_SINTETICO_CUPOM'"));
+  EXPECT_TRUE(TextoCriaMarcasSintetico(kFirebird).startsWith(
+      QStringLiteral("CREATE TABLE TAB_FLUXO_SINTETICO_CUPOM (COD_LOJA INTEGER NOT NULL, "
+                     "DTA_EMISSAO DATE NOT NULL,")));
 }
 
 TEST_F(SaleReversalTexts, RegisterTextThatIsNoNumberNeverReachesTheStatements) {
