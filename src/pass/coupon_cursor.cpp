@@ -8,6 +8,7 @@
 #include "pass/pass_context.h"
 #include "pass/pos_query_set.h"
 #include "pass/processed_flags.h"
+#include "sql/db_error.h"
 #include "sql/query.h"
 
 namespace pulso::pass {
@@ -70,8 +71,7 @@ void CouponCursor::CliCupomBeforeScroll() {
   const int loja = cupons.field(QStringLiteral("CodLoja")).asInteger();
   const int pdv = cupons.field(QStringLiteral("Pdv")).asInteger();
   const int cupom = cupons.field(QStringLiteral("NroCupom")).asInteger();
-  if (takeBack_) takeBack_(ctx_, data, loja, pdv, cupom);
-  AtualizaFlagCupom(ctx_, 0);
+  if (!retomaCupom()) return;
   ctx_.recorder.HandleError(
       {.loja = loja,
        .data = QDateTime(data, QTime(0, 0)),
@@ -83,6 +83,28 @@ void CouponCursor::CliCupomBeforeScroll() {
                                   "seu processamento."),
        .tipo = log::kAvisoPulso,
        .verificaConexao = false});
+}
+
+bool CouponCursor::retomaCupom() {
+  const sql::RecordSet& cupons = ctx_.queries.CliCupom();
+  if (cupons.isEmpty() || cupons.eof()) return false;
+  // The connection test of the first failure has waited for a lost connection to come back.
+  if (!AtualizaFlagCupom(ctx_, 0) && !AtualizaFlagCupom(ctx_, 0)) return false;
+  if (takeBack_) {
+    takeBack_(ctx_, cupons.field(QStringLiteral("DataProc")).asDateTime().date(),
+              cupons.field(QStringLiteral("CodLoja")).asInteger(),
+              cupons.field(QStringLiteral("Pdv")).asInteger(),
+              cupons.field(QStringLiteral("NroCupom")).asInteger());
+  }
+  return true;
+}
+
+void CouponCursor::garanteDetalhes() {
+  if (detalhesLidos()) return;
+  CliCupomAfterScroll();
+  if (detalhesLidos()) return;
+  throw sql::DbError(QStringLiteral("Registros do cupom não lidos (") +
+                     detalhesComFalha_.join(QStringLiteral(", ")) + QStringLiteral("): ") + falhaDetalhes_);
 }
 
 void CouponCursor::reabre(sql::Query& query, const QString& nome, const QString& titulo,
@@ -121,6 +143,8 @@ void CouponCursor::reabre(sql::Query& query, const QString& nome, const QString&
       depois += QStringLiteral(" RECORDCOUNT ") + QString::number(query.records().recordCount());
     ctx_.debug.ModoDepuracao(depois);
   } catch (const std::exception& e) {
+    detalhesComFalha_ << nome;
+    falhaDetalhes_ = errorText(e);
     ctx_.recorder.HandleError({.loja = loja,
                                .data = dataProc,
                                .pdv = pdv,
@@ -131,6 +155,8 @@ void CouponCursor::reabre(sql::Query& query, const QString& nome, const QString&
 }
 
 void CouponCursor::CliCupomAfterScroll() {
+  detalhesComFalha_.clear();
+  falhaDetalhes_.clear();
   PosQuerySet& q = ctx_.queries;
   const sql::RecordSet& cupons = q.CliCupom();
   if (cupons.isEmpty() || cupons.eof()) {

@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 namespace pulso::sql {
@@ -43,6 +44,20 @@ class CouponCursor {
   // The before-move work: the take-back after a reconnection.
   void CliCupomBeforeScroll();
 
+  // Whether every detail record set of the current coupon was read when the cursor came to
+  // it. A coupon posted with a set that failed would lose that set's part for good (its items,
+  // its tenders) and be marked read: it must not be posted.
+  bool detalhesLidos() const { return detalhesComFalha_.isEmpty(); }
+  // Reads again the detail record sets of the current coupon when one of them failed, without
+  // moving the cursor; throws when one still cannot be read, so that the pass fails the coupon.
+  void garanteDetalhes();
+
+  // Takes the current coupon back out of the ERP and leaves it unread. The read flag goes
+  // first: a failure after it leaves the coupon unread (posted again, and what it already has
+  // in the ERP is recognised), never out of the ERP and marked read. When the flag cannot be
+  // written the coupon is left as it is. Returns whether the coupon was taken back.
+  bool retomaCupom();
+
   // Reopens the banking-correspondent movements still unread. Throws on failure.
   void reabreCorresBancario();
 
@@ -51,6 +66,8 @@ class CouponCursor {
 
   PassContext& ctx_;
   TakeBack takeBack_;
+  QStringList detalhesComFalha_;  // names of the current coupon's detail sets that failed
+  QString falhaDetalhes_;         // the last failure's text
 };
 
 }  // namespace pulso::pass

@@ -43,7 +43,7 @@ QString gravaFlag(PassContext& ctx, const ChaveCupom& chave, int pLV) {
 
 }  // namespace
 
-void AtualizaFlagCupom(PassContext& ctx, int pLV) {
+bool AtualizaFlagCupom(PassContext& ctx, int pLV) {
   const sql::RecordSet& cupons = ctx.queries.CliCupom();
   ChaveCupom chave;
   QDateTime data = QDateTime::currentDateTime();
@@ -58,7 +58,7 @@ void AtualizaFlagCupom(PassContext& ctx, int pLV) {
   } catch (const std::exception& e) {
     erro = errorText(e);
   }
-  if (erro.isEmpty()) return;
+  if (erro.isEmpty()) return true;
   ctx.recorder.HandleError({.loja = chave.loja,
                             .data = data,
                             .pdv = chave.pdv,
@@ -66,6 +66,7 @@ void AtualizaFlagCupom(PassContext& ctx, int pLV) {
                             .titulo = QStringLiteral("AtualizaFlagCupom"),
                             .texto = QStringLiteral("Erro na execução da procedure AtualizaFlagCupom"),
                             .mensagem = erro});
+  return false;
 }
 
 void atualizaFlagCupomParam(PassContext& ctx, const QDateTime& pData, int pLoja, int pPdv, int pCupom,

@@ -201,8 +201,7 @@ void IntegrationPass::desisteDoCupom(int tentativas, const QString& ultimoErro) 
   // that the next pass posts it whole and once. Read, it would never come back half-posted.
   // This take-back also covers a reconnection during the coupon's tries.
   ctx_.guard.reconnecting = false;
-  posting::cancelamentoVendaCOO(ctx_, dataProc.date(), loja, pdv, cupom, true);
-  AtualizaFlagCupom(ctx_, 0);
+  cursor_.retomaCupom();
   ctx_.recorder.HandleError({.loja = loja,
                              .data = dataProc,
                              .pdv = pdv,
@@ -282,6 +281,12 @@ IntegrationPass::Resultado IntegrationPass::processaCupom() {
     return Resultado::Pulado;
   }
   ctx_.debug.ModoDepuracao(QStringLiteral("Inicio While CliCupom"));
+
+  // A coupon whose items or tenders could not be read is not posted: it would be marked read
+  // with that part missing for good. Read again here, since every try of the coupon comes
+  // back to this point; still failing, the coupon fails like any step.
+  ctx_.stepLabel = QStringLiteral("CliCupomAfterScroll");
+  cursor_.garanteDetalhes();
 
   // 17. The ERP's Oracle triggers tell on-line postings apart by this context value.
   if (ctx_.erp.erpDbKind == sql::DbKind::Oracle) {

@@ -4,11 +4,11 @@
 // posting keeps failing.
 #include <gtest/gtest.h>
 
-#include "sql/db_error.h"
 #include "db/pass_fixture.h"
 #include "pass/coupon_cursor.h"
 #include "pass/pos_query_set.h"
 #include "posting/sales/item_posting.h"
+#include "sql/db_error.h"
 
 namespace pulso::test {
 namespace {
@@ -451,6 +451,150 @@ TEST_F(IntegrationPassTest, DetailRecordSetsFollowTheCursorPastOneThatFails) {
   EXPECT_TRUE(q.CliVerificaNFx().isEmpty());
   EXPECT_EQ(ocorrencias(QStringLiteral("CliCupomAfterScroll CliSelFinc2")).size(), 2);
   EXPECT_EQ(errosPulso(), 2) << todasOcorrencias().join(u'\n').toStdString();
+}
+
+// A take-back marks the coupon unread before it touches the ERP. Whatever fails on the way, the
+// coupon ends either unread (and the next pass posts it, recognising what it already has) or
+// as it was, posted and read: never out of the ERP and marked read.
+TEST_F(IntegrationPassTest, ATakeBackNeverLeavesACouponOutOfTheErpAndRead) {
+  // The sessions of the service see triggers made before they first write the tables.
+  dbs.pos(QStringLiteral("CREATE TABLE TESTE_TRAVA (N INTEGER)"));
+  dbs.pos(QStringLiteral("CREATE EXCEPTION EXC_TESTE_TRAVA 'leitura travada'"));
+  dbs.pos(
+      QStringLiteral("CREATE TRIGGER TRG_TESTE_TRAVA FOR ZAN_M00 BEFORE UPDATE AS BEGIN IF (NEW.LV = 0 AND "
+                     "EXISTS (SELECT 1 FROM TESTE_TRAVA)) THEN EXCEPTION EXC_TESTE_TRAVA; END"));
+  dbs.erp(QStringLiteral("CREATE TABLE TESTE_TRAVA (N INTEGER)"));
+  dbs.erp(QStringLiteral("CREATE EXCEPTION EXC_TESTE_TRAVA 'retirada recusada'"));
+  dbs.erp(
+      QStringLiteral("CREATE TRIGGER TRG_TESTE_TRAVA FOR TAB_SEQ_CUPOM BEFORE DELETE AS BEGIN IF (EXISTS "
+                     "(SELECT 1 FROM TESTE_TRAVA)) THEN EXCEPTION EXC_TESTE_TRAVA; END"));
+  struct Case {
+    const char* nome;
+    bool travaLeitura;  // the POS refuses to mark the coupon unread
+    bool travaErp;      // the ERP refuses the removal
+    bool retomado;
+    int lv;
+    int itens;
+    int registros;
+  };
+  const Case cases[] = {
+      {"everything goes through", false, false, true, 0, 0, 0},
+      {"the read flag is refused: the ERP is not touched", true, false, false, 1, 1, 1},
+      {"the removal is refused: unread, still posted", false, true, true, 0, 1, 1},
+  };
+  const QDateTime hoje = dia(0);
+  int numero = 900;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.nome);
+    ++numero;
+    cupom(numero, hoje);
+    item(numero, hoje, 1, 4.0);
+    passa();
+    ASSERT_EQ(lv(numero), 1);
+    if (c.travaLeitura) dbs.pos(QStringLiteral("INSERT INTO TESTE_TRAVA (N) VALUES (1)"));
+    if (c.travaErp) dbs.erp(QStringLiteral("INSERT INTO TESTE_TRAVA (N) VALUES (1)"));
+
+    pass::CouponCursor& cursor = service.saleRoad.cursor;
+    cursor.abre(1);
+    pass::PosQuerySet& q = service.saleRoad.queries;
+    for (cursor.first(); !cursor.eof(); cursor.next()) {
+      if (q.CliCupom().field(QStringLiteral("NroCupom")).asInteger() == numero) break;
+    }
+    ASSERT_FALSE(cursor.eof());
+    EXPECT_EQ(cursor.retomaCupom(), c.retomado);
+    EXPECT_EQ(lv(numero), c.lv);
+    EXPECT_EQ(itensNoErp(numero), c.itens);
+    EXPECT_EQ(registrosSeqCupom(numero), c.registros);
+
+    dbs.pos(QStringLiteral("DELETE FROM TESTE_TRAVA"));
+    dbs.erp(QStringLiteral("DELETE FROM TESTE_TRAVA"));
+    passa();
+    EXPECT_EQ(lv(numero), 1);
+    EXPECT_EQ(itensNoErp(numero), 1);
+    EXPECT_EQ(registrosSeqCupom(numero), 1);
+  }
+}
+
+// The POS database answers a coupon's item query with an error, as a lock timeout or a
+// refused read would: here a view in place of the POS tax codes that raises for code 9 while
+// TESTE_FALHA has a row.
+class FailingItemRead : public PassFixture {
+ protected:
+  void SetUp() override {
+    dbs.pos(QStringLiteral("DROP TABLE TAB_TRIBUTACAO_PDV"));
+    dbs.pos(
+        QStringLiteral("CREATE TABLE TAB_TRIBUTACAO_PDV_DADOS (COD_LOJA INTEGER NOT NULL, COD_TRIBUTACAO_PDV "
+                       "SMALLINT NOT NULL, COD_INTEGRACAO VARCHAR(10), ALIQUOTA NUMERIC(9,2) DEFAULT 0)"));
+    dbs.pos(QStringLiteral("CREATE TABLE TESTE_FALHA (N INTEGER)"));
+    dbs.pos(QStringLiteral(
+        "CREATE VIEW TAB_TRIBUTACAO_PDV (COD_LOJA, COD_TRIBUTACAO_PDV, COD_INTEGRACAO, ALIQUOTA) AS SELECT "
+        "COD_LOJA, COD_TRIBUTACAO_PDV, CASE WHEN COD_TRIBUTACAO_PDV = 9 AND EXISTS (SELECT 1 FROM "
+        "TESTE_FALHA) "
+        "THEN CAST(1 / (COD_TRIBUTACAO_PDV - 9) AS VARCHAR(10)) ELSE COD_INTEGRACAO END, ALIQUOTA FROM "
+        "TAB_TRIBUTACAO_PDV_DADOS"));
+    dbs.pos(
+        QStringLiteral("CREATE TRIGGER TRG_TAB_TRIBUTACAO_PDV FOR TAB_TRIBUTACAO_PDV BEFORE INSERT AS BEGIN "
+                       "INSERT INTO TAB_TRIBUTACAO_PDV_DADOS VALUES (NEW.COD_LOJA, NEW.COD_TRIBUTACAO_PDV, "
+                       "NEW.COD_INTEGRACAO, NEW.ALIQUOTA); END"));
+    PassFixture::SetUp();
+    if (HasFatalFailure()) return;
+    dbs.pos(QStringLiteral("INSERT INTO TAB_TRIBUTACAO_PDV (COD_LOJA, COD_TRIBUTACAO_PDV, COD_INTEGRACAO, "
+                           "ALIQUOTA) VALUES (?, 9, 'T18', 18)"),
+            {kLoja});
+  }
+
+  // An item of POS tax code 9, the one whose read fails.
+  void itemCodigo9(int numero, const QDateTime& dataProc, int seq, double valor) const {
+    dbs.pos(QStringLiteral(
+                "INSERT INTO ZAN_M03 (M00ZA, M00AC, M00AD, M00AF, M03CD, M03AS, M03AJ, M03AP, M03DQ, "
+                "M03AO, M03AH, M03AY) VALUES (?, ?, ?, ?, ?, '083000', 9, ?, ?, 1, 7891000100103, 18)"),
+            {kLoja, kPdv, numero, dataProc, seq, valor, valor});
+  }
+  int noErp(const char* tabela, int numero) const {
+    return conta(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE COD_LOJA = ? AND NUM_CUPOM_FISCAL = ?")
+                     .arg(QLatin1String(tabela)),
+                 {kLoja, numero});
+  }
+};
+
+// Items that cannot be read are no empty list of items: the coupon is not posted, its tries
+// are spent on reading them again, and it is given up unread with nothing of it in the ERP.
+// Once the POS answers, the next pass posts it whole.
+TEST_F(FailingItemRead, ACouponWhoseItemsCannotBeReadIsLeftUnreadAndPostedWholeLater) {
+  const QDateTime hoje = dia(0);
+  cupom(801, hoje);
+  item(801, hoje, 1, 2.0);
+  itemCodigo9(801, hoje, 2, 5.0);
+  pagamento(801, hoje, 1);
+  cupom(802, hoje);
+  item(802, hoje, 1, 3.0);
+  dbs.pos(QStringLiteral("INSERT INTO TESTE_FALHA (N) VALUES (1)"));
+
+  passa();
+  EXPECT_EQ(lv(801), 0);
+  EXPECT_EQ(itensNoErp(801), 0);
+  EXPECT_EQ(registrosSeqCupom(801), 0);
+  EXPECT_EQ(noErp("TAB_CUPOM_FINALIZADORA", 801), 0);
+  EXPECT_EQ(noErp("TAB_CAIXA_MOV_TEMP", 801), 0);
+  const auto leituras = ocorrencias(QStringLiteral("CliCupomAfterScroll CliItens"));
+  ASSERT_FALSE(leituras.isEmpty());
+  EXPECT_EQ(leituras[0].cupom, 801);
+  const auto desistencia = ocorrencias(QStringLiteral("ExecutaFrenteRetag"));
+  ASSERT_EQ(desistencia.size(), 1) << todasOcorrencias().join(u'\n').toStdString();
+  EXPECT_EQ(desistencia[0].tipo, 1);
+  EXPECT_EQ(desistencia[0].cupom, 801);
+  EXPECT_TRUE(desistencia[0].mensagem.contains(QLatin1String("CliItens")))
+      << desistencia[0].mensagem.toStdString();
+  // The pass went on with the next coupon.
+  EXPECT_EQ(lv(802), 1);
+  EXPECT_EQ(itensNoErp(802), 1);
+
+  dbs.pos(QStringLiteral("DELETE FROM TESTE_FALHA"));
+  passa();
+  EXPECT_EQ(lv(801), 1);
+  EXPECT_EQ(itensNoErp(801), 2);
+  EXPECT_EQ(registrosSeqCupom(801), 1);
+  EXPECT_EQ(noErp("TAB_CUPOM_FINALIZADORA", 801), 1);
 }
 
 }  // namespace
