@@ -488,7 +488,7 @@ TEST_F(AnalyticReceivables, ChequesByWhatTheRegisterRecorded) {
   const auto c = fluxoDo(kCupom + 2);
   ASSERT_EQ(c.size(), 1);
   confere(c[0], comum);
-  confere(c[0], {{QStringLiteral("NUM_DOCTO"), QString(QLatin1String(""))},
+  confere(c[0], {{QStringLiteral("NUM_DOCTO"), QStringLiteral("5566")},
                  {QStringLiteral("COD_BANCO"), 999},
                  {QStringLiteral("COD_BARRA"), QString(QLatin1String(""))},
                  {QStringLiteral("FLG_ACEITE"), QStringLiteral("N")},

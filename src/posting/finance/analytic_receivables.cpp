@@ -87,7 +87,10 @@ DadosCheque regrasCheque(const ChequePdv& c, const QString& parcela,
     d.banco = bancoOu999(NumeroOuFalha(digitosCmc7.left(3)));
   } else if (c.banco != 0) {
     d.caminho = 'C';
-    d.documento = digitosCmc7.mid(11, 6) + parcela;
+    // No line to read the number from: the number the register typed, as the coupon's tender
+    // record and the registration of an unknown writer keep it. Without it the same cheque
+    // would be owed under no number, or under its number, by whether its writer was known.
+    d.documento = common::SomenteNumeros(c.cheque) + parcela;
     d.codBarra = QString();
     d.banco = bancoOu999(c.banco);
   } else {

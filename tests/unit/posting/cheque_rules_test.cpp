@@ -128,12 +128,12 @@ TEST(ChequeRules, DocumentBankAndCodeLineByPath) {
        237,
        QStringLiteral("23700010"),
        QStringLiteral("S")},
-      // C: the typed bank.
-      {"C, typed bank, no number",
+      // C: the typed bank, with the typed cheque number.
+      {"C, typed bank and number",
        {QString(), QString(), QString(), QStringLiteral("123456"), 409},
        QString(),
        'C',
-       QString(),
+       QStringLiteral("123456"),
        409,
        QString(),
        QStringLiteral("N")},
