@@ -7,12 +7,21 @@
 #include <gtest/gtest.h>
 
 #include <QDate>
+#include <QMap>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <iterator>
+#include <random>
+#include <vector>
 
+#include "app/service.h"
+#include "db/nconf.h"
+#include "pass/pass_context.h"
+#include "posting/cancellation/sale_reversal.h"
 #include "sql/backend.h"
 #include "sql/firebird_backend.h"
+#include "support/recording_operator_ui.h"
 
 namespace pulso {
 namespace {
@@ -433,6 +442,69 @@ class SaleRoad : public ::testing::Test {
   // The registers send the day again: every coupon unread.
   void markDayUnread() { posDb()->execute(QStringLiteral("UPDATE ZAN_M00 SET LV = 0"), {}); }
 
+  // What the pass does to a coupon it takes back: unread first, then out of the ERP with its
+  // financial part, through the service's own take-back on the demo's databases.
+  void takeBack(const DemoCoupon& c) {
+    posDb()->execute(QStringLiteral("UPDATE ZAN_M00 SET LV = 0 WHERE M00ZA = ? AND M00AC = ? AND M00AD = ?"),
+                     {kDemoStore, c.pdv, c.coupon});
+    test::RecordingOperatorUi ui;
+    app::Service service(demo + QLatin1Char('/'), db::ScrambleKeys::kDefaultConfigKey, ui);
+    ASSERT_TRUE(service.erp.ConectaBD(0)) << service.erp.vErro.toStdString();
+    posting::cancelamentoVendaCOO(service.saleRoad.ctx, QDate::currentDate(), kDemoStore, c.pdv, c.coupon,
+                                  true);
+  }
+
+  // The rows of the tables that hold the day's money, each as one text, sorted. Left out: the
+  // numbers the ERP gives its rows (TAB_FLUXO, TAB_CAIXA_MOV_TEMP), and the cheque holder's
+  // name and document, which a receivable carries as the register typed them when the pass
+  // registered the writer, and as the ERP knows the writer once registered.
+  using MoneyTables = QMap<QString, QStringList>;
+  MoneyTables moneyTables() const {
+    auto erp = erpDb();
+    const std::pair<const char*, QStringList> tables[] = {
+        {"TAB_FLUXO", {"NUM_REGISTRO", "NUM_CGC_CPF_TITULAR", "DES_TITULAR"}},
+        {"TAB_CAIXA_MOV_TEMP", {"COD_MOV"}},
+        {"TAB_CUPOM_FINALIZADORA", {}},
+        {"TAB_PRODUTO_PDV", {}},
+        {"TAB_FLUXO_SINTETICO_CUPOM", {}},
+    };
+    MoneyTables out;
+    for (const auto& [table, leftOut] : tables) {
+      const sql::ResultData r = erp->execute(QStringLiteral("SELECT * FROM ") + QLatin1String(table), {});
+      QStringList rows;
+      for (const QVariantList& row : r.rows) {
+        QStringList cells;
+        for (qsizetype i = 0; i < row.size(); ++i) {
+          if (leftOut.contains(r.columns.at(i), Qt::CaseInsensitive)) continue;
+          const QVariant& v = row.at(i);
+          const bool number = v.typeId() == QMetaType::Double;
+          cells << r.columns.at(i) + QLatin1Char('=') +
+                       (v.isNull() ? QStringLiteral("null")
+                        : number   ? QString::number(v.toDouble(), 'f', 4)
+                                   : v.toString());
+        }
+        rows << cells.join(QLatin1Char(' '));
+      }
+      rows.sort();
+      out.insert(QString::fromLatin1(table), rows);
+    }
+    return out;
+  }
+
+  static void expectSameTables(const MoneyTables& now, const MoneyTables& clean) {
+    for (auto it = clean.constBegin(); it != clean.constEnd(); ++it) {
+      SCOPED_TRACE(it.key().toStdString());
+      const QStringList& rows = now.value(it.key());
+      EXPECT_EQ(rows.size(), it.value().size());
+      for (const QString& row : it.value()) {
+        EXPECT_TRUE(rows.contains(row)) << "missing: " << row.toStdString();
+      }
+      for (const QString& row : rows) {
+        EXPECT_TRUE(it.value().contains(row)) << "not in the clean run: " << row.toStdString();
+      }
+    }
+  }
+
   QTemporaryDir tmp;
   QString demo;
 };
@@ -481,11 +553,31 @@ TEST_F(SaleRoad, ADayReadAgainPostsNoMoneyTwice) {
   expectReceivables(false);
   expectTreasury();
 
-  GTEST_SKIP() << "A synthetic entity's daily receivable is summed into again when a coupon is posted a "
-                  "second time: the ERP never refuses the update and the posting keeps no trace of the "
-                  "coupons already in the day's sum (debit 52.72 becomes 105.44). Known limitation, open: "
-                  "needs a per-coupon trace of the daily sum.";
   expectReceivables(true);
+}
+
+// Every coupon of the day taken back out of the ERP, one after the other in a random order, as
+// the pass takes one back after a reconnection or when it gives up on it, and posted again by
+// the next run: every money table ends as the clean run left it, row for row, to the cent.
+TEST_F(SaleRoad, EveryCouponTakenBackAndPostedAgainLeavesTheDayAsTheCleanRun) {
+  ASSERT_EQ(runOnce().exitCode, 0);
+  const MoneyTables clean = moneyTables();
+  ASSERT_FALSE(clean.value(QStringLiteral("TAB_FLUXO_SINTETICO_CUPOM")).isEmpty());
+
+  std::vector<DemoCoupon> order(std::begin(kDemoCoupons), std::end(kDemoCoupons));
+  const unsigned seed = std::random_device{}();
+  SCOPED_TRACE("order seed " + std::to_string(seed));
+  std::shuffle(order.begin(), order.end(), std::mt19937(seed));
+  for (const DemoCoupon& c : order) {
+    SCOPED_TRACE(c.coupon);
+    takeBack(c);
+    const ProcessResult again = runOnce();
+    ASSERT_EQ(again.exitCode, 0) << again.output.toStdString();
+    expectSummary(again.output, {QStringLiteral("  cupons marcados como lidos (ZAN_M00.LV = 1): 1")});
+    expectSameTables(moneyTables(), clean);
+  }
+  expectWholeDay();
+  expectNoOccurrences();
 }
 
 }  // namespace
