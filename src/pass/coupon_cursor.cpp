@@ -67,16 +67,13 @@ void CouponCursor::CliCupomBeforeScroll() {
   // With no coupon under the cursor nothing was being posted.
   if (cupons.isEmpty() || cupons.eof()) return;
 
-  const QDate data = cupons.field(QStringLiteral("DataProc")).asDateTime().date();
-  const int loja = cupons.field(QStringLiteral("CodLoja")).asInteger();
-  const int pdv = cupons.field(QStringLiteral("Pdv")).asInteger();
-  const int cupom = cupons.field(QStringLiteral("NroCupom")).asInteger();
+  const CouponKey c = ctx_.cupom;
   if (!retomaCupom()) return;
   ctx_.recorder.HandleError(
-      {.loja = loja,
-       .data = QDateTime(data, QTime(0, 0)),
-       .pdv = pdv,
-       .cupom = cupom,
+      {.loja = c.loja,
+       .data = QDateTime(c.dia(), QTime(0, 0)),
+       .pdv = c.pdv,
+       .cupom = c.cupom,
        .titulo = QStringLiteral("Reprocessamento automático de cupom"),
        .texto = QStringLiteral("O cupom será processado novamente"),
        .mensagem = QStringLiteral("O cupom foi estornado para nova leitura devido a falha de conexão durante "
@@ -91,10 +88,8 @@ bool CouponCursor::retomaCupom() {
   // The connection test of the first failure has waited for a lost connection to come back.
   if (!AtualizaFlagCupom(ctx_, 0) && !AtualizaFlagCupom(ctx_, 0)) return false;
   if (takeBack_) {
-    takeBack_(ctx_, cupons.field(QStringLiteral("DataProc")).asDateTime().date(),
-              cupons.field(QStringLiteral("CodLoja")).asInteger(),
-              cupons.field(QStringLiteral("Pdv")).asInteger(),
-              cupons.field(QStringLiteral("NroCupom")).asInteger());
+    const CouponKey c = ctx_.cupom;
+    takeBack_(ctx_, c.dia(), c.loja, c.pdv, c.cupom);
   }
   return true;
 }
@@ -109,17 +104,13 @@ void CouponCursor::garanteDetalhes() {
 
 void CouponCursor::reabre(sql::Query& query, const QString& nome, const QString& titulo,
                           bool contaRegistros) {
-  const sql::RecordSet& cupons = ctx_.queries.CliCupom();
-  QDateTime dataProc;
-  int loja = 0;
-  int pdv = 0;
-  int cupom = 0;
+  const CouponKey c = ctx_.cupom;
+  const QDateTime& dataProc = c.dataProc;
+  const int loja = c.loja;
+  const int pdv = c.pdv;
+  const int cupom = c.cupom;
   try {
-    const QVariant data = cupons.field(QStringLiteral("DataProc")).value();
-    dataProc = cupons.field(QStringLiteral("DataProc")).asDateTime();
-    loja = cupons.field(QStringLiteral("CodLoja")).asInteger();
-    pdv = cupons.field(QStringLiteral("Pdv")).asInteger();
-    cupom = cupons.field(QStringLiteral("NroCupom")).asInteger();
+    const QVariant data(dataProc);
 
     query.close();
     // Each detail statement names the coupon's key its own way; only the names its text
@@ -164,8 +155,10 @@ void CouponCursor::CliCupomAfterScroll() {
                                 &q.QryCupomFinalizadorasNF, &q.QryVerificaNFx}) {
       detalhe->close();
     }
+    ctx_.cupom = {};
     return;
   }
+  ctx_.cupom = CouponKey::of(cupons);
   ctx_.debug.ModoDepuracao(QStringLiteral("CliCupomAfterScroll Data:") +
                            cupons.field(QStringLiteral("DataProc")).asString() + QStringLiteral("NroCupom") +
                            cupons.field(QStringLiteral("NroCupom")).asString() + QStringLiteral("Pdv") +

@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "common/scramble_keys_defaults.h"
+#include "pass/coupon_key.h"
 #include "pass/financial_posting_context.h"
 
 namespace pulso {
@@ -41,6 +42,11 @@ struct PassContext {
   std::atomic<bool>& online;
   // PDVs found without registration (warned once per run).
   QStringList& vListaPDVSemCadastro;
+  // The coupon under the cursor, read each time the cursor moves.
+  CouponKey cupom;
+  // The same for a step that posts it: throws when the coupon record set has no coupon (closed,
+  // or past its end), so nothing is posted under a stale key.
+  const CouponKey& cupomAtual() const;
   // The step label shared by the pass and the financial posting, copied into its errors.
   QString stepLabel;
   // This executable's file version as stored with every registered coupon.

@@ -44,16 +44,16 @@ QString gravaFlag(PassContext& ctx, const ChaveCupom& chave, int pLV) {
 }  // namespace
 
 bool AtualizaFlagCupom(PassContext& ctx, int pLV) {
-  const sql::RecordSet& cupons = ctx.queries.CliCupom();
   ChaveCupom chave;
   QDateTime data = QDateTime::currentDateTime();
   QString erro;
   try {
-    chave.dataProc = cupons.field(QStringLiteral("DataProc")).value();
-    chave.loja = cupons.field(QStringLiteral("CodLoja")).asInteger();
-    chave.pdv = cupons.field(QStringLiteral("Pdv")).asInteger();
-    chave.cupom = cupons.field(QStringLiteral("NroCupom")).asInteger();
-    data = cupons.field(QStringLiteral("DataProc")).asDateTime();
+    const CouponKey& c = ctx.cupomAtual();
+    chave.dataProc = QVariant(c.dataProc);
+    chave.loja = c.loja;
+    chave.pdv = c.pdv;
+    chave.cupom = c.cupom;
+    data = c.dataProc;
     erro = gravaFlag(ctx, chave, pLV);
   } catch (const std::exception& e) {
     erro = errorText(e);

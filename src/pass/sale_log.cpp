@@ -12,13 +12,13 @@
 namespace pulso::pass {
 
 void VerificaTabLogVenda(PassContext& ctx) {
-  const sql::RecordSet& cupons = ctx.queries.CliCupom();
   int loja = 0;
   QDateTime dataProc = QDateTime::currentDateTime();
   try {
     ctx.debug.ModoDepuracao(QStringLiteral("11-VerificaTabLogVenda"));
-    loja = cupons.field(QStringLiteral("CodLoja")).asInteger();
-    dataProc = cupons.field(QStringLiteral("DataProc")).asDateTime();
+    const CouponKey& c = ctx.cupomAtual();
+    loja = c.loja;
+    dataProc = c.dataProc;
 
     sql::Query QryExisteLogVda = ctx.erp.query(QStringLiteral("QryExisteLogVda"));
     QryExisteLogVda.setSql(

@@ -125,6 +125,7 @@ void IntegrationPass::ExecutaFrenteRetag(const QDateTime& /*DataProc*/, int Tipo
                 common::SomenteNumeros(lojas.field(QStringLiteral("NUM_CGC")).asString()) ==
                     cnpjLojaCodigo1) {
               ctx_.queries.CliCupom().setValue(QStringLiteral("CodLoja"), 1);
+              ctx_.cupom.loja = 1;
             }
           }
           completa = percorreCupons();
@@ -161,11 +162,11 @@ bool IntegrationPass::percorreCupons() {
       resultado = processaCupom();
     } catch (const std::exception& e) {
       if (ctx_.erp.erpDbKind == sql::DbKind::Oracle && ctx_.erp.inTransaction()) ctx_.erp.rollback();
-      const sql::RecordSet& c = ctx_.queries.CliCupom();
-      ctx_.recorder.HandleError({.loja = c.field(QStringLiteral("CodLoja")).asInteger(),
-                                 .data = c.field(QStringLiteral("DataProc")).asDateTime(),
-                                 .pdv = c.field(QStringLiteral("Pdv")).asInteger(),
-                                 .cupom = c.field(QStringLiteral("NroCupom")).asInteger(),
+      const pass::CouponKey& c = ctx_.cupom;
+      ctx_.recorder.HandleError({.loja = c.loja,
+                                 .data = c.dataProc,
+                                 .pdv = c.pdv,
+                                 .cupom = c.cupom,
                                  .titulo = errorClassName(e),
                                  .texto = QStringLiteral("ExecutaFrenteRetag : ") + ctx_.stepLabel,
                                  .mensagem = errorText(e)});
@@ -192,20 +193,16 @@ bool IntegrationPass::percorreCupons() {
 }
 
 void IntegrationPass::desisteDoCupom(int tentativas, const QString& ultimoErro) {
-  const sql::RecordSet& c = ctx_.queries.CliCupom();
-  const QDateTime dataProc = c.field(QStringLiteral("DataProc")).asDateTime();
-  const int loja = c.field(QStringLiteral("CodLoja")).asInteger();
-  const int pdv = c.field(QStringLiteral("Pdv")).asInteger();
-  const int cupom = c.field(QStringLiteral("NroCupom")).asInteger();
+  const pass::CouponKey c = ctx_.cupom;
   // Whatever part of it reached the ERP comes out again and the coupon is left unread, so
   // that the next pass posts it whole and once. Read, it would never come back half-posted.
   // This take-back also covers a reconnection during the coupon's tries.
   ctx_.guard.reconnecting = false;
   cursor_.retomaCupom();
-  ctx_.recorder.HandleError({.loja = loja,
-                             .data = dataProc,
-                             .pdv = pdv,
-                             .cupom = cupom,
+  ctx_.recorder.HandleError({.loja = c.loja,
+                             .data = c.dataProc,
+                             .pdv = c.pdv,
+                             .cupom = c.cupom,
                              .titulo = QStringLiteral("ExecutaFrenteRetag"),
                              .texto = QStringLiteral("Cupom não processado após ") +
                                       QString::number(tentativas) +
@@ -216,11 +213,11 @@ void IntegrationPass::desisteDoCupom(int tentativas, const QString& ultimoErro) 
 }
 
 void IntegrationPass::avisoBloqueio(const QString& titulo, const QString& texto) {
-  const sql::RecordSet& c = ctx_.queries.CliCupom();
-  ctx_.recorder.HandleError({.loja = c.field(QStringLiteral("CodLoja")).asInteger(),
-                             .data = c.field(QStringLiteral("DataProc")).asDateTime(),
-                             .pdv = c.field(QStringLiteral("Pdv")).asInteger(),
-                             .cupom = c.field(QStringLiteral("NroCupom")).asInteger(),
+  const pass::CouponKey& c = ctx_.cupom;
+  ctx_.recorder.HandleError({.loja = c.loja,
+                             .data = c.dataProc,
+                             .pdv = c.pdv,
+                             .cupom = c.cupom,
                              .titulo = titulo,
                              .texto = texto,
                              .tipo = log::kAvisoPulso,
@@ -232,10 +229,10 @@ IntegrationPass::Resultado IntegrationPass::processaCupom() {
   // 11. The automatic shutdown ends the pass before the coupon.
   if (ctx_.executaFechamentoAutomatico && ctx_.executaFechamentoAutomatico()) return Resultado::Encerrar;
 
-  const QDateTime dataProc = c.field(QStringLiteral("DataProc")).asDateTime();
-  const int loja = c.field(QStringLiteral("CodLoja")).asInteger();
-  const int pdv = c.field(QStringLiteral("Pdv")).asInteger();
-  const int cupom = c.field(QStringLiteral("NroCupom")).asInteger();
+  const QDateTime dataProc = ctx_.cupom.dataProc;
+  const int loja = ctx_.cupom.loja;
+  const int pdv = ctx_.cupom.pdv;
+  const int cupom = ctx_.cupom.cupom;
   const int funcao = c.field(QStringLiteral("Num_funcao")).asInteger();
 
   // 12. Day opening: a coupon dated after the last opening waits, unread.

@@ -9,13 +9,11 @@ PassAssembly::PassAssembly(db::ErpDataModule& erp, db::PosDataModule& pos, log::
                            std::atomic<bool>& online, QStringList& vListaPDVSemCadastro,
                            std::atomic<bool>& passRunning)
     : queries(erp, pos, recorder, debug),
-      ctx{erp, pos, recorder, debug, guard, ui, queries, online, vListaPDVSemCadastro, {}, {}, {}},
+      ctx{erp, pos, recorder, debug, guard, ui, queries, online, vListaPDVSemCadastro, {}, {}, {}, {}},
       dayOpening(ctx),
       // A coupon cut off by a reconnection comes out of the ERP whole, money included.
-      cursor(ctx,
-             [](pass::PassContext& c, const QDate& pData, int pLoja, int pPDV, int pCupom) {
-               posting::cancelamentoVendaCOO(c, pData, pLoja, pPDV, pCupom, true);
-             }),
+      cursor(ctx, [](pass::PassContext& c, const QDate& pData, int pLoja, int pPDV,
+                     int pCupom) { posting::cancelamentoVendaCOO(c, pData, pLoja, pPDV, pCupom, true); }),
       pass(ctx, cursor, dayOpening, passRunning) {}
 
 }  // namespace pulso::road

@@ -101,22 +101,20 @@ QVariant vencimentoCheque(const sql::RecordSet& linha) {
 
 // QryBuscaVendedor: the salesperson of the coupon's items, 0 when none.
 int vendedorDoCupom(pass::PassContext& ctx) {
-  const sql::RecordSet& cupom = ctx.queries.CliCupom();
+  const pass::CouponKey& cupom = ctx.cupomAtual();
   sql::Query QryBuscaVendedor = ctx.pos.query(QStringLiteral("QryBuscaVendedor"));
   QryBuscaVendedor.setSql(QStringLiteral(
       "SELECT ZAN_M03.M03AM AS COD_VENDEDOR FROM ZAN_M03 WHERE ZAN_M03.M00ZA = :CodLoja and ZAN_M03.M00AF = "
       ":DataProc and ZAN_M03.M00AC = :Pdv and ZAN_M03.M00AD = :NroCupom GROUP BY ZAN_M03.M03AM"));
-  QryBuscaVendedor.setParam(QStringLiteral("CodLoja"), cupom.field(QStringLiteral("CodLoja")).value());
-  QryBuscaVendedor.setParam(QStringLiteral("DataProc"), cupom.field(QStringLiteral("DataProc")).value());
-  QryBuscaVendedor.setParam(QStringLiteral("Pdv"), cupom.field(QStringLiteral("Pdv")).value());
-  QryBuscaVendedor.setParam(QStringLiteral("NroCupom"), cupom.field(QStringLiteral("NroCupom")).value());
+  QryBuscaVendedor.setParam(QStringLiteral("CodLoja"), cupom.loja);
+  QryBuscaVendedor.setParam(QStringLiteral("DataProc"), cupom.dataProc);
+  QryBuscaVendedor.setParam(QStringLiteral("Pdv"), cupom.pdv);
+  QryBuscaVendedor.setParam(QStringLiteral("NroCupom"), cupom.cupom);
   QryBuscaVendedor.open();
   return QryBuscaVendedor.isEmpty() ? 0 : QryBuscaVendedor.field(QStringLiteral("COD_VENDEDOR")).asInteger();
 }
 
-int lojaDoCupom(pass::PassContext& ctx) {
-  return ctx.queries.CliCupom().field(QStringLiteral("CodLoja")).asInteger();
-}
+int lojaDoCupom(pass::PassContext& ctx) { return ctx.cupomAtual().loja; }
 
 // The tender kind of a line, kept in the posting context as the kind being posted.
 int tipoDaLinha(pass::PassContext& ctx, pass::FinancialPostingContext& fin, const sql::RecordSet& linha) {

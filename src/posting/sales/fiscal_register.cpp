@@ -83,18 +83,17 @@ bool existeTabSeqCupom(pass::PassContext& ctx) {
   try {
     ctx.stepLabel = QStringLiteral("PESQUISANDO CUPONS JÁ PROCESSADOS!");
     ctx.debug.ModoDepuracao(QStringLiteral("1- PESQUISANDO CUPONS JÁ PROCESSADOS!"));
-    const sql::RecordSet& cupom = ctx.queries.CliCupom();
-    const int loja = cupom.field(QStringLiteral("CodLoja")).asInteger();
-    const int numCupom = cupom.field(QStringLiteral("NroCupom")).asInteger();
+    const pass::CouponKey& cupom = ctx.cupomAtual();
+    const int loja = cupom.loja;
+    const int numCupom = cupom.cupom;
     sql::Query QryExisteCupom = ctx.erp.query(QStringLiteral("QryExisteCupom"));
     QryExisteCupom.setSql(
         QStringLiteral("SELECT COUNT(*) AS REG FROM TAB_SEQ_CUPOM WHERE COD_LOJA = :COD_LOJA AND DTA_SEQ = "
                        ":DTA_SEQ AND NUM_PDV = "
                        ":NUM_PDV AND NUM_SEQ = :NUM_SEQ AND FLG_CANCELADO = :FLG_CANCELADO"));
     QryExisteCupom.setParam(QStringLiteral("COD_LOJA"), loja);
-    QryExisteCupom.setParam(QStringLiteral("DTA_SEQ"),
-                            cupom.field(QStringLiteral("DataProc")).asDateTime().date());
-    QryExisteCupom.setParam(QStringLiteral("NUM_PDV"), cupom.field(QStringLiteral("Pdv")).asInteger());
+    QryExisteCupom.setParam(QStringLiteral("DTA_SEQ"), cupom.dia());
+    QryExisteCupom.setParam(QStringLiteral("NUM_PDV"), cupom.pdv);
     QryExisteCupom.setParam(QStringLiteral("NUM_SEQ"), numCupom);
     QryExisteCupom.setParam(QStringLiteral("FLG_CANCELADO"), QStringLiteral("N"));
     QryExisteCupom.open();

@@ -154,15 +154,15 @@ bool ProcessaItens(pass::PassContext& ctx, const ItemRetryLimits& limits) {
     erp.CriaSQLQry(ins);
     ins->sql() = TextoInsereProdutoPdv(comNumPedido);
 
-    const sql::RecordSet& cupom = ctx.queries.CliCupom();
+    const pass::CouponKey& cupom = ctx.cupomAtual();
     sql::Query QryValidaPdv = erp.query(QStringLiteral("QryValidaPdv"));
     QryValidaPdv.setSql(QStringLiteral(
         "SELECT TAB_PDV.COD_LOJA, TAB_PDV.COD_PDVINT, TAB_PDV.FLG_EMUSO, TAB_PDV.FLG_CAIXA_RECEB, "
         "TAB_PDV.TIPO_PDV "
         "FROM TAB_PDV WHERE TAB_PDV.COD_LOJA = :COD_LOJA AND TAB_PDV.COD_PDVINT = :NUM_PDV ORDER BY "
         "TAB_PDV.COD_PDVINT"));
-    QryValidaPdv.setParam(QStringLiteral("COD_LOJA"), cupom.field(QStringLiteral("CodLoja")).asInteger());
-    QryValidaPdv.setParam(QStringLiteral("NUM_PDV"), cupom.field(QStringLiteral("Pdv")).asInteger());
+    QryValidaPdv.setParam(QStringLiteral("COD_LOJA"), cupom.loja);
+    QryValidaPdv.setParam(QStringLiteral("NUM_PDV"), cupom.pdv);
     QryValidaPdv.open();
     if (!QryValidaPdv.isEmpty() && QryValidaPdv.field(QStringLiteral("TIPO_PDV")).asInteger() != 0)
       return false;
@@ -293,7 +293,8 @@ bool ProcessaItens(pass::PassContext& ctx, const ItemRetryLimits& limits) {
       ins->setParam(f("VAL_VENDA_PDV"),
                     VendaPdvDoItem(itens.field(f("ValorUnitario")).asFloat(), valorVenda, quantidade));
       ins->setParam(f("VAL_DESCONTO"), valDesconto);
-      ins->setParam(f("TIM_HORA"), TimHoraDoItem(horaMinSeg, cupom.field(f("DES_HORA")).asString()));
+      ins->setParam(f("TIM_HORA"),
+                    TimHoraDoItem(horaMinSeg, ctx.queries.CliCupom().field(f("DES_HORA")).asString()));
       ins->setParam(f("VAL_ACRESCIMO"), valAcrescimo);
       ins->setParam(f("COD_TRIBUTACAO"), codTributacao);
       ins->setParam(f("NUM_SEQ_ITEM"), seqItem);
