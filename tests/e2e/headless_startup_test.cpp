@@ -7,23 +7,13 @@
 
 #include "sql/backend.h"
 #include "sql/firebird_backend.h"
+#include "support/process_runner.h"
 
 namespace pulso {
 namespace {
 
-const QString kBin = QStringLiteral(PULSO_BIN_DIR);
-
-struct ProcessResult {
-  int exitCode = -1;
-  QString output;
-};
-
-ProcessResult runProgram(const QString& program, const QStringList& args, int timeoutMs = 120000) {
-  QProcess p;
-  p.setProcessChannelMode(QProcess::MergedChannels);
-  p.start(kBin + QLatin1Char('/') + program, args);
-  p.waitForFinished(timeoutMs);
-  return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAll())};
+test::ProcessRun runProgram(const QString& program, const QStringList& args, int timeoutMs = 120000) {
+  return test::runBinary(program, {args, {}, true, std::chrono::milliseconds(timeoutMs)});
 }
 
 std::unique_ptr<sql::Backend> openErp(const QString& dir) {
@@ -50,7 +40,7 @@ class HeadlessStartup : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(tmp.isValid());
     demo = tmp.path() + QStringLiteral("/demo");
-    const ProcessResult made = runProgram(QStringLiteral("pulso-admin"), {QStringLiteral("demo"), demo});
+    const test::ProcessRun made = runProgram(QStringLiteral("pulso-admin"), {QStringLiteral("demo"), demo});
     ASSERT_EQ(made.exitCode, 0) << made.output.toStdString();
   }
   QTemporaryDir tmp;
@@ -58,16 +48,19 @@ class HeadlessStartup : public ::testing::Test {
 };
 
 TEST_F(HeadlessStartup, OnceStartsReportsAndClosesCleanly) {
-  const ProcessResult r = runProgram(QStringLiteral("nrt_pulso"),
-                    {QStringLiteral("--config-dir"), demo, QStringLiteral("--headless"), QStringLiteral("--once")});
+  const test::ProcessRun r = runProgram(
+      QStringLiteral("nrt_pulso"),
+      {QStringLiteral("--config-dir"), demo, QStringLiteral("--headless"), QStringLiteral("--once")});
   ASSERT_EQ(r.exitCode, 0) << r.output.toStdString();
   EXPECT_TRUE(r.output.contains(QStringLiteral("Versão do banco Nortica: "))) << r.output.toStdString();
   EXPECT_TRUE(r.output.contains(QStringLiteral("Lojas: "))) << r.output.toStdString();
   EXPECT_TRUE(r.output.contains(QStringLiteral("Tributações: "))) << r.output.toStdString();
 
   const QStringList lines = logLines(demo);
-  EXPECT_TRUE(lines.contains(QStringLiteral("Abertura do PULSO."))) << lines.join(QLatin1Char('|')).toStdString();
-  EXPECT_TRUE(lines.contains(QStringLiteral("Fechamento do PULSO."))) << lines.join(QLatin1Char('|')).toStdString();
+  EXPECT_TRUE(lines.contains(QStringLiteral("Abertura do PULSO.")))
+      << lines.join(QLatin1Char('|')).toStdString();
+  EXPECT_TRUE(lines.contains(QStringLiteral("Fechamento do PULSO.")))
+      << lines.join(QLatin1Char('|')).toStdString();
   auto erp = openErp(demo);
   EXPECT_TRUE(erp->execute(QStringLiteral("SELECT * FROM TAB_INSTANCIA_ONLINE"), {}).rows.isEmpty());
 }
@@ -107,8 +100,9 @@ TEST_F(HeadlessStartup, StartupFailuresEndWithAMessageAndNonZeroCode) {
     const QString saved = demo;
     demo = copy.path();
     c.breakIt();
-    const ProcessResult r = runProgram(QStringLiteral("nrt_pulso"),
-                      {QStringLiteral("--config-dir"), demo, QStringLiteral("--headless"), QStringLiteral("--once")});
+    const test::ProcessRun r = runProgram(
+        QStringLiteral("nrt_pulso"),
+        {QStringLiteral("--config-dir"), demo, QStringLiteral("--headless"), QStringLiteral("--once")});
     EXPECT_EQ(r.exitCode, 1) << r.output.toStdString();
     EXPECT_TRUE(r.output.contains(c.expected)) << r.output.toStdString();
     demo = saved;
@@ -118,7 +112,8 @@ TEST_F(HeadlessStartup, StartupFailuresEndWithAMessageAndNonZeroCode) {
 TEST_F(HeadlessStartup, SecondCopyOfTheSameExecutableIsRefusedAndSigtermCloses) {
   QProcess first;
   first.setProcessChannelMode(QProcess::MergedChannels);
-  first.start(kBin + QStringLiteral("/nrt_pulso"), {QStringLiteral("--config-dir"), demo, QStringLiteral("--headless")});
+  first.start(test::binaryPath(QStringLiteral("nrt_pulso")),
+              {QStringLiteral("--config-dir"), demo, QStringLiteral("--headless")});
   ASSERT_TRUE(first.waitForStarted());
   QString firstOutput;
   // Wait until the first copy has finished starting up.
@@ -128,10 +123,12 @@ TEST_F(HeadlessStartup, SecondCopyOfTheSameExecutableIsRefusedAndSigtermCloses) 
   }
   ASSERT_TRUE(firstOutput.contains(QStringLiteral("SIGTERM"))) << firstOutput.toStdString();
 
-  const ProcessResult second = runProgram(QStringLiteral("nrt_pulso"), {QStringLiteral("--config-dir"), demo, QStringLiteral("--headless"),
-                                                       QStringLiteral("--once")});
+  const test::ProcessRun second = runProgram(
+      QStringLiteral("nrt_pulso"),
+      {QStringLiteral("--config-dir"), demo, QStringLiteral("--headless"), QStringLiteral("--once")});
   EXPECT_EQ(second.exitCode, 3);
-  EXPECT_TRUE(second.output.contains(QStringLiteral("Pulso já está em execução, Verifique no gerenciador de tarefas!")));
+  EXPECT_TRUE(second.output.contains(
+      QStringLiteral("Pulso já está em execução, Verifique no gerenciador de tarefas!")));
 
   first.terminate();  // SIGTERM
   ASSERT_TRUE(first.waitForFinished(60000));
@@ -140,7 +137,7 @@ TEST_F(HeadlessStartup, SecondCopyOfTheSameExecutableIsRefusedAndSigtermCloses) 
 }
 
 TEST(HeadlessVersion, PrintsTheFileVersion) {
-  const ProcessResult r = runProgram(QStringLiteral("nrt_pulso"), {QStringLiteral("--version")});
+  const test::ProcessRun r = runProgram(QStringLiteral("nrt_pulso"), {QStringLiteral("--version")});
   EXPECT_EQ(r.exitCode, 0);
   EXPECT_EQ(r.output.trimmed(), QStringLiteral("3.1.20.5"));
 }

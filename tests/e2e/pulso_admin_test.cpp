@@ -12,6 +12,7 @@
 #include "db/nconf.h"
 #include "sql/connection.h"
 #include "sql/query.h"
+#include "support/process_runner.h"
 
 using pulso::db::NConfStore;
 using pulso::db::ScrambleKeys;
@@ -19,24 +20,11 @@ using pulso::db::ScrambleText;
 
 namespace {
 
-struct AdminRun {
-  int exitCode = -1;
-  QString out;
-  QString err;
-};
+QString adminPath() { return pulso::test::binaryPath(QStringLiteral("pulso-admin")); }
 
-QString adminPath() { return QStringLiteral(PULSO_BIN_DIR "/pulso-admin"); }
-
-AdminRun runAdmin(const QStringList& args, const QByteArray& input = {}) {
-  QProcess process;
-  process.start(adminPath(), args);
-  if (!process.waitForStarted()) return {};
-  if (!input.isEmpty()) process.write(input);
-  process.closeWriteChannel();
-  process.waitForFinished(180000);
-  return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-          QString::fromUtf8(process.readAllStandardOutput()),
-          QString::fromUtf8(process.readAllStandardError())};
+pulso::test::ProcessRun runAdmin(const QStringList& args, const QByteArray& input = {}) {
+  return pulso::test::runBinary(QStringLiteral("pulso-admin"),
+                                {args, input, false, std::chrono::milliseconds(180000)});
 }
 
 std::unique_ptr<pulso::sql::Connection> openDatabase(const QString& file) {
@@ -94,17 +82,18 @@ TEST_F(PulsoAdminTest, WrongUseIsExitTwoAndHelpIsExitZero) {
       {{"--help"}, 0},
   };
   for (const auto& c : cases) {
-    const AdminRun run = runAdmin(c.args);
+    const pulso::test::ProcessRun run = runAdmin(c.args);
     EXPECT_EQ(run.exitCode, c.exitCode) << c.args.join(QLatin1Char(' ')).toStdString();
     if (c.exitCode == 2) {
-      EXPECT_TRUE(run.err.contains(QLatin1String("Usage"))) << run.err.toStdString();
+      EXPECT_TRUE(run.errors.contains(QLatin1String("Usage"))) << run.errors.toStdString();
     }
   }
   for (const char* command :
        {"create-erp", "create-pos", "write-nconf", "scramble", "open-day", "close-stock", "demo"}) {
-    const AdminRun run = runAdmin({QLatin1String(command), QStringLiteral("--help")});
+    const pulso::test::ProcessRun run = runAdmin({QLatin1String(command), QStringLiteral("--help")});
     EXPECT_EQ(run.exitCode, 0) << command;
-    EXPECT_TRUE(run.out.contains(QLatin1String("Usage: pulso-admin ") + QLatin1String(command))) << command;
+    EXPECT_TRUE(run.output.contains(QLatin1String("Usage: pulso-admin ") + QLatin1String(command)))
+        << command;
   }
 }
 
@@ -114,9 +103,9 @@ TEST_F(PulsoAdminTest, CreateErpRefusesAnExistingFile) {
   ASSERT_TRUE(QFileInfo(file).isFile());
   const QDateTime modified = QFileInfo(file).lastModified();
 
-  const AdminRun again = runAdmin({QStringLiteral("create-erp"), file});
+  const pulso::test::ProcessRun again = runAdmin({QStringLiteral("create-erp"), file});
   EXPECT_EQ(again.exitCode, 1);
-  EXPECT_TRUE(again.err.contains(QLatin1String("already exists"))) << again.err.toStdString();
+  EXPECT_TRUE(again.errors.contains(QLatin1String("already exists"))) << again.errors.toStdString();
   EXPECT_EQ(QFileInfo(file).lastModified(), modified);
 
   auto erp = openDatabase(file);
@@ -167,10 +156,10 @@ TEST_F(PulsoAdminTest, WriteNConfStoresEveryColumnTheServiceReads) {
       QStringLiteral("--campo"),
       QStringLiteral("30=extra value"),
   };
-  const AdminRun run = runAdmin(args, "sa-secret\n");
-  ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+  const pulso::test::ProcessRun run = runAdmin(args, "sa-secret\n");
+  ASSERT_EQ(run.exitCode, 0) << run.errors.toStdString();
   for (const char* secret : {"sa-secret", "ora-secret", "pos-secret"}) {
-    EXPECT_FALSE(run.out.contains(QLatin1String(secret)) || run.err.contains(QLatin1String(secret)))
+    EXPECT_FALSE(run.output.contains(QLatin1String(secret)) || run.errors.contains(QLatin1String(secret)))
         << secret;
   }
 
@@ -213,8 +202,8 @@ TEST_F(PulsoAdminTest, WriteNConfUsesTheGivenKeyAndRefusesBadNumbers) {
   ASSERT_EQ(store.open(), NConfStore::OpenResult::Ok);
   EXPECT_EQ(store.read(QStringLiteral("CAMPO_13")), QStringLiteral("SYSDBA"));
 
-  const AdminRun bad = runAdmin({QStringLiteral("write-nconf"), path(QStringLiteral("bad")),
-                                 QStringLiteral("--credit-limit"), QStringLiteral("300.5")});
+  const pulso::test::ProcessRun bad = runAdmin({QStringLiteral("write-nconf"), path(QStringLiteral("bad")),
+                                                QStringLiteral("--credit-limit"), QStringLiteral("300.5")});
   EXPECT_EQ(bad.exitCode, 1) << "the machine's separator is ','";
   EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("bad/NCONF.XML"))));
 }
@@ -232,13 +221,14 @@ TEST_F(PulsoAdminTest, ScrambleUsesTheChosenKey) {
       {{"--key", "config", "--ini", ini}, ScrambleKeys::kDefaultConfigKey},
   };
   for (const auto& c : cases) {
-    const AdminRun run = runAdmin(QStringList{QStringLiteral("scramble")} + c.options + QStringList{text});
-    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
-    const QString scrambled = run.out.chopped(1);  // the line break
+    const pulso::test::ProcessRun run =
+        runAdmin(QStringList{QStringLiteral("scramble")} + c.options + QStringList{text});
+    ASSERT_EQ(run.exitCode, 0) << run.errors.toStdString();
+    const QString scrambled = run.output.chopped(1);  // the line break
     EXPECT_EQ(scrambled, ScrambleText(text, c.key)) << c.options.join(QLatin1Char(' ')).toStdString();
-    EXPECT_EQ(
-        runAdmin(QStringList{QStringLiteral("scramble")} + c.options + QStringList{scrambled}).out.chopped(1),
-        text);
+    EXPECT_EQ(runAdmin(QStringList{QStringLiteral("scramble")} + c.options + QStringList{scrambled})
+                  .output.chopped(1),
+              text);
   }
 }
 
@@ -276,8 +266,8 @@ TEST_F(PulsoAdminTest, StoreDatesAreStoredScrambledInTheMachineFormat) {
       {{"open-day", file, "2", "01/12/2024", "--ini", ini}, "DTA_ABRE_DIA", 2, 0x5A00, "2024-12-01 00:00:00"},
   };
   for (const auto& c : cases) {
-    const AdminRun run = runAdmin(c.args);
-    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    const pulso::test::ProcessRun run = runAdmin(c.args);
+    ASSERT_EQ(run.exitCode, 0) << run.errors.toStdString();
     auto erp = openDatabase(file);
     const QString raw =
         column(*erp, QStringLiteral("SELECT %1 FROM TAB_LOJA WHERE COD_LOJA = %2").arg(c.column).arg(c.store))
@@ -286,20 +276,21 @@ TEST_F(PulsoAdminTest, StoreDatesAreStoredScrambledInTheMachineFormat) {
     EXPECT_EQ(ScrambleText(raw, c.key), c.stored) << c.args.join(QLatin1Char(' ')).toStdString();
   }
 
-  const AdminRun unknown = runAdmin(
+  const pulso::test::ProcessRun unknown = runAdmin(
       {QStringLiteral("open-day"), file, QStringLiteral("9"), QStringLiteral("10/12/2024 07:30:00")});
   EXPECT_EQ(unknown.exitCode, 1);
-  EXPECT_TRUE(unknown.err.contains(QLatin1String("store 9"))) << unknown.err.toStdString();
-  const AdminRun missing = runAdmin({QStringLiteral("open-day"), path(QStringLiteral("none.fdb")),
-                                     QStringLiteral("1"), QStringLiteral("10/12/2024 07:30:00")});
+  EXPECT_TRUE(unknown.errors.contains(QLatin1String("store 9"))) << unknown.errors.toStdString();
+  const pulso::test::ProcessRun missing =
+      runAdmin({QStringLiteral("open-day"), path(QStringLiteral("none.fdb")), QStringLiteral("1"),
+                QStringLiteral("10/12/2024 07:30:00")});
   EXPECT_EQ(missing.exitCode, 1);
 }
 
 TEST_F(PulsoAdminTest, DemoBuildsBothDatabasesAndTheConfiguration) {
   const QString demo = path(QStringLiteral("demo"));
-  const AdminRun run =
+  const pulso::test::ProcessRun run =
       runAdmin({QStringLiteral("demo"), demo, QStringLiteral("--date"), QStringLiteral("10/12/2024")});
-  ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+  ASSERT_EQ(run.exitCode, 0) << run.errors.toStdString();
   const QString erpFile = QDir(demo).absoluteFilePath(QStringLiteral("erp.fdb"));
   const QString posFile = QDir(demo).absoluteFilePath(QStringLiteral("pos.fdb"));
 
@@ -422,7 +413,7 @@ TEST_F(PulsoAdminTest, DemoBuildsBothDatabasesAndTheConfiguration) {
   EXPECT_EQ(posKeys.size(), 5);
   for (const QString& key : posKeys) EXPECT_TRUE(erpKeys.contains(key)) << key.toStdString();
 
-  const AdminRun again = runAdmin({QStringLiteral("demo"), demo});
+  const pulso::test::ProcessRun again = runAdmin({QStringLiteral("demo"), demo});
   EXPECT_EQ(again.exitCode, 1) << "existing databases are never overwritten";
 }
 

@@ -21,24 +21,14 @@
 #include "posting/cancellation/sale_reversal.h"
 #include "sql/backend.h"
 #include "sql/firebird_backend.h"
+#include "support/process_runner.h"
 #include "support/recording_operator_ui.h"
 
 namespace pulso {
 namespace {
 
-const QString kBin = QStringLiteral(PULSO_BIN_DIR);
-
-struct ProcessResult {
-  int exitCode = -1;
-  QString output;
-};
-
-ProcessResult runProgram(const QString& program, const QStringList& args) {
-  QProcess p;
-  p.setProcessChannelMode(QProcess::MergedChannels);
-  p.start(kBin + QLatin1Char('/') + program, args);
-  p.waitForFinished(300000);
-  return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAll())};
+test::ProcessRun runProgram(const QString& program, const QStringList& args) {
+  return test::runBinary(program, args);
 }
 
 std::unique_ptr<sql::Backend> openDb(const QString& file) {
@@ -186,11 +176,11 @@ class SaleRoad : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(tmp.isValid());
     demo = tmp.path() + QStringLiteral("/demo");
-    const ProcessResult made = runProgram(QStringLiteral("pulso-admin"), {QStringLiteral("demo"), demo});
+    const test::ProcessRun made = runProgram(QStringLiteral("pulso-admin"), {QStringLiteral("demo"), demo});
     ASSERT_EQ(made.exitCode, 0) << made.output.toStdString();
   }
 
-  ProcessResult runOnce() {
+  test::ProcessRun runOnce() {
     return runProgram(QStringLiteral("nrt_pulso"), {QStringLiteral("--config-dir"), demo,
                                                     QStringLiteral("--headless"), QStringLiteral("--once")});
   }
@@ -510,13 +500,13 @@ class SaleRoad : public ::testing::Test {
 };
 
 TEST_F(SaleRoad, OnePassPostsTheDemoDayAndASecondPostsNothingTwice) {
-  const ProcessResult first = runOnce();
+  const test::ProcessRun first = runOnce();
   ASSERT_EQ(first.exitCode, 0) << first.output.toStdString();
   expectSummary(first.output, summary(kDemoDay));
   expectWholeDay();
   expectNoOccurrences();
 
-  const ProcessResult second = runOnce();
+  const test::ProcessRun second = runOnce();
   ASSERT_EQ(second.exitCode, 0) << second.output.toStdString();
   expectSummary(second.output, summary(Written{}));
   expectWholeDay();
@@ -527,7 +517,7 @@ TEST_F(SaleRoad, ADayReadAgainPostsNoMoneyTwice) {
 
   // Already registered: every coupon is recognised and only marked read.
   markDayUnread();
-  const ProcessResult resent = runOnce();
+  const test::ProcessRun resent = runOnce();
   ASSERT_EQ(resent.exitCode, 0) << resent.output.toStdString();
   expectSummary(resent.output, summary(Written{.read = kDemoDay.read}));
   expectWholeDay();
@@ -538,7 +528,7 @@ TEST_F(SaleRoad, ADayReadAgainPostsNoMoneyTwice) {
   // movement single.
   erpDb()->execute(QStringLiteral("DELETE FROM TAB_SEQ_CUPOM"), {});
   markDayUnread();
-  const ProcessResult again = runOnce();
+  const test::ProcessRun again = runOnce();
   ASSERT_EQ(again.exitCode, 0) << again.output.toStdString();
   expectSummary(again.output, summary(Written{.items = 0,
                                               .coupons = kDemoDay.coupons,
@@ -571,7 +561,7 @@ TEST_F(SaleRoad, EveryCouponTakenBackAndPostedAgainLeavesTheDayAsTheCleanRun) {
   for (const DemoCoupon& c : order) {
     SCOPED_TRACE(c.coupon);
     takeBack(c);
-    const ProcessResult again = runOnce();
+    const test::ProcessRun again = runOnce();
     ASSERT_EQ(again.exitCode, 0) << again.output.toStdString();
     expectSummary(again.output, {QStringLiteral("  cupons marcados como lidos (ZAN_M00.LV = 1): 1")});
     expectSameTables(moneyTables(), clean);
