@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "common/system.h"
-#include "service_fixture.h"
+#include "db/service_fixture.h"
 
 namespace pulso::test {
 namespace {

@@ -5,7 +5,7 @@
 #include <QThread>
 #include <thread>
 
-#include "service_fixture.h"
+#include "db/service_fixture.h"
 #include "support/firebird_server.h"
 
 namespace pulso::test {

@@ -2,9 +2,9 @@
 // worked out.
 #include <gtest/gtest.h>
 
+#include "db/service_fixture.h"
 #include "log/recorder.h"
 #include "posting/finance/due_dates.h"
-#include "service_fixture.h"
 
 namespace pulso::test {
 namespace {

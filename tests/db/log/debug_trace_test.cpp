@@ -1,5 +1,7 @@
 // The step trace: the debug line names the coupon the cursor stands on, the same lines go to
 // logDepuracao.txt in the working directory, and step-by-step holds the announcing thread.
+#include "log/debug_trace.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -12,7 +14,6 @@
 
 #include "common/dates.h"
 #include "db/pass_fixture.h"
-#include "log/debug_trace.h"
 #include "support/recording_operator_ui.h"
 #include "support/temp_dir.h"
 
@@ -81,8 +82,7 @@ TEST_F(DebugTraceLine, NamesTheCurrentCouponInTheOutputAndInTheFile) {
          cursor.next();
          EXPECT_TRUE(cursor.eof());
        },
-       true,
-       QStringLiteral(" || Data: ") + data + QStringLiteral(" PDV: 1 Cupom: 4322 Mensagem: 5-Fim")},
+       true, QStringLiteral(" || Data: ") + data + QStringLiteral(" PDV: 1 Cupom: 4322 Mensagem: 5-Fim")},
       {"record set closed", [&] { cursor.fecha(); }, true, semCupom + QStringLiteral("6-Fechado")},
   };
   QStringList written = {QStringLiteral("linha anterior")};

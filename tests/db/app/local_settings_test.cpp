@@ -1,10 +1,11 @@
 // NRT_PULSO_ZANTHUS.ini: what LeIni reads, what GravaIni writes, and the machine's own
 // sections surviving a write.
+#include "app/local_settings.h"
+
 #include <gtest/gtest.h>
 
 #include <QFile>
 
-#include "app/local_settings.h"
 #include "app/service.h"
 #include "app/worker_cycle.h"
 #include "common/machine_settings.h"
@@ -50,9 +51,11 @@ TEST(LocalSettingsFile, ReadsKeysWhateverTheirCaseAndKeepsCurrentValuesForAbsent
        {QString(), QString(), true, true, false, true}},
       // A missing time is empty; a missing Botao is off; the check boxes keep their state.
       {"only the section", "[NRT_PULSO_ZANTHUS]\n", {QString(), QString(), false, true, false, false}},
-      {"not a number keeps the state", "[NRT_PULSO_ZANTHUS]\nIniAutomatico=sim\nBotao=x\n",
+      {"not a number keeps the state",
+       "[NRT_PULSO_ZANTHUS]\nIniAutomatico=sim\nBotao=x\n",
        {QString(), QString(), false, true, false, false}},
-      {"other sections are not ours", "[Formatos]\nHora=hh:mm:ss\n[NRT_PULSO_ZANTHUS]\nMinuto=5\n",
+      {"other sections are not ours",
+       "[Formatos]\nHora=hh:mm:ss\n[NRT_PULSO_ZANTHUS]\nMinuto=5\n",
        {QString(), QStringLiteral("5"), false, true, false, false}},
   };
   for (const Case& c : cases) {
@@ -85,13 +88,15 @@ TEST(LocalSettingsFile, WriteCreatesTheFileAndKeepsTheMachineSectionsByteForByte
   const QByteArray machine =
       "[Formatos]\r\nDataCurta=dd/MM/yyyy\r\nSeparadorDecimal=,\r\n\r\n[Chaves]\r\nConfiguracao=0xA500\r\n"
       "Data=123\r\n\r\n";
-  writeFile(file.path(), machine + "[nrt_pulso_zanthus]\r\n; preferências\r\nBOTAO=0\r\nHora=22\r\nOutra=x\r\n\r\n");
+  writeFile(file.path(),
+            machine + "[nrt_pulso_zanthus]\r\n; preferências\r\nBOTAO=0\r\nHora=22\r\nOutra=x\r\n\r\n");
   ASSERT_FALSE(file.write(p).has_value());
   const QByteArray written = readFile(file.path());
   EXPECT_TRUE(written.startsWith(machine)) << written.toStdString();
-  EXPECT_EQ(written.mid(machine.size()),
-            QByteArray("[nrt_pulso_zanthus]\r\n; preferências\r\nBotao=1\r\nHora=07\r\nOutra=x\r\nMinuto=05\r\n"
-                       "IniAutomatico=0\r\nenviaEmail=1\r\nleChequeCMC7=0\r\n\r\n"));
+  EXPECT_EQ(
+      written.mid(machine.size()),
+      QByteArray("[nrt_pulso_zanthus]\r\n; preferências\r\nBotao=1\r\nHora=07\r\nOutra=x\r\nMinuto=05\r\n"
+                 "IniAutomatico=0\r\nenviaEmail=1\r\nleChequeCMC7=0\r\n\r\n"));
   EXPECT_EQ(file.read({}), p);
   const common::MachineSettings settings = common::MachineSettings::load(file.path());
   EXPECT_EQ(settings.regional.decimalSeparator, QLatin1Char(','));
@@ -129,7 +134,8 @@ TEST_F(LocalSettingsService, NoFileLeavesTheDesignedStateAndTheFirstShutdownCrea
 }
 
 TEST_F(LocalSettingsService, SavedShutdownTimeLocksTheSwitchOnAndLogsIt) {
-  writeFile(file().path(), "[NRT_PULSO_ZANTHUS]\nHora=23\nMinuto=30\nBotao=1\nenviaEmail=1\nleChequeCMC7=0\n");
+  writeFile(file().path(),
+            "[NRT_PULSO_ZANTHUS]\nHora=23\nMinuto=30\nBotao=1\nenviaEmail=1\nleChequeCMC7=0\n");
   app::LeIni(service, cycle, file());
   EXPECT_TRUE(service.preferences.TsDesligar);
   EXPECT_TRUE(service.preferences.chkEnviarEmail);
@@ -148,15 +154,17 @@ TEST_F(LocalSettingsService, SavedShutdownTimeLocksTheSwitchOnAndLogsIt) {
 }
 
 TEST_F(LocalSettingsService, AFileThatCannotBeWrittenIsRecordedNotIgnored) {
-  const LocalSettingsFile unwritable(dbs.configDir() + QStringLiteral("missing-folder/NRT_PULSO_ZANTHUS.ini"));
+  const LocalSettingsFile unwritable(dbs.configDir() +
+                                     QStringLiteral("missing-folder/NRT_PULSO_ZANTHUS.ini"));
   app::GravaIni(service, unwritable);
-  const sql::ResultData rows =
-      dbs.erp(QStringLiteral("SELECT DES_TITULO, NUM_TIPO, DES_TEXTO, DES_EXCECAO FROM TAB_OCORRENCIA_ONLINE"));
+  const sql::ResultData rows = dbs.erp(
+      QStringLiteral("SELECT DES_TITULO, NUM_TIPO, DES_TEXTO, DES_EXCECAO FROM TAB_OCORRENCIA_ONLINE"));
   ASSERT_EQ(rows.rows.size(), 1);
   EXPECT_EQ(rows.rows[0][0].toString(), QStringLiteral("GravaIni"));
   EXPECT_EQ(rows.rows[0][1].toInt(), 2);
   EXPECT_EQ(rows.rows[0][2].toString(), QStringLiteral("Erro na procedure GravaIni"));
-  EXPECT_TRUE(rows.rows[0][3].toString().startsWith(QStringLiteral("Erro: ") + unwritable.path() + QStringLiteral(": ")))
+  EXPECT_TRUE(rows.rows[0][3].toString().startsWith(QStringLiteral("Erro: ") + unwritable.path() +
+                                                    QStringLiteral(": ")))
       << rows.rows[0][3].toString().toStdString();
 }
 

@@ -1,16 +1,17 @@
 // Item posting against real ERP and POS databases: the values of a TAB_PRODUTO_PDV row, the
 // registers that post nothing, a coupon read twice, the refusals of the ERP told apart by their
 // messages, and a conflict that outlasts its attempts leaving the coupon unread for the pass.
+#include "posting/sales/item_posting.h"
+
 #include <gtest/gtest.h>
 
 #include <QDateTime>
 #include <chrono>
 
-#include "sql/db_error.h"
 #include "db/pos_data_module.h"
 #include "db/sales_fixture.h"
 #include "road/integration_pass.h"
-#include "posting/sales/item_posting.h"
+#include "sql/db_error.h"
 
 namespace pulso {
 namespace {
@@ -72,8 +73,15 @@ class ItemPostingTest : public test::SalesFixture {
 
 TEST_F(ItemPostingTest, ItemBecomesOneRowWithEveryColumn) {
   cupom(1234);
-  item(1234, {.seq = 1, .hora = QStringLiteral("143259"), .valor = 20.0, .unitario = 10.0, .quantidade = 2.0,
-              .icms = 18.0, .desconto = 1.0, .acrescimo = 0.5, .vendedor = 12});
+  item(1234, {.seq = 1,
+              .hora = QStringLiteral("143259"),
+              .valor = 20.0,
+              .unitario = 10.0,
+              .quantidade = 2.0,
+              .icms = 18.0,
+              .desconto = 1.0,
+              .acrescimo = 0.5,
+              .vendedor = 12});
   abreCupons();
 
   ASSERT_TRUE(postaCupom(1234)) << resumoOcorrencias().toStdString();
@@ -137,7 +145,11 @@ TEST_F(ItemPostingTest, ItemValuesAtTheirEdges) {
        {.valor = 10.0, .unitario = 4.99, .quantidade = 2.0},
        {},
        {{"VAL_VENDA_PDV", 4.99}, {"VAL_PRECO_VENDA", 5.0}}},
-      {"four-character time", 13, {.hora = QStringLiteral("1432")}, {}, {{"DES_HORA", "1432"}, {"TIM_HORA", QTime(14, 32)}}},
+      {"four-character time",
+       13,
+       {.hora = QStringLiteral("1432")},
+       {},
+       {{"DES_HORA", "1432"}, {"TIM_HORA", QTime(14, 32)}}},
       {"three-character time takes the coupon's",
        14,
        {.hora = QStringLiteral("143")},
@@ -161,7 +173,11 @@ TEST_F(ItemPostingTest, ItemValuesAtTheirEdges) {
        {.tributacao = 5},
        {},
        {{"COD_TRIBUTACAO", 50}, {"DES_SITUACAO_TRIB", "I"}, {"VAL_BC_ICMS", 0.0}}},
-      {"POS tax code 12 as 12", 20, {.tributacao = 12}, {}, {{"COD_TRIBUTACAO", 120}, {"DES_SITUACAO_TRIB", "T"}}},
+      {"POS tax code 12 as 12",
+       20,
+       {.tributacao = 12},
+       {},
+       {{"COD_TRIBUTACAO", 120}, {"DES_SITUACAO_TRIB", "T"}}},
       {"POS tax code unknown to the ERP",
        21,
        {.tributacao = 9, .valor = 8.0, .icms = 7.0},
@@ -198,8 +214,8 @@ TEST_F(ItemPostingTest, OrderNumberFromErpVersion5815) {
     cupom(c.cupom);
     item(c.cupom, {});
     noPos(QStringLiteral("INSERT INTO ZAN_PEDIDO (COD_PEDIDO, COD_VENDEDOR, COD_LOJA, PDV_VENDA, DATA_VENDA, "
-                                "COO_VENDA) VALUES (77, 3, ?, ?, ?, ?)"),
-                 {kStore, kPdv, dia(), c.cupom});
+                         "COO_VENDA) VALUES (77, 3, ?, ?, ?, ?)"),
+          {kStore, kPdv, dia(), c.cupom});
   }
   abreCupons();
   for (const Caso& c : casos) {
@@ -214,8 +230,9 @@ TEST_F(ItemPostingTest, OrderNumberFromErpVersion5815) {
 }
 
 TEST_F(ItemPostingTest, OnlyOrdinaryRegistersPostItems) {
-  naErp(QStringLiteral("INSERT INTO TAB_PDV (COD_LOJA, COD_PDVINT, DES_PDV, TIPO_PDV) VALUES (?, 4, 'RECEB', 1)"),
-               {kStore});
+  naErp(QStringLiteral(
+            "INSERT INTO TAB_PDV (COD_LOJA, COD_PDVINT, DES_PDV, TIPO_PDV) VALUES (?, 4, 'RECEB', 1)"),
+        {kStore});
   struct Caso {
     const char* nome;
     int pdv;
@@ -279,7 +296,13 @@ TEST_F(ItemPostingTest, RefusedInsertIsDecidedByItsMessage) {
     int erros;
   };
   const Caso casos[] = {
-      {"deadlock in lower case is tried again", "lock conflict on no wait transaction, deadlock", 2, true, {1, 2, 3}, 2, 0},
+      {"deadlock in lower case is tried again",
+       "lock conflict on no wait transaction, deadlock",
+       2,
+       true,
+       {1, 2, 3},
+       2,
+       0},
       {"CONFLITO is tried again", "CONFLITO DE ATUALIZACAO", 1, true, {1, 2, 3}, 1, 0},
       {"exc_prod_diversos in lower case is no product rule", "exc_prod_diversos", 1, false, {1}, 0, 1},
       {"anything else ends the coupon", "valor invalido", 1, false, {1}, 0, 1},
@@ -303,21 +326,27 @@ TEST_F(ItemPostingTest, RefusedInsertIsDecidedByItsMessage) {
     ASSERT_EQ(conflitos.size(), c.conflitos) << resumoOcorrencias().toStdString();
     EXPECT_EQ(novas.size(), c.conflitos);
     ASSERT_EQ(erros.size(), c.erros) << resumoOcorrencias().toStdString();
-    const QString item = QStringLiteral("Incluindo item TAB_PRODUTO_PDV. EAN: 0000000000002 Prod: 0000000000002");
+    const QString item =
+        QStringLiteral("Incluindo item TAB_PRODUTO_PDV. EAN: 0000000000002 Prod: 0000000000002");
     for (const QVariantMap& o : conflitos) {
       test::confereLinha(
           o, {{"NUM_TIPO", 2},
               {"NUM_CUPOM_FISCAL", numero},
               {"DES_TEXTO", QStringLiteral("20 - REG 2 ") + item + QStringLiteral(", Valor Total: 5")}});
-      EXPECT_TRUE(o.value(QStringLiteral("DES_EXCECAO")).toString().contains(QString::fromLatin1(c.mensagem)));
-      EXPECT_TRUE(o.value(QStringLiteral("DES_SQL")).toString().endsWith(QStringLiteral(" - O item será processado novamente.")));
+      EXPECT_TRUE(
+          o.value(QStringLiteral("DES_EXCECAO")).toString().contains(QString::fromLatin1(c.mensagem)));
+      EXPECT_TRUE(o.value(QStringLiteral("DES_SQL"))
+                      .toString()
+                      .endsWith(QStringLiteral(" - O item será processado novamente.")));
     }
     for (const QVariantMap& o : novas) {
       test::confereLinha(o,
                          {{"NUM_TIPO", 1},
                           {"DES_TEXTO", QStringLiteral("REG 2 ") + item + QStringLiteral(", Valor Total: 5")},
                           {"DES_EXCECAO", "O item será processado novamente agora."}});
-      EXPECT_TRUE(o.value(QStringLiteral("DES_SQL")).toString().endsWith(QStringLiteral(" - O item será processado novamente agora.")));
+      EXPECT_TRUE(o.value(QStringLiteral("DES_SQL"))
+                      .toString()
+                      .endsWith(QStringLiteral(" - O item será processado novamente agora.")));
     }
     for (const QVariantMap& o : erros) {
       test::confereLinha(o, {{"NUM_TIPO", 2},
@@ -329,7 +358,8 @@ TEST_F(ItemPostingTest, RefusedInsertIsDecidedByItsMessage) {
 }
 
 TEST_F(ItemPostingTest, CompanyRuleAgainstMiscellaneousProductsStopsTheCoupon) {
-  naErp(QStringLiteral("INSERT INTO TAB_PARAMETRO_EMPRESA (COD_EMPRESA, FLG_INSERE_DIVERSOS) VALUES (1, 'N')"));
+  naErp(
+      QStringLiteral("INSERT INTO TAB_PARAMETRO_EMPRESA (COD_EMPRESA, FLG_INSERE_DIVERSOS) VALUES (1, 'N')"));
   naErp(QStringLiteral("INSERT INTO TAB_CODIGO_BARRA (COD_EAN, COD_PRODUTO) VALUES ('0000000000001', '1')"));
   cupomDeTresItens(700);
   abreCupons();
@@ -348,7 +378,10 @@ TEST_F(ItemPostingTest, CompanyRuleAgainstMiscellaneousProductsStopsTheCoupon) {
        {"DES_EXCECAO", "Parametro na Regra da Empresa Marcado Para Não Inserir Produtos como Diversos"},
        {"NUM_TIPO", 1},
        {"NUM_CUPOM_FISCAL", 700}});
-  EXPECT_TRUE(avisos[0].value(QStringLiteral("DES_SQL")).toString().endsWith(QStringLiteral(" - PRODUTO NÃO INSERIDO COMO DIVERSOS")));
+  EXPECT_TRUE(avisos[0]
+                  .value(QStringLiteral("DES_SQL"))
+                  .toString()
+                  .endsWith(QStringLiteral(" - PRODUTO NÃO INSERIDO COMO DIVERSOS")));
 }
 
 TEST_F(ItemPostingTest, UnreadableItemEndsThePostingWithAnError) {
@@ -382,7 +415,8 @@ TEST_F(ItemPostingTest, UnreadableItemEndsThePostingWithAnError) {
                                   {"COD_LOJA", 0},
                                   {"NUM_PDV", 0},
                                   {"NUM_CUPOM_FISCAL", 0}});
-    EXPECT_TRUE(erros[0].value(QStringLiteral("DES_EXCECAO")).toString().startsWith(QStringLiteral("Erro: ")));
+    EXPECT_TRUE(
+        erros[0].value(QStringLiteral("DES_EXCECAO")).toString().startsWith(QStringLiteral("Erro: ")));
   }
 }
 
@@ -397,8 +431,11 @@ TEST_F(ItemPostingTest, ConflictOutlastingItsAttemptsIsPassedOn) {
   const QList<QVariantMap> conflitos = ocorrencias(QStringLiteral("Conflito na inclusão de itens."));
   ASSERT_EQ(conflitos.size(), 3) << resumoOcorrencias().toStdString();
   EXPECT_EQ(ocorrencias(QStringLiteral("Nova Tentativa de inserção.")).size(), 2);
-  EXPECT_TRUE(conflitos.last().value(QStringLiteral("DES_SQL")).toString().endsWith(
-      QStringLiteral("Limite de 3 tentativas atingido. O cupom não será marcado como lido.")));
+  EXPECT_TRUE(
+      conflitos.last()
+          .value(QStringLiteral("DES_SQL"))
+          .toString()
+          .endsWith(QStringLiteral("Limite de 3 tentativas atingido. O cupom não será marcado como lido.")));
 }
 
 TEST_F(ItemPostingTest, PassLeavesTheCouponUnreadUntilItsItemsGoIn) {
@@ -412,7 +449,10 @@ TEST_F(ItemPostingTest, PassLeavesTheCouponUnreadUntilItsItemsGoIn) {
     return noPos(QStringLiteral("SELECT LV FROM ZAN_M00 WHERE M00AD = 950")).rows.value(0).value(0).toInt();
   };
   const auto registrado = [&] {
-    return naErp(QStringLiteral("SELECT COUNT(*) FROM TAB_SEQ_CUPOM WHERE NUM_SEQ = 950")).rows.value(0).value(0).toInt();
+    return naErp(QStringLiteral("SELECT COUNT(*) FROM TAB_SEQ_CUPOM WHERE NUM_SEQ = 950"))
+        .rows.value(0)
+        .value(0)
+        .toInt();
   };
 
   road.pass.ExecutaFrenteRetag(QDateTime::currentDateTime(), 0);
@@ -420,7 +460,8 @@ TEST_F(ItemPostingTest, PassLeavesTheCouponUnreadUntilItsItemsGoIn) {
   EXPECT_EQ(lido(), 0);
   EXPECT_EQ(registrado(), 0);
   EXPECT_TRUE(produtos(950).isEmpty());  // what went in was taken back with the coupon
-  EXPECT_EQ(ocorrencias(QStringLiteral("Conflito na inclusão de itens.")).size(), 4) << resumoOcorrencias().toStdString();
+  EXPECT_EQ(ocorrencias(QStringLiteral("Conflito na inclusão de itens.")).size(), 4)
+      << resumoOcorrencias().toStdString();
 
   naErp(QStringLiteral("DELETE FROM TESTE_RECUSA"));
   road.pass.ExecutaFrenteRetag(QDateTime::currentDateTime(), 0);

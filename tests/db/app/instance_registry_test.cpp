@@ -17,21 +17,27 @@ class InstanceRegistryTest : public ::testing::Test {
     dbs.addStore(7, QStringLiteral("11222333000181"), QStringLiteral("LOJA SETE"));
     test::connectService(service);
   }
-  void seedRow(const QString& maquina, const QString& ip, const QString& usuario, const QDateTime& heartbeat) {
-    dbs.erp(QStringLiteral("INSERT INTO TAB_INSTANCIA_ONLINE (COD_LOJA, DES_MAQUINA, HRA_ULT_VERIFICACAO, "
-                           "DTA_CADASTRO, DES_PATH_APLICACAO, NUM_IP, DES_USUARIO_SO, NUM_TIPO_FRENTE) VALUES (7, ?, ?, "
-                           "?, 'C:\\PULSO\\', ?, ?, 0)"),
+  void seedRow(const QString& maquina, const QString& ip, const QString& usuario,
+               const QDateTime& heartbeat) {
+    dbs.erp(QStringLiteral(
+                "INSERT INTO TAB_INSTANCIA_ONLINE (COD_LOJA, DES_MAQUINA, HRA_ULT_VERIFICACAO, "
+                "DTA_CADASTRO, DES_PATH_APLICACAO, NUM_IP, DES_USUARIO_SO, NUM_TIPO_FRENTE) VALUES (7, ?, ?, "
+                "?, 'C:\\PULSO\\', ?, ?, 0)"),
             {maquina, heartbeat, heartbeat.date(), ip, usuario});
   }
   QList<QVariantList> rows() {
-    return dbs.erp(QStringLiteral("SELECT DES_MAQUINA, HRA_ULT_VERIFICACAO, NUM_IP, DES_USUARIO_SO, DES_PATH_APLICACAO, "
-                                  "DTA_CADASTRO FROM TAB_INSTANCIA_ONLINE WHERE COD_LOJA = 7 AND NUM_TIPO_FRENTE = 0"))
+    return dbs
+        .erp(QStringLiteral(
+            "SELECT DES_MAQUINA, HRA_ULT_VERIFICACAO, NUM_IP, DES_USUARIO_SO, DES_PATH_APLICACAO, "
+            "DTA_CADASTRO FROM TAB_INSTANCIA_ONLINE WHERE COD_LOJA = 7 AND NUM_TIPO_FRENTE = 0"))
         .rows;
   }
   QStringList logUsers() {
     QStringList users;
     for (const QVariantList& r :
-         dbs.erp(QStringLiteral("SELECT DES_USUARIO, DES_LOG FROM TAB_LOG_ONLINE ORDER BY DTA_LOG, RDB$DB_KEY")).rows) {
+         dbs.erp(QStringLiteral(
+                     "SELECT DES_USUARIO, DES_LOG FROM TAB_LOG_ONLINE ORDER BY DTA_LOG, RDB$DB_KEY"))
+             .rows) {
       users << r.value(0).toString() + QLatin1Char('|') + r.value(1).toString();
     }
     return users;
@@ -55,16 +61,23 @@ TEST_F(InstanceRegistryTest, StartupRegistersOrTakesOverOrStops) {
   const QString abertura = QStringLiteral("-|Abertura do PULSO.");
   const Case cases[] = {
       {"no row", std::nullopt, {abertura}, false},
-      {"own row alive", std::make_tuple(QStringLiteral("EU"), ip, user, 2),
-       {QStringLiteral("Pulso|Instancia encerrada por inatividade a menos de 10 minutos."), abertura}, false},
-      {"dead row of another machine", std::make_tuple(QStringLiteral("OUTRA"), QStringLiteral("10.9.9.9"),
-                                                      QStringLiteral("fulano"), 11),
-       {QStringLiteral("Pulso|Instancia encerrada por inatividade a mais de 10 minutos."), abertura}, false},
+      {"own row alive",
+       std::make_tuple(QStringLiteral("EU"), ip, user, 2),
+       {QStringLiteral("Pulso|Instancia encerrada por inatividade a menos de 10 minutos."), abertura},
+       false},
+      {"dead row of another machine",
+       std::make_tuple(QStringLiteral("OUTRA"), QStringLiteral("10.9.9.9"), QStringLiteral("fulano"), 11),
+       {QStringLiteral("Pulso|Instancia encerrada por inatividade a mais de 10 minutos."), abertura},
+       false},
       // Same IP but another user is another copy.
-      {"live row of another user", std::make_tuple(QStringLiteral("OUTRA"), ip, QStringLiteral("fulano"), 3), {}, true},
-      {"live row of another machine", std::make_tuple(QStringLiteral("OUTRA"), QStringLiteral("10.9.9.9"),
-                                                      QStringLiteral("fulano"), 9),
-       {}, true},
+      {"live row of another user",
+       std::make_tuple(QStringLiteral("OUTRA"), ip, QStringLiteral("fulano"), 3),
+       {},
+       true},
+      {"live row of another machine",
+       std::make_tuple(QStringLiteral("OUTRA"), QStringLiteral("10.9.9.9"), QStringLiteral("fulano"), 9),
+       {},
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -80,9 +93,9 @@ TEST_F(InstanceRegistryTest, StartupRegistersOrTakesOverOrStops) {
       ASSERT_EQ(ui.boxes.size(), 1);
       const auto& [maquina, rowIp, rowUser, age] = *c.row;
       EXPECT_EQ(ui.boxes[0].title, QStringLiteral("Alerta"));
-      EXPECT_EQ(ui.boxes[0].text, QStringLiteral("Já existe um PULSO aberto para esta loja.\r\rNome da máquina: \"") +
-                                      maquina + QStringLiteral("\"\rUsuário do SO: ") + rowUser +
-                                      QStringLiteral("\rIP: ") + rowIp);
+      EXPECT_EQ(ui.boxes[0].text,
+                QStringLiteral("Já existe um PULSO aberto para esta loja.\r\rNome da máquina: \"") + maquina +
+                    QStringLiteral("\"\rUsuário do SO: ") + rowUser + QStringLiteral("\rIP: ") + rowIp);
       ASSERT_EQ(rows().size(), 1);
       EXPECT_EQ(rows()[0][0].toString(), maquina);  // the other copy's row stays
     } else {
@@ -129,8 +142,8 @@ TEST_F(InstanceRegistryTest, TheTenMinuteBoundary) {
     dbs.erp(QStringLiteral("DELETE FROM TAB_INSTANCIA_ONLINE"));
     dbs.erp(QStringLiteral("DELETE FROM TAB_LOG_ONLINE"));
     ui.boxes.clear();
-    seedRow(QStringLiteral("OUTRA"), c.own ? ip : QStringLiteral("10.9.9.9"), c.own ? user : QStringLiteral("fulano"),
-            c.rowHeartbeat);
+    seedRow(QStringLiteral("OUTRA"), c.own ? ip : QStringLiteral("10.9.9.9"),
+            c.own ? user : QStringLiteral("fulano"), c.rowHeartbeat);
     service.registry.now = [&c] { return c.at; };
     if (c.log.isEmpty()) {
       EXPECT_THROW(service.registry.verificaTodasLojas(0), common::ApplicationExit);
@@ -161,8 +174,9 @@ TEST_F(InstanceRegistryTest, ReconnectionEndsTheCopyWhoseStoreAnotherMachineTook
   seedRow(QStringLiteral("OUTRA"), QStringLiteral("10.9.9.9"), QStringLiteral("fulano"), now);
   EXPECT_THROW(service.registry.verificaTodasLojas(1), common::ApplicationExit);
   EXPECT_TRUE(wentOffline);
-  EXPECT_EQ(logUsers(), QStringList{QStringLiteral("|Fechamento da aplicação após perda de conexão e abertura de outra "
-                                                   "instancia")});
+  EXPECT_EQ(logUsers(),
+            QStringList{QStringLiteral("|Fechamento da aplicação após perda de conexão e abertura de outra "
+                                       "instancia")});
   EXPECT_EQ(rows().size(), 1);  // the other machine's row is never touched
 }
 
@@ -229,7 +243,8 @@ TEST_F(InstanceRegistryTest, RefusedWritesAreRecordedOrEndTheApplication) {
   dbs.erp(QStringLiteral("CREATE TABLE TESTE_RECUSA (EVENTO VARCHAR(10), COD_LOJA INTEGER)"));
   dbs.erp(QStringLiteral(
       "CREATE TRIGGER TRG_INSTANCIA_TESTE FOR TAB_INSTANCIA_ONLINE ACTIVE BEFORE INSERT OR UPDATE OR DELETE "
-      "POSITION 10 AS BEGIN IF (EXISTS(SELECT 1 FROM TESTE_RECUSA R WHERE R.EVENTO = CASE WHEN INSERTING THEN "
+      "POSITION 10 AS BEGIN IF (EXISTS(SELECT 1 FROM TESTE_RECUSA R WHERE R.EVENTO = CASE WHEN INSERTING "
+      "THEN "
       "'INSERT' WHEN UPDATING THEN 'UPDATE' ELSE 'DELETE' END AND R.COD_LOJA = CASE WHEN DELETING THEN "
       "OLD.COD_LOJA ELSE NEW.COD_LOJA END)) THEN EXCEPTION E_INSTANCIA_TESTE; END"));
   auto recusa = [&](const QString& evento) {
@@ -239,9 +254,10 @@ TEST_F(InstanceRegistryTest, RefusedWritesAreRecordedOrEndTheApplication) {
   };
   auto ocorrencias = [&] {
     QStringList list;
-    for (const QVariantList& r : dbs.erp(QStringLiteral("SELECT COD_LOJA, DES_TITULO, DES_TEXTO, DES_EXCECAO, NUM_TIPO "
-                                                        "FROM TAB_OCORRENCIA_ONLINE"))
-                                     .rows) {
+    for (const QVariantList& r :
+         dbs.erp(QStringLiteral("SELECT COD_LOJA, DES_TITULO, DES_TEXTO, DES_EXCECAO, NUM_TIPO "
+                                "FROM TAB_OCORRENCIA_ONLINE"))
+             .rows) {
       list << QStringLiteral("%1|%2|%3|%4|%5")
                   .arg(r[0].toInt())
                   .arg(r[1].toString(), r[2].toString(),
@@ -254,7 +270,9 @@ TEST_F(InstanceRegistryTest, RefusedWritesAreRecordedOrEndTheApplication) {
     return list;
   };
   auto heartbeat = [&](int loja) {
-    return dbs.erp(QStringLiteral("SELECT HRA_ULT_VERIFICACAO FROM TAB_INSTANCIA_ONLINE WHERE COD_LOJA = ?"), {loja})
+    return dbs
+        .erp(QStringLiteral("SELECT HRA_ULT_VERIFICACAO FROM TAB_INSTANCIA_ONLINE WHERE COD_LOJA = ?"),
+             {loja})
         .rows.value(0)
         .value(0)
         .toDateTime();

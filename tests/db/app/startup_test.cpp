@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "common/control_signals.h"
-#include "service_fixture.h"
+#include "db/service_fixture.h"
 
 namespace pulso::test {
 namespace {
@@ -11,12 +11,14 @@ class Startup : public ServiceFixture {};
 
 TEST_F(Startup, LoadsCachesStoresAndRegistersTheInstanceThenClosesCleanly) {
   seedCashCustomer();
-  erp->execute(QStringLiteral("INSERT INTO TAB_TRIBUTACAO (COD_TRIBUTACAO, COD_TRIBUTACAO_PDV, TIPO_TRIBUTACAO, "
-                              "VAL_ICMS, COD_BC_MR) VALUES (1, ' 02 ', 0, 18, 1)"),
-               {});
-  erp->execute(QStringLiteral("INSERT INTO TAB_TRIBUTACAO (COD_TRIBUTACAO, COD_TRIBUTACAO_PDV, TIPO_TRIBUTACAO, "
-                              "VAL_ICMS, COD_BC_MR) VALUES (2, 'FF', 1, 0, 2)"),
-               {});
+  erp->execute(
+      QStringLiteral("INSERT INTO TAB_TRIBUTACAO (COD_TRIBUTACAO, COD_TRIBUTACAO_PDV, TIPO_TRIBUTACAO, "
+                     "VAL_ICMS, COD_BC_MR) VALUES (1, ' 02 ', 0, 18, 1)"),
+      {});
+  erp->execute(
+      QStringLiteral("INSERT INTO TAB_TRIBUTACAO (COD_TRIBUTACAO, COD_TRIBUTACAO_PDV, TIPO_TRIBUTACAO, "
+                     "VAL_ICMS, COD_BC_MR) VALUES (2, 'FF', 1, 0, 2)"),
+      {});
   erp->execute(QStringLiteral("INSERT INTO TAB_BANCO (COD_BANCO) VALUES (341)"), {});
 
   ASSERT_TRUE(service->start()) << ui.boxTexts().join(QLatin1Char('|')).toStdString();
@@ -37,22 +39,25 @@ TEST_F(Startup, LoadsCachesStoresAndRegistersTheInstanceThenClosesCleanly) {
   ASSERT_EQ(lojas.recordCount(), 1);
   EXPECT_EQ(lojas.field(QStringLiteral("DESCRICAO")).asString(), QStringLiteral("   3 - LOJA CENTRO"));
   EXPECT_EQ(service->erp.CliVerifCGCNortica().field(QStringLiteral("COD_LOJA")).asInteger(), kStore);
-  EXPECT_EQ(service->erp.CliLoja().field(QStringLiteral("DESCRICAO")).asString(), QStringLiteral("   7  -  LOJA CENTRO"));
+  EXPECT_EQ(service->erp.CliLoja().field(QStringLiteral("DESCRICAO")).asString(),
+            QStringLiteral("   7  -  LOJA CENTRO"));
   EXPECT_EQ(service->couponBatchSize, QStringLiteral("100"));
 
-  const auto instancia = erpRows(QStringLiteral("SELECT COD_LOJA, NUM_TIPO_FRENTE FROM TAB_INSTANCIA_ONLINE"));
+  const auto instancia =
+      erpRows(QStringLiteral("SELECT COD_LOJA, NUM_TIPO_FRENTE FROM TAB_INSTANCIA_ONLINE"));
   ASSERT_EQ(instancia.size(), 1);
   EXPECT_EQ(instancia[0][0].toInt(), kStore);
-  EXPECT_EQ(erpRows(QStringLiteral("SELECT DES_USUARIO FROM TAB_LOG_ONLINE WHERE DES_LOG = 'Abertura do PULSO.'"))
-                .value(0)
-                .value(0)
-                .toString(),
-            QStringLiteral("-"));
+  EXPECT_EQ(
+      erpRows(QStringLiteral("SELECT DES_USUARIO FROM TAB_LOG_ONLINE WHERE DES_LOG = 'Abertura do PULSO.'"))
+          .value(0)
+          .value(0)
+          .toString(),
+      QStringLiteral("-"));
 
   service->close();
   EXPECT_TRUE(erpRows(QStringLiteral("SELECT * FROM TAB_INSTANCIA_ONLINE")).isEmpty());
-  const auto fechamento = erpRows(
-      QStringLiteral("SELECT COD_LOJA, DES_USUARIO FROM TAB_LOG_ONLINE WHERE DES_LOG = 'Fechamento do PULSO.'"));
+  const auto fechamento = erpRows(QStringLiteral(
+      "SELECT COD_LOJA, DES_USUARIO FROM TAB_LOG_ONLINE WHERE DES_LOG = 'Fechamento do PULSO.'"));
   ASSERT_EQ(fechamento.size(), 1);
   EXPECT_EQ(fechamento[0][0].toInt(), kStore);
   EXPECT_EQ(fechamento[0][1].toString(), QStringLiteral("ONLINE"));
@@ -71,7 +76,8 @@ TEST_F(Startup, AutomaticShutdownClosesWithItsOwnLine) {
 
 TEST_F(Startup, MissingCashCustomerOnlyWarnsOnTheStatusLine) {
   ASSERT_TRUE(service->start());
-  EXPECT_TRUE(ui.statusLines.contains(QStringLiteral("Atenção: Cliente A Vista não cadastrado na regra de empresa!")));
+  EXPECT_TRUE(ui.statusLines.contains(
+      QStringLiteral("Atenção: Cliente A Vista não cadastrado na regra de empresa!")));
   EXPECT_TRUE(ui.boxes.isEmpty());
   EXPECT_EQ(erpRows(QStringLiteral("SELECT * FROM TAB_INSTANCIA_ONLINE")).size(), 1);
 }
@@ -90,11 +96,13 @@ TEST_F(Startup, AFailingStepIsRecordedAsAnUnhandledErrorAndSkipsTheRest) {
   // A database version with fewer than three numbers cannot be compared.
   erp->execute(QStringLiteral("UPDATE TAB_LOJA SET NUM_VER_BD_R = '3.1'"), {});
   EXPECT_FALSE(service->start());
-  const auto rows = erpRows(QStringLiteral(
-      "SELECT DES_TEXTO, DES_EXCECAO, NUM_TIPO FROM TAB_OCORRENCIA_ONLINE WHERE DES_TITULO = 'Exceção não tratada'"));
+  const auto rows =
+      erpRows(QStringLiteral("SELECT DES_TEXTO, DES_EXCECAO, NUM_TIPO FROM TAB_OCORRENCIA_ONLINE WHERE "
+                             "DES_TITULO = 'Exceção não tratada'"));
   ASSERT_EQ(rows.size(), 1);
   EXPECT_EQ(rows[0][0].toString(), QStringLiteral("Registro de exceção fora de bloco protegido"));
-  EXPECT_TRUE(rows[0][1].toString().contains(QStringLiteral(" Mensagem: "))) << rows[0][1].toString().toStdString();
+  EXPECT_TRUE(rows[0][1].toString().contains(QStringLiteral(" Mensagem: ")))
+      << rows[0][1].toString().toStdString();
   EXPECT_EQ(rows[0][2].toInt(), 2);
   // The instance registration comes after the version check and did not run.
   EXPECT_TRUE(erpRows(QStringLiteral("SELECT * FROM TAB_INSTANCIA_ONLINE")).isEmpty());
@@ -136,8 +144,8 @@ TEST_F(VersionCheck, ComparesTheThirdNumbers) {
     EXPECT_THROW(service->VerificaVersao(), common::ApplicationExit);
     ASSERT_EQ(ui.boxes.size(), 1);
     EXPECT_EQ(ui.boxes[0].icon, OperatorUi::Icon::Warning);
-    EXPECT_EQ(ui.boxes[0].text, QStringLiteral("Divergência de Versão do Banco de Dados\rVersão BD  : ") + c.bd +
-                                    QStringLiteral("\rVersão Exe: ") + c.exe.left(c.exeR.length()) +
+    EXPECT_EQ(ui.boxes[0].text, QStringLiteral("Divergência de Versão do Banco de Dados\rVersão BD  : ") +
+                                    c.bd + QStringLiteral("\rVersão Exe: ") + c.exe.left(c.exeR.length()) +
                                     QStringLiteral("\r\r") + c.detail);
   }
 }

@@ -9,9 +9,9 @@
 
 #include "db/erp_data_module.h"
 #include "db/pos_data_module.h"
+#include "db/service_fixture.h"
 #include "log/recorder.h"
 #include "road/pass_assembly.h"
-#include "service_fixture.h"
 
 namespace pulso::test {
 namespace {

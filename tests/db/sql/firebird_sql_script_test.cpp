@@ -74,7 +74,7 @@ INSERT INTO T (TXT) VALUES ('um; dois');
 COMMIT WORK;
 INSERT INTO T (TXT) VALUES ('três');
 )",
-                          [&](const QString& line) { logged << line; });
+                           [&](const QString& line) { logged << line; });
   EXPECT_FALSE(backend->inTransaction());
   const auto rows = backend->execute("SELECT ID, TXT FROM T ORDER BY ID", {}).rows;
   ASSERT_EQ(rows.size(), 2);

@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <tuple>
 
-#include "service_fixture.h"
+#include "db/service_fixture.h"
 #include "sql/connection.h"
 
 namespace pulso::test {

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "common/dates.h"
-#include "service_fixture.h"
+#include "db/service_fixture.h"
 
 namespace pulso::test {
 namespace {
