@@ -18,6 +18,7 @@
 #include "pass/pos_query_set.h"
 #include "pass/processed_flags.h"
 #include "pass/sale_log.h"
+#include "posting/cancellation/coupon_cancellation.h"
 #include "posting/cancellation/sale_reversal.h"
 #include "posting/finance/account_receipts.h"
 #include "posting/finance/coupon_tender_records.h"
@@ -41,6 +42,11 @@ namespace {
 
 constexpr int kFuncaoCancelamento = 147;
 constexpr int kFuncaoTroca = 148;
+
+// The order of a cancelled coupon goes back to status 0 (the PDV order area's step).
+void retornaPedidoCancelado(pass::PassContext& ctx, int loja, int pdv, int cupom, const QDate& data) {
+  AtualizaStatusPedido(ctx, 0, loja, pdv, cupom, data);
+}
 
 template <typename F>
 class AoSair {
@@ -335,8 +341,14 @@ IntegrationPass::Resultado IntegrationPass::processaCupom() {
     ctx_.debug.ModoDepuracao(QStringLiteral("ProcessaCancelamentoAnt : Cupom :") + QString::number(cupom) +
                              QStringLiteral(" DMTabKW.CliCupomCHAVE_NFE.asstring ") + chave +
                              QStringLiteral(" ") + QString::number(numNota));
-    ProcessaCancelamentoAnt(ctx_, cupom, cancelado > 0 ? cancelado : cupom - 1, pdv, loja, dataProc.date(),
-                            chave, QString::number(numNota));
+    // A cancellation not written leaves the cancellation coupon unread: it fails like any step.
+    const int cancelar = posting::CupomCancelado(ctx_, loja, pdv, dataProc.date(), cupom, cancelado);
+    if (cancelar > 0 &&
+        !posting::ProcessaCancelamentoAnt(ctx_, cupom, cancelar, pdv, loja, dataProc.date(), chave,
+                                          QString::number(numNota), retornaPedidoCancelado)) {
+      throw sql::DbError(QStringLiteral("Cancelamento do cupom ") + QString::number(cancelar) +
+                         QStringLiteral(" não gravado"));
+    }
   } else {
     ctx_.debug.ModoDepuracao(QStringLiteral("PR_ValidaSequencialFinanceiro"));
     posting::PR_ValidaSequencialFinanceiro(ctx_, dataProc.date(), loja, pdv, cupom);
@@ -385,7 +397,7 @@ void IntegrationPass::seguimentos(int TipoProc) {
   ctx_.debug.ModoDepuracao(QStringLiteral("211 - Mapa TipoProc "));
   if (!ctx_.queries.VerificaNFCE(0, 0)) {
     PR_AtualizaChaveNFCe(ctx_, false);
-    PR_CancelaCupomNFCe(ctx_);
+    posting::PR_CancelaCupomNFCe(ctx_, retornaPedidoCancelado);
   }
   ctx_.debug.ModoDepuracao(QStringLiteral("27 - Análise de críticas"));
   envioAnaliseCriticas(ctx_);

@@ -7,11 +7,6 @@ namespace pulso::pass {
 // Not built yet: tender exchanges are not re-posted.
 void ProcessaTrocaCupom(PassContext&) {}
 
-// Not built yet: cancellation coupons do not cancel the coupon they name.
-void ProcessaCancelamentoAnt(PassContext&, int, int, int, int, const QDate&, const QString&, const QString&) {}
-// Not built yet: NFC-e cancellations are not posted.
-void PR_CancelaCupomNFCe(PassContext&) {}
-
 // Not built yet: returns are not posted.
 void ProcessaDevolucao(PassContext&) {}
 // Not built yet: banking-correspondent cancellations are not posted and stay unread.

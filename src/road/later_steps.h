@@ -15,11 +15,6 @@ struct PassContext;
 // Tender exchanges.
 void ProcessaTrocaCupom(PassContext& ctx);
 
-// Cancellation coupons and NFC-e cancellations.
-void ProcessaCancelamentoAnt(PassContext& ctx, int pNumCupomCancelamento, int pNumCupom, int pNumPdv, int pLoja,
-                             const QDate& pData, const QString& pChaveNFE, const QString& pNumeroNFE);
-void PR_CancelaCupomNFCe(PassContext& ctx);
-
 // Returns and banking-correspondent cancellations.
 void ProcessaDevolucao(PassContext& ctx);
 void ProcessaCancCorresBancario(PassContext& ctx);

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QDate>
+#include <QString>
+#include <functional>
+
+namespace pulso::pass {
+struct PassContext;
+}
+namespace pulso::sql {
+class Query;
+}
+
+namespace pulso::posting {
+
+// Returns the PDV order of a cancelled coupon to status 0. The order status belongs to the
+// PDV order area; whoever assembles the pass hands its routine in (type 0 and the cancelled
+// coupon's key), and nothing happens when none is given.
+using RetornaPedidoCancelado =
+    std::function<void(pass::PassContext&, int pLoja, int pPdv, int pCupom, const QDate& pData)>;
+
+// The coupon a cancellation coupon of the pass cancels: the one the POS names, else the one
+// numbered just below it. That guess is sound on a fiscal printer, which cancels only its last
+// coupon; on a SAT or NFC-e register it is taken only when that coupon is registered, since it
+// may be another valid sale. Returns 0 (with a warning) when no coupon can be named.
+int CupomCancelado(pass::PassContext& ctx, int pLoja, int pPdv, const QDate& pData, int pNumCupomCancelamento,
+                   int codCupomCanceladoSat);
+
+// Takes a cancelled coupon's posting out of the ERP and records the cancellation. Its money
+// (receivables with its share of the daily sums, treasury entries, tender records, financial
+// header) goes in one transaction with its items and its cancellation record, unless the
+// register's treasury of the day is checked: then the money stays (warned) and the rest is
+// done. Failures are recorded here; the result is false when the cancellation was not fully
+// written, so that the caller leaves the cancelling document unread and meets it again.
+bool ProcessaCancelamentoAnt(pass::PassContext& ctx, int pNumCupomCancelamento, int pNumCupom, int pNumPdv,
+                             int pLoja, const QDate& pData, const QString& pChaveNFE,
+                             const QString& pNumeroNFE, const RetornaPedidoCancelado& retornaPedido = {});
+
+// Puts into `QryCancelaCupomAnt` the statement that writes the TAB_CUPOM_CANCELADO row of
+// coupon `Pcoo`: an UPDATE of its key and number when the row exists, else an INSERT. Both use
+// the parameters COD_LOJA, DTA_SEQ, NUM_PDV, NUM_SEQ, NUM_CHAVE_CFE, NUM_CFE.
+void PR_MontaUpdInsertCancelado(pass::PassContext& ctx, sql::Query& QryCancelaCupomAnt, int pLoja, int pNumPdv,
+                                int Pcoo, const QDate& pData);
+
+// Cancels in the ERP the NFC-e documents the POS holds in cancelled status and has not read,
+// whose sale the pass has already read; a register whose treasury of the day is checked keeps
+// its sale (warned). A document is marked read once handled, and stays unread when its
+// cancellation failed.
+void PR_CancelaCupomNFCe(pass::PassContext& ctx, const RetornaPedidoCancelado& retornaPedido = {});
+
+// POS statements of the NFC-e scan (the same text on every POS kind).
+QString TextoNfceCancelado();
+QString TextoUpdateNfceCancelado();
+
+}  // namespace pulso::posting
