@@ -18,12 +18,14 @@
 #include "pass/pos_query_set.h"
 #include "pass/processed_flags.h"
 #include "pass/sale_log.h"
+#include "posting/cancellation/correspondent_cancellation.h"
 #include "posting/cancellation/coupon_cancellation.h"
 #include "posting/cancellation/sale_reversal.h"
 #include "posting/finance/account_receipts.h"
 #include "posting/finance/coupon_tender_records.h"
 #include "posting/finance/daily_receivable_marks.h"
 #include "posting/finance/financial_dispatch.h"
+#include "posting/returns/returns.h"
 #include "posting/sales/fiscal_register.h"
 #include "posting/sales/item_posting.h"
 #include "road/later_steps.h"
@@ -140,7 +142,7 @@ void IntegrationPass::ExecutaFrenteRetag(const QDateTime& /*DataProc*/, int Tipo
         if (completa) {
           cursor_.reabreCorresBancario();
           sql::RecordSet& corres = ctx_.queries.CliBuscaCorresBancario();
-          for (corres.first(); !corres.eof(); corres.next()) ProcessaCancCorresBancario(ctx_);
+          for (corres.first(); !corres.eof(); corres.next()) posting::ProcessaCancCorresBancario(ctx_);
         }
       } catch (const std::exception& e) {
         ctx_.debug.ModoDepuracao(QStringLiteral("ExecutaFrenteRetag, Erro na leitura dos cupons: ") +
@@ -359,7 +361,7 @@ IntegrationPass::Resultado IntegrationPass::processaCupom() {
   // 25 to 27.
   AtualizaStatusPedido(ctx_, 2, loja, pdv, cupom, dataProc.date());
   ProcessaComissaoPedidoPDV(ctx_, loja, pdv, cupom, dataProc, funcao == kFuncaoCancelamento ? 3 : 2);
-  ProcessaDevolucao(ctx_);
+  posting::ProcessaDevolucao(ctx_);
 
   // 28.
   ctx_.stepLabel = QStringLiteral("MARCANDO FLAG P/ CUPOM JÁ LIDO!");

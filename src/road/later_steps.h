@@ -15,10 +15,6 @@ struct PassContext;
 // Tender exchanges.
 void ProcessaTrocaCupom(PassContext& ctx);
 
-// Returns and banking-correspondent cancellations.
-void ProcessaDevolucao(PassContext& ctx);
-void ProcessaCancCorresBancario(PassContext& ctx);
-
 // PDV order status and commissions.
 void AtualizaStatusPedido(PassContext& ctx, int pTIPO, int pLoja, int pPdv, int pCupom, const QDate& pData);
 void ProcessaComissaoPedidoPDV(PassContext& ctx, int pLoja, int pPdv, int pCupom, const QDateTime& pData, int pTIPO);
