@@ -4,6 +4,7 @@
 
 #include "posting/cancellation/correspondent_cancellation.h"
 #include "posting/cancellation/coupon_cancellation.h"
+#include "posting/returns/returns.h"
 
 namespace pulso::posting {
 namespace {
@@ -49,6 +50,35 @@ TEST(CancellationTexts, NfceScanReadsCancelledDocumentsOfReadSalesOnly) {
   EXPECT_EQ(TextoUpdateNfceCancelado(),
             QStringLiteral("update zan_m45 set lv = 1 where M45ZZA03 = 9 and M45ZZA08 = 1 and LV = 0 and m00za "
                            "=:pLoja and m00ac =:pPDV and m00ad =:pCUPOM and m00af =:pDATA"));
+}
+
+}  // namespace
+}  // namespace pulso::posting
+
+namespace pulso::posting {
+namespace {
+
+TEST(ReturnsTexts, QuantityByPosKind) {
+  EXPECT_EQ(TextoTrocaCliente(sql::DbKind::SqlServer),
+            QStringLiteral("SELECT COD_MERCADORIA ,NUMNOTA ,COD_LOJA ,convert (FLOAT,QUANTIDADE) as QUANTIDADE "
+                           ",DATA_CADASTRO ,COD_TROCA_ITEM_DEV ,COD_TROCA FROM tab_troca_item_dev WHERE LV = 0 AND "
+                           "COD_LOJA =:COD_LOJA"));
+  EXPECT_EQ(TextoTrocaCliente(sql::DbKind::Oracle),
+            QStringLiteral("SELECT COD_MERCADORIA ,NUMNOTA ,COD_LOJA ,CAST(QUANTIDADE AS FLOAT) as QUANTIDADE "
+                           ",DATA_CADASTRO ,COD_TROCA_ITEM_DEV ,COD_TROCA FROM tab_troca_item_dev WHERE LV = 0 AND "
+                           "COD_LOJA =:COD_LOJA"));
+  const QString resto = QStringLiteral(
+      " , tab_troca_item_dev.DATA_CADASTRO , tab_troca_item_dev.COD_TROCA_ITEM_DEV , tab_troca_item_dev.COD_TROCA "
+      "FROM tab_troca_item_dev , tab_troca_vale WHERE tab_troca_item_dev.cod_loja = tab_troca_vale.cod_loja and "
+      "tab_troca_item_dev.cod_troca = tab_troca_vale.cod_troca and tab_troca_item_dev.data_cadastro = "
+      "tab_troca_vale.data_cadastro and tab_troca_item_dev.LV = 1 and tab_troca_vale.flg_status_vale = 'C' and "
+      "tab_troca_item_dev.cod_loja =:COD_LOJA and tab_troca_item_dev.data_cadastro >=:PDATA");
+  const QString inicio = QStringLiteral(
+      "SELECT tab_troca_item_dev.COD_MERCADORIA , tab_troca_item_dev.NUMNOTA , tab_troca_item_dev.COD_LOJA");
+  EXPECT_EQ(TextoTrocaClienteCanc(sql::DbKind::SqlServer),
+            inicio + QStringLiteral(" , convert (FLOAT,tab_troca_item_dev.QUANTIDADE) as QUANTIDADE") + resto);
+  EXPECT_EQ(TextoTrocaClienteCanc(sql::DbKind::Oracle),
+            inicio + QStringLiteral(" , CAST(tab_troca_item_dev.QUANTIDADE as FLOAT) as QUANTIDADE") + resto);
 }
 
 }  // namespace
