@@ -310,6 +310,27 @@ TEST_P(CouponCancellation, BeforeItsSaleTakesNothingOfAnotherSale) {
   EXPECT_TRUE(dia->ocorrencias(2).isEmpty()) << dia->ocorrencias(2).join(u'\n').toStdString();
 }
 
+// A SAT or NFC-e cancellation that does not name its coupon cancels the one below it only when
+// that one is registered: there, the one below may be another sale, or none.
+TEST_P(CouponCancellation, UnnamedOnSatOrNfceCancelsOnlyARegisteredCoupon) {
+  if (GetParam() == Registro::Ecf) GTEST_SKIP() << "a fiscal printer cancels its last coupon";
+  for (const Venda& v : kOutras) dia->registra(v);
+  dia->passa();
+  const Dia::Tabelas antes = dia->dinheiro();
+  dia->cancela(106);  // 105 was never posted
+  dia->passa();
+  EXPECT_EQ(dia->lv(106), 1);
+  mesmasTabelas(dia->dinheiro(), antes);
+  EXPECT_EQ(dia->conta(QStringLiteral("SELECT COUNT(*) FROM TAB_CUPOM_CANCELADO")), 0);
+  ASSERT_EQ(dia->ocorrencias(1).size(), 1);
+  EXPECT_TRUE(dia->ocorrencias(1)[0].startsWith(QStringLiteral("Cancelamento de cupom|")));
+
+  dia->cancela(105);  // 104 is registered
+  dia->passa();
+  EXPECT_EQ(cancelados(104), 1);
+  EXPECT_EQ(dia->conta(QStringLiteral("SELECT COUNT(*) FROM TAB_FLUXO_SINTETICO_CUPOM WHERE NUM_CUPOM_FISCAL = 104")), 0);
+}
+
 // On a checked treasury the ERP would not take the money back in again: it stays, with a
 // warning; the sale is still recorded as cancelled.
 TEST_P(CouponCancellation, OnACheckedTreasuryKeepsTheMoneyAndWarns) {
@@ -356,6 +377,65 @@ TEST_P(CouponCancellation, AFailedCancellationLeavesTheCouponUnread) {
   EXPECT_EQ(dia->lv(kCupomCancelamento), 1);
   EXPECT_EQ(cancelados(kCancelada.cupom), 1);
   mesmasTabelas(dia->dinheiro(), diaSemACancelada());
+}
+
+// NFC-e documents in cancelled status, found after each pass: the sale is cancelled as a
+// cancellation coupon would cancel it, the document read once; a document whose sale the pass
+// has not read waits, unread; a checked treasury keeps the sale, with a warning.
+class NfceCancellation : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(dia.started) << dia.ui.boxTexts().join(u'|').toStdString(); }
+  void documentoCancelado(int cupom, const QDateTime& data) const {
+    dia.dbs.pos(QStringLiteral("INSERT INTO ZAN_M45 (M00ZA, M00AC, M00AD, M00AF, M45XB, M45XD, M45ZZA03, M45ZZA08, "
+                               "LV) VALUES (?, ?, ?, ?, ?, ?, 9, 1, 0)"),
+                {kLoja, kPdv, cupom, data, QStringLiteral("CHAVE-%1").arg(cupom), 7000 + cupom});
+  }
+  int lidoNfce(int cupom) const {
+    return dia.dbs.pos(QStringLiteral("SELECT LV FROM ZAN_M45 WHERE M00AD = ?"), {cupom}).rows.value(0).value(0, -1).toInt();
+  }
+  Dia dia{Registro::Nfce};
+};
+
+TEST_F(NfceCancellation, CancelsPostedSalesOnceAndWaitsForTheOthers) {
+  dia.registra(kCancelada);
+  for (const Venda& v : kOutras) dia.registra(v);
+  documentoCancelado(kCancelada.cupom, dia.hoje);
+  documentoCancelado(150, dia.hoje);  // its sale has not reached the POS database yet
+  dia.passa();
+
+  EXPECT_EQ(lidoNfce(kCancelada.cupom), 1);
+  EXPECT_EQ(lidoNfce(150), 0);
+  const auto registro = dia.dbs.erp(
+      QStringLiteral("SELECT NUM_SEQ, NUM_CHAVE_CFE, NUM_CFE FROM TAB_CUPOM_CANCELADO ORDER BY NUM_SEQ"));
+  ASSERT_EQ(registro.rows.size(), 1);
+  EXPECT_EQ(registro.rows[0][0].toInt(), kCancelada.cupom);
+  EXPECT_EQ(registro.rows[0][1].toString(), QStringLiteral("CHAVE-101"));
+  EXPECT_EQ(registro.rows[0][2].toInt(), 7101);
+  EXPECT_TRUE(dia.ocorrencias(2).isEmpty()) << dia.ocorrencias(2).join(u'\n').toStdString();
+
+  Dia sem(Registro::Nfce);
+  for (const Venda& v : kOutras) sem.registra(v);
+  sem.passa();
+  mesmasTabelas(dia.dinheiro(), sem.dinheiro());
+
+  dia.passa();  // read once: nothing more
+  mesmasTabelas(dia.dinheiro(), sem.dinheiro());
+  EXPECT_EQ(dia.conta(QStringLiteral("SELECT COUNT(*) FROM TAB_CUPOM_CANCELADO")), 1);
+}
+
+TEST_F(NfceCancellation, ACheckedTreasuryKeepsTheSaleAndWarns) {
+  dia.registra(kCancelada);
+  dia.passa();
+  const Dia::Tabelas postado = dia.dinheiro();
+  dia.dbs.erp(QStringLiteral("INSERT INTO TAB_TESOURARIA_STATUS (COD_LOJA, NUM_PDV, DTA_MOV, TIPO_STATUS) VALUES "
+                             "(?, ?, ?, 1)"),
+              {kLoja, kPdv, dia.hoje.date()});
+  documentoCancelado(kCancelada.cupom, dia.hoje);
+  dia.passa();
+  EXPECT_EQ(lidoNfce(kCancelada.cupom), 1);
+  EXPECT_EQ(dia.dinheiro(), postado);
+  EXPECT_EQ(dia.conta(QStringLiteral("SELECT COUNT(*) FROM TAB_CUPOM_CANCELADO")), 0);
+  EXPECT_EQ(dia.ocorrencias(1), QStringList({"Aviso: Tesouraria Já Conferida |O NFCe não vai ser cancelado.|"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(PorRegistro, CouponCancellation,
