@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <iterator>
 #include <random>
+#include <tuple>
 #include <vector>
 
 #include "app/service.h"
@@ -422,7 +423,36 @@ class SaleRoad : public ::testing::Test {
     }
   }
 
+  // The returns of the day: each item adjusted once with the store's code; the cancelled
+  // voucher's adjustment flagged and reversed.
+  void expectReturns() {
+    auto erp = erpDb();
+    auto pos = posDb();
+    const auto rows = erp->execute(QStringLiteral("SELECT COD_PRODUTO, COD_AJUSTE, QTD_AJUSTE, FLG_CANCELADO, "
+                                                  "NUM_DOCUMENTO FROM TAB_AJUSTE_ESTOQUE ORDER BY COD_PRODUTO, "
+                                                  "QTD_AJUSTE DESC"),
+                                   {})
+                          .rows;
+    ASSERT_EQ(rows.size(), 3);
+    const std::tuple<const char*, double, const char*, const char*> expected[] = {
+        {"1001", 2.0, "S", "9001"}, {"1001", -2.0, "N", "9001"}, {"1002", 1.0, "N", "9002"}};
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+      const auto& [product, quantity, cancelled, document] = expected[i];
+      EXPECT_EQ(rows[i][0].toString(), QLatin1String(product));
+      EXPECT_EQ(rows[i][1].toInt(), 7);
+      EXPECT_NEAR(rows[i][2].toDouble(), quantity, 0.0005);
+      EXPECT_EQ(rows[i][3].toString(), QLatin1String(cancelled));
+      EXPECT_EQ(rows[i][4].toString(), QLatin1String(document));
+    }
+    const auto states =
+        pos->execute(QStringLiteral("SELECT LV FROM TAB_TROCA_ITEM_DEV ORDER BY COD_TROCA"), {}).rows;
+    ASSERT_EQ(states.size(), 2);
+    EXPECT_EQ(states[0][0].toInt(), 2);
+    EXPECT_EQ(states[1][0].toInt(), 1);
+  }
+
   void expectWholeDay() {
+    expectReturns();
     expectDemoDayPosted();
     expectTenderRecordsBalance();
     expectReceivables(true);

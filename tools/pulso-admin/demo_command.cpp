@@ -136,6 +136,8 @@ int runDemo(const QStringList& args) {
       {QStringLiteral("CAMPO_46"), QStringLiteral("1")},
       {QStringLiteral("CAMPO_47"), QStringLiteral("SYSDBA")},
       {QStringLiteral("CAMPO_48"), QStringLiteral("masterkey")},
+      // The stock-adjustment code of returned items.
+      {QStringLiteral("CAMPO_49"), QStringLiteral("7")},
   };
   if (const auto error = db::writeNConf(dir.path(), nconf, settings.configKey)) throw CommandFailure(*error);
   cleanup.keep = true;
