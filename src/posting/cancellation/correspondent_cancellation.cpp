@@ -19,13 +19,15 @@ namespace {
 QString L(const char* text) { return QString::fromLatin1(text); }
 
 const char* const kCaixaOnde =
-    " from tab_caixa_mov_temp where Cod_loja = :Cod_loja and Cod_Caixa = :Cod_Caixa and Dta_Mov = :Dta_Mov and "
+    " from tab_caixa_mov_temp where Cod_loja = :Cod_loja and Cod_Caixa = :Cod_Caixa and Dta_Mov = :Dta_Mov "
+    "and "
     "Cod_Operador = :Cod_Operador and Valor_Mov = :Valor_Mov and Cod_tipo in (500,501,502,503,504,505) and "
     "Hra_mov <= :Hora_Canc";
 const char* const kCaixaOrdem = " order by Hra_mov desc, cod_mov desc";
 const char* const kFinalizadoraOnde =
     " FROM TAB_CUPOM_FINALIZADORA WHERE COD_LOJA = :COD_LJ AND NUM_PDV = :CAIXA AND DTA_VENDA = :DATA AND "
-    "COD_OPERADOR = :OPERADOR AND VAL_LIQUIDO = :VALOR AND COD_TIPO IN (500,501,502,503,504,505) AND HORA_MOV <= "
+    "COD_OPERADOR = :OPERADOR AND VAL_LIQUIDO = :VALOR AND COD_TIPO IN (500,501,502,503,504,505) AND "
+    "HORA_MOV <= "
     ":HORA";
 const char* const kFinalizadoraOrdem = " ORDER BY HORA_MOV DESC, NUM_CUPOM_FISCAL DESC, NUM_SEQ_FIN DESC";
 
@@ -36,7 +38,8 @@ QString umaLinha(sql::DbKind kind, const QString& colunas, const char* onde, con
     return QStringLiteral("select * from (select ") + colunas + L(onde) + L(ordem) +
            QStringLiteral(") where rownum = 1");
   }
-  const QString limite = kind == sql::DbKind::SqlServer ? QStringLiteral("top 1 ") : QStringLiteral("first 1 ");
+  const QString limite =
+      kind == sql::DbKind::SqlServer ? QStringLiteral("top 1 ") : QStringLiteral("first 1 ");
   return QStringLiteral("select ") + limite + colunas + L(onde) + L(ordem);
 }
 
@@ -50,9 +53,10 @@ QString TextoBuscaCaixaCorresBancario(sql::DbKind erpDbKind) {
 }
 
 QString TextoBuscaFinalizadoraCorresBancario(sql::DbKind erpDbKind) {
-  return umaLinha(erpDbKind,
-                  QStringLiteral("COD_LOJA, DTA_VENDA, NUM_CUPOM_FISCAL, NUM_PDV, NUM_SEQ_FIN, COD_FINALIZADORA"),
-                  kFinalizadoraOnde, kFinalizadoraOrdem);
+  return umaLinha(
+      erpDbKind,
+      QStringLiteral("COD_LOJA, DTA_VENDA, NUM_CUPOM_FISCAL, NUM_PDV, NUM_SEQ_FIN, COD_FINALIZADORA"),
+      kFinalizadoraOnde, kFinalizadoraOrdem);
 }
 
 void ProcessaCancCorresBancario(pass::PassContext& ctx) {
@@ -104,14 +108,16 @@ void ProcessaCancCorresBancario(pass::PassContext& ctx) {
         sql::Query del = erp.query();
         del.setSql(QStringLiteral(
             "DELETE FROM TAB_CUPOM_FINALIZADORA WHERE COD_LOJA = :LOJA AND DTA_VENDA = :DTA_FIN AND "
-            "NUM_CUPOM_FISCAL = :CUPOM AND NUM_PDV = :PDV_FIN AND NUM_SEQ_FIN = :SEQ_FIN AND COD_FINALIZADORA = "
+            "NUM_CUPOM_FISCAL = :CUPOM AND NUM_PDV = :PDV_FIN AND NUM_SEQ_FIN = :SEQ_FIN AND "
+            "COD_FINALIZADORA = "
             ":FINALIZADORA"));
         del.setParam(QStringLiteral("LOJA"), fin.field(QStringLiteral("COD_LOJA")).asInteger());
         del.setParam(QStringLiteral("DTA_FIN"), fin.field(QStringLiteral("DTA_VENDA")).asDate());
         del.setParam(QStringLiteral("CUPOM"), fin.field(QStringLiteral("NUM_CUPOM_FISCAL")).asInteger());
         del.setParam(QStringLiteral("PDV_FIN"), fin.field(QStringLiteral("NUM_PDV")).asInteger());
         del.setParam(QStringLiteral("SEQ_FIN"), fin.field(QStringLiteral("NUM_SEQ_FIN")).asInteger());
-        del.setParam(QStringLiteral("FINALIZADORA"), fin.field(QStringLiteral("COD_FINALIZADORA")).asInteger());
+        del.setParam(QStringLiteral("FINALIZADORA"),
+                     fin.field(QStringLiteral("COD_FINALIZADORA")).asInteger());
         del.execSql();
       }
       escrita.commit();
@@ -119,7 +125,8 @@ void ProcessaCancCorresBancario(pass::PassContext& ctx) {
     // This cancellation only: the coupon's other cancellations wait for their own look-ups.
     sql::Query lido = ctx.pos.query(QStringLiteral("QryUpdtCorresBancarioLido"));
     lido.setSql(QStringLiteral(
-        "Update ZAN_M42 SET lv = 1 where M00ZA = :COD_LOJA AND M00AC = :NUM_PDV AND M00AF = :DATA_VENDA AND M00AD "
+        "Update ZAN_M42 SET lv = 1 where M00ZA = :COD_LOJA AND M00AC = :NUM_PDV AND M00AF = :DATA_VENDA AND "
+        "M00AD "
         "= :NUM_CUPOM_FISCAL AND LV = 0 AND M42AE = :NUM_FUNCAO AND M42AK = :COD_OPERADOR AND M42AN = "
         ":VALOR_PARCELA AND M42AJ = :HORA"));
     lido.setParam(QStringLiteral("COD_LOJA"), loja);
@@ -136,14 +143,14 @@ void ProcessaCancCorresBancario(pass::PassContext& ctx) {
   } catch (const std::exception& ex) {
     erp.discardTransaction();
     ctx.pos.discardTransaction();
-    ctx.recorder.HandleError({.loja = loja,
-                              .data = dataVenda,
-                              .pdv = pdv,
-                              .cupom = cupom,
-                              .titulo = QStringLiteral("ERRO AO EXCLUIR CORRESPONDE BANCARIO ") +
-                                        pass::errorClassName(ex),
-                              .texto = QStringLiteral("CORRESPONDENTE BANCARIO"),
-                              .mensagem = pass::errorText(ex)});
+    ctx.recorder.HandleError(
+        {.loja = loja,
+         .data = dataVenda,
+         .pdv = pdv,
+         .cupom = cupom,
+         .titulo = QStringLiteral("ERRO AO EXCLUIR CORRESPONDE BANCARIO ") + pass::errorClassName(ex),
+         .texto = QStringLiteral("CORRESPONDENTE BANCARIO"),
+         .mensagem = pass::errorText(ex)});
   }
 }
 

@@ -26,30 +26,36 @@ QString n(int value) { return QString::number(value); }
 // instalment, a bordereau, a treasury check, an invoice keep the coupon's receivables, as the
 // reversal of a coupon keeps them.
 const char* const kDeletaFluxo =
-    "DELETE FROM TAB_FLUXO WHERE NUM_CUPOM_FISCAL = :NUM_CUPOM_FISCAL AND NUM_PDV = :NUM_PDV AND DTA_EMISSAO = "
+    "DELETE FROM TAB_FLUXO WHERE NUM_CUPOM_FISCAL = :NUM_CUPOM_FISCAL AND NUM_PDV = :NUM_PDV AND DTA_EMISSAO "
+    "= "
     ":DTA_EMISSAO AND FLG_LEITURA_VDA = 'S' AND COD_LOJA = :COD_LOJA";
 const char* const kFluxoAberto =
     " AND FLG_QUITADO = 'N' AND TIPO_PARCEIRO IN (0,3) AND TIPO_CONTA = 1 AND NUM_BORDERO = 0 AND "
     "FLG_CONFERIDO_TES = 'N' AND NUM_NF = 0 AND FLG_ELETRONICO = 'N' AND COD_MOTIVO IS NULL AND NOT "
-    "EXISTS(SELECT * FROM TAB_FLUXO FLX_PARC_QUITADA WHERE FLX_PARC_QUITADA.DTA_ENTRADA = TAB_FLUXO.DTA_ENTRADA "
+    "EXISTS(SELECT * FROM TAB_FLUXO FLX_PARC_QUITADA WHERE FLX_PARC_QUITADA.DTA_ENTRADA = "
+    "TAB_FLUXO.DTA_ENTRADA "
     "AND FLX_PARC_QUITADA.COD_LOJA = TAB_FLUXO.COD_LOJA AND FLX_PARC_QUITADA.NUM_PDV = TAB_FLUXO.NUM_PDV AND "
     "FLX_PARC_QUITADA.NUM_CUPOM_FISCAL = TAB_FLUXO.NUM_CUPOM_FISCAL AND FLX_PARC_QUITADA.QTD_PARCELA > 1 AND "
-    "FLX_PARC_QUITADA.FLG_QUITADO = 'S') AND NOT EXISTS(SELECT * FROM TAB_FLUXO_REFERENCIA FLX_PARC_QUITADA_REF "
+    "FLX_PARC_QUITADA.FLG_QUITADO = 'S') AND NOT EXISTS(SELECT * FROM TAB_FLUXO_REFERENCIA "
+    "FLX_PARC_QUITADA_REF "
     "WHERE FLX_PARC_QUITADA_REF.DTA_ENTRADA = TAB_FLUXO.DTA_ENTRADA AND FLX_PARC_QUITADA_REF.COD_LOJA = "
     "TAB_FLUXO.COD_LOJA AND FLX_PARC_QUITADA_REF.NUM_PDV = TAB_FLUXO.NUM_PDV AND "
-    "FLX_PARC_QUITADA_REF.NUM_CUPOM_FISCAL = TAB_FLUXO.NUM_CUPOM_FISCAL AND FLX_PARC_QUITADA_REF.QTD_PARCELA > 1 "
+    "FLX_PARC_QUITADA_REF.NUM_CUPOM_FISCAL = TAB_FLUXO.NUM_CUPOM_FISCAL AND FLX_PARC_QUITADA_REF.QTD_PARCELA "
+    "> 1 "
     "AND FLX_PARC_QUITADA_REF.FLG_QUITADO = 'S')";
 const char* const kDeletaCaixa =
     "DELETE FROM TAB_CAIXA_MOV_TEMP WHERE NUM_CUPOM_FISCAL = :NUM_CUPOM_FISCAL AND COD_CAIXA = :NUM_PDV AND "
     "DTA_MOV = :DTA_EMISSAO AND COD_LOJA = :COD_LOJA";
 const char* const kDeletaFinalizadora =
-    "DELETE FROM TAB_CUPOM_FINALIZADORA WHERE NUM_CUPOM_FISCAL = :NUM_CUPOM_FISCAL AND NUM_PDV = :NUM_PDV AND "
+    "DELETE FROM TAB_CUPOM_FINALIZADORA WHERE NUM_CUPOM_FISCAL = :NUM_CUPOM_FISCAL AND NUM_PDV = :NUM_PDV "
+    "AND "
     "DTA_VENDA = :DTA_EMISSAO AND COD_LOJA = :COD_LOJA";
 // The financial header says the coupon's receivables are posted: it goes when none of them is
 // left (the day's sum it may have opened is the day's, not its own).
 const char* const kDeletaCupomPdv =
     "DELETE FROM TAB_CUPOM_PDV WHERE TAB_CUPOM_PDV.COD_LOJA = :COD_LOJA AND TAB_CUPOM_PDV.DTA_VENDA = "
-    ":DTA_EMISSAO AND TAB_CUPOM_PDV.NUM_PDV = :NUM_PDV AND TAB_CUPOM_PDV.NUM_CUPOM_FISCAL = :NUM_CUPOM_FISCAL "
+    ":DTA_EMISSAO AND TAB_CUPOM_PDV.NUM_PDV = :NUM_PDV AND TAB_CUPOM_PDV.NUM_CUPOM_FISCAL = "
+    ":NUM_CUPOM_FISCAL "
     "AND NOT EXISTS(SELECT * FROM TAB_FLUXO WHERE TAB_FLUXO.COD_LOJA = TAB_CUPOM_PDV.COD_LOJA AND "
     "TAB_FLUXO.DTA_ENTRADA = TAB_CUPOM_PDV.DTA_VENDA AND TAB_FLUXO.NUM_PDV = TAB_CUPOM_PDV.NUM_PDV AND "
     "TAB_FLUXO.NUM_CUPOM_FISCAL = TAB_CUPOM_PDV.NUM_CUPOM_FISCAL AND TAB_FLUXO.FLG_LEITURA_VDA = 'S'";
@@ -68,16 +74,19 @@ const char* const kMarcaSeqCupom =
     "update tab_seq_cupom set FLG_CANCELADO = 'S' where cod_loja =:pCod_Loja and dta_Seq =:pDta_Seq and "
     "num_pdv =:pNum_pdv and num_seq =:pNum_seq";
 const char* const kDadosCfeCanc =
-    "select num_cfe , num_chave_cfe from tab_seq_cupom a where dta_seq =:pData and num_pdv =:pPDV and cod_loja "
+    "select num_cfe , num_chave_cfe from tab_seq_cupom a where dta_seq =:pData and num_pdv =:pPDV and "
+    "cod_loja "
     "=:pLoja and num_seq =:COO";
 const char* const kVerificaTabCupomCanc =
     "select NUM_SEQ ,NUM_CFE , coalesce(num_chave_cfe,'0') as NUM_CHAVE_CFE from tab_cupom_cancelado where "
     "cod_loja = :pCod_Loja and dta_Seq = :pDta_Seq and num_pdv = :pNum_pdv and num_seq = :pNum_seq";
 const char* const kUpdateCancelado =
-    "UPDATE TAB_CUPOM_CANCELADO SET NUM_CHAVE_CFE =:NUM_CHAVE_CFE ,NUM_CFE =:NUM_CFE where cod_loja = :COD_LOJA "
+    "UPDATE TAB_CUPOM_CANCELADO SET NUM_CHAVE_CFE =:NUM_CHAVE_CFE ,NUM_CFE =:NUM_CFE where cod_loja = "
+    ":COD_LOJA "
     "and dta_Seq = :DTA_SEQ and num_pdv = :NUM_PDV and num_seq = :NUM_SEQ";
 const char* const kInsertCancelado =
-    "INSERT INTO TAB_CUPOM_CANCELADO ( COD_LOJA, DTA_SEQ, NUM_PDV, NUM_SEQ, FLG_ESTORNO, NUM_CHAVE_CFE, NUM_CFE, "
+    "INSERT INTO TAB_CUPOM_CANCELADO ( COD_LOJA, DTA_SEQ, NUM_PDV, NUM_SEQ, FLG_ESTORNO, NUM_CHAVE_CFE, "
+    "NUM_CFE, "
     "TIPO_CUPOM) VALUES ( :COD_LOJA, :DTA_SEQ, :NUM_PDV, :NUM_SEQ, 'S' , :NUM_CHAVE_CFE, :NUM_CFE, 0)";
 const char* const kVerificaConfTes =
     "select Count(*) as QUANT from tab_tesouraria_status where cod_loja = :PLoja and num_pdv = :PPdv and "
@@ -89,7 +98,8 @@ QString L(const char* text) { return QString::fromLatin1(text); }
 void porCupom(sql::Query& qry, int loja, int pdv, int cupom, const QDate& data) {
   const QStringList nomes = qry.paramNames();
   const auto define = [&](const char* nome, const QVariant& valor) {
-    if (nomes.contains(QLatin1String(nome), Qt::CaseInsensitive)) qry.setParam(QString::fromLatin1(nome), valor);
+    if (nomes.contains(QLatin1String(nome), Qt::CaseInsensitive))
+      qry.setParam(QString::fromLatin1(nome), valor);
   };
   define("COD_LOJA", loja);
   define("NUM_PDV", pdv);
@@ -123,8 +133,8 @@ bool ehRecusaDuplicada(const std::exception& e) {
 }
 
 // The cancellation record of one coupon, in the caller's transaction.
-void gravaCancelado(pass::PassContext& ctx, int loja, int pdv, int cupom, const QDate& data, const QString& chave,
-                    int numero) {
+void gravaCancelado(pass::PassContext& ctx, int loja, int pdv, int cupom, const QDate& data,
+                    const QString& chave, int numero) {
   sql::Query QryCancelaCupomAnt = ctx.erp.query(QStringLiteral("QryCancelaCupomAnt"));
   PR_MontaUpdInsertCancelado(ctx, QryCancelaCupomAnt, loja, pdv, cupom, data);
   QryCancelaCupomAnt.setParam(QStringLiteral("NUM_SEQ"), cupom);
@@ -153,12 +163,14 @@ bool registrado(pass::PassContext& ctx, int loja, int pdv, int cupom, const QDat
 QString TextoNfceCancelado() {
   return QStringLiteral(
       "select zan_m45.m00za as LOJA , zan_m45.m00ac as PDV , zan_m45.m00ad as CUPOM , zan_m45.m00af as "
-      "DTA_CUPOM , Zan_M45.M45XD as NUM_NOTA , Zan_M45.M45XB as NUM_CHAVE from zan_m45 where M45ZZA03 = 9 and "
+      "DTA_CUPOM , Zan_M45.M45XD as NUM_NOTA , Zan_M45.M45XB as NUM_CHAVE from zan_m45 where M45ZZA03 = 9 "
+      "and "
       "M45ZZA08 = 1 and LV = 0"
       // A document whose sale the pass has not read yet waits: cancelled before it is posted,
       // the sale would later be posted as valid.
       " and exists(select * from zan_m00 where zan_m00.m00za = zan_m45.m00za and zan_m00.m00ac = "
-      "zan_m45.m00ac and zan_m00.m00ad = zan_m45.m00ad and zan_m00.m00af = zan_m45.m00af and zan_m00.lv = 1)");
+      "zan_m45.m00ac and zan_m00.m00ad = zan_m45.m00ad and zan_m00.m00af = zan_m45.m00af and zan_m00.lv = "
+      "1)");
 }
 
 QString TextoUpdateNfceCancelado() {
@@ -173,20 +185,21 @@ int CupomCancelado(pass::PassContext& ctx, int pLoja, int pPdv, const QDate& pDa
   const int anterior = pNumCupomCancelamento - 1;
   if (ehEcf(ctx, pPdv, pLoja)) return anterior;
   if (anterior > 0 && registrado(ctx, pLoja, pPdv, anterior, pData)) return anterior;
-  ctx.recorder.HandleError({.loja = pLoja,
-                            .data = QDateTime(pData, QTime(0, 0)),
-                            .pdv = pPdv,
-                            .cupom = pNumCupomCancelamento,
-                            .titulo = QStringLiteral("Cancelamento de cupom"),
-                            .texto = QStringLiteral("O cupom de cancelamento não informa o cupom cancelado e o "
-                                                    "cupom anterior não está registrado; nada foi cancelado."),
-                            .tipo = log::kAvisoPulso,
-                            .verificaConexao = false});
+  ctx.recorder.HandleError(
+      {.loja = pLoja,
+       .data = QDateTime(pData, QTime(0, 0)),
+       .pdv = pPdv,
+       .cupom = pNumCupomCancelamento,
+       .titulo = QStringLiteral("Cancelamento de cupom"),
+       .texto = QStringLiteral("O cupom de cancelamento não informa o cupom cancelado e o "
+                               "cupom anterior não está registrado; nada foi cancelado."),
+       .tipo = log::kAvisoPulso,
+       .verificaConexao = false});
   return 0;
 }
 
-void PR_MontaUpdInsertCancelado(pass::PassContext& ctx, sql::Query& QryCancelaCupomAnt, int pLoja, int pNumPdv,
-                                int Pcoo, const QDate& pData) {
+void PR_MontaUpdInsertCancelado(pass::PassContext& ctx, sql::Query& QryCancelaCupomAnt, int pLoja,
+                                int pNumPdv, int Pcoo, const QDate& pData) {
   sql::Query qryVerificaTabCupomCanc = ctx.erp.query(QStringLiteral("qryVerificaTabCupomCanc"));
   qryVerificaTabCupomCanc.setSql(L(kVerificaTabCupomCanc));
   porCupom(qryVerificaTabCupomCanc, pLoja, pNumPdv, Pcoo, pData);
@@ -196,8 +209,8 @@ void PR_MontaUpdInsertCancelado(pass::PassContext& ctx, sql::Query& QryCancelaCu
 }
 
 bool ProcessaCancelamentoAnt(pass::PassContext& ctx, int pNumCupomCancelamento, int pNumCupom, int pNumPdv,
-                             int pLoja, const QDate& pData, const QString& pChaveNFE, const QString& pNumeroNFE,
-                             const RetornaPedidoCancelado& retornaPedido) {
+                             int pLoja, const QDate& pData, const QString& pChaveNFE,
+                             const QString& pNumeroNFE, const RetornaPedidoCancelado& retornaPedido) {
   db::ErpDataModule& erp = ctx.erp;
   const QString coo = QStringLiteral("CANCELAMENTO COO ") + n(pNumCupom);
   const QString canc = n(pNumCupomCancelamento);
@@ -217,10 +230,12 @@ bool ProcessaCancelamentoAnt(pass::PassContext& ctx, int pNumCupomCancelamento, 
         sql::WriteScope scope = erp.writeScope();
         if (!conferida) {
           RetiraCupomDoSintetico(ctx, pData, pLoja, pNumPdv, pNumCupom);
-          executa(ctx, L(kDeletaFluxo) + L(kFluxoAberto) + ForaDoSintetico(), pLoja, pNumPdv, pNumCupom, pData);
+          executa(ctx, L(kDeletaFluxo) + L(kFluxoAberto) + ForaDoSintetico(), pLoja, pNumPdv, pNumCupom,
+                  pData);
           executa(ctx, L(kDeletaCaixa), pLoja, pNumPdv, pNumCupom, pData);
           executa(ctx, L(kDeletaFinalizadora), pLoja, pNumPdv, pNumCupom, pData);
-          executa(ctx, L(kDeletaCupomPdv) + ForaDoSintetico() + QLatin1Char(')'), pLoja, pNumPdv, pNumCupom, pData);
+          executa(ctx, L(kDeletaCupomPdv) + ForaDoSintetico() + QLatin1Char(')'), pLoja, pNumPdv, pNumCupom,
+                  pData);
         }
         ctx.debug.ModoDepuracao(QStringLiteral("1 - ") + coo);
         if (ecf) {
@@ -286,7 +301,8 @@ bool ProcessaCancelamentoAnt(pass::PassContext& ctx, int pNumCupomCancelamento, 
         sql::WriteScope scope = erp.writeScope();
         ctx.debug.ModoDepuracao(QStringLiteral("11 -  pNumCupomCancelamento ") + canc);
         ctx.debug.ModoDepuracao(QStringLiteral("12 -  pNumCupomCancelamento ") + canc);
-        gravaCancelado(ctx, pLoja, pNumPdv, pNumCupomCancelamento, pData, pChaveNFE, numeroDocumento(pNumeroNFE));
+        gravaCancelado(ctx, pLoja, pNumPdv, pNumCupomCancelamento, pData, pChaveNFE,
+                       numeroDocumento(pNumeroNFE));
         ctx.debug.ModoDepuracao(QStringLiteral("13 -  pNumCupomCancelamento ") + canc);
         scope.commit();
       }
@@ -325,9 +341,9 @@ void PR_CancelaCupomNFCe(pass::PassContext& ctx, const RetornaPedidoCancelado& r
       QryVerificaConfTes.setParam(QStringLiteral("PData"), dia);
       QryVerificaConfTes.open();
       if (QryVerificaConfTes.field(QStringLiteral("QUANT")).asInteger() < 1) {
-        if (!ProcessaCancelamentoAnt(ctx, 0, cupom, pdv, loja, dia,
-                                     qrNfceCancelado.field(QStringLiteral("NUM_CHAVE")).asString(),
-                                     qrNfceCancelado.field(QStringLiteral("NUM_NOTA")).asString(), retornaPedido)) {
+        if (!ProcessaCancelamentoAnt(
+                ctx, 0, cupom, pdv, loja, dia, qrNfceCancelado.field(QStringLiteral("NUM_CHAVE")).asString(),
+                qrNfceCancelado.field(QStringLiteral("NUM_NOTA")).asString(), retornaPedido)) {
           continue;  // not cancelled: unread, met again at the next pass
         }
       } else {
@@ -346,7 +362,8 @@ void PR_CancelaCupomNFCe(pass::PassContext& ctx, const RetornaPedidoCancelado& r
       qrUpdateNfceCancelado.setParam(QStringLiteral("pLoja"), loja);
       qrUpdateNfceCancelado.setParam(QStringLiteral("pPDV"), pdv);
       qrUpdateNfceCancelado.setParam(QStringLiteral("pCUPOM"), cupom);
-      qrUpdateNfceCancelado.setParam(QStringLiteral("pDATA"), qrNfceCancelado.field(QStringLiteral("DTA_CUPOM")).value());
+      qrUpdateNfceCancelado.setParam(QStringLiteral("pDATA"),
+                                     qrNfceCancelado.field(QStringLiteral("DTA_CUPOM")).value());
       sql::WriteScope escrita = ctx.pos.writeScope();
       qrUpdateNfceCancelado.execSql();
       escrita.commit();

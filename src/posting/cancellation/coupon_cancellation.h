@@ -39,8 +39,8 @@ bool ProcessaCancelamentoAnt(pass::PassContext& ctx, int pNumCupomCancelamento, 
 // Puts into `QryCancelaCupomAnt` the statement that writes the TAB_CUPOM_CANCELADO row of
 // coupon `Pcoo`: an UPDATE of its key and number when the row exists, else an INSERT. Both use
 // the parameters COD_LOJA, DTA_SEQ, NUM_PDV, NUM_SEQ, NUM_CHAVE_CFE, NUM_CFE.
-void PR_MontaUpdInsertCancelado(pass::PassContext& ctx, sql::Query& QryCancelaCupomAnt, int pLoja, int pNumPdv,
-                                int Pcoo, const QDate& pData);
+void PR_MontaUpdInsertCancelado(pass::PassContext& ctx, sql::Query& QryCancelaCupomAnt, int pLoja,
+                                int pNumPdv, int Pcoo, const QDate& pData);
 
 // Cancels in the ERP the NFC-e documents the POS holds in cancelled status and has not read,
 // whose sale the pass has already read; a register whose treasury of the day is checked keeps

@@ -19,14 +19,16 @@ namespace {
 const char* const kMotivoCancelamento = "Cancelamento (VOUCHER ZANTHUS)";
 
 QString quantidade(sql::DbKind kind, bool qualificada) {
-  const QString coluna = qualificada ? QStringLiteral("tab_troca_item_dev.QUANTIDADE") : QStringLiteral("QUANTIDADE");
+  const QString coluna =
+      qualificada ? QStringLiteral("tab_troca_item_dev.QUANTIDADE") : QStringLiteral("QUANTIDADE");
   const QString sep = qualificada ? QStringLiteral(" , ") : QStringLiteral(" ,");
   switch (kind) {
     case sql::DbKind::SqlServer:
       return sep + QStringLiteral("convert (FLOAT,") + coluna + QStringLiteral(") as QUANTIDADE");
     case sql::DbKind::Oracle:
       return sep + QStringLiteral("CAST(") + coluna +
-             (qualificada ? QStringLiteral(" as FLOAT) as QUANTIDADE") : QStringLiteral(" AS FLOAT) as QUANTIDADE"));
+             (qualificada ? QStringLiteral(" as FLOAT) as QUANTIDADE")
+                          : QStringLiteral(" AS FLOAT) as QUANTIDADE"));
     default:
       // Firebird's FLOAT is single precision.
       return sep + QStringLiteral("CAST(") + coluna + QStringLiteral(" AS DOUBLE PRECISION) as QUANTIDADE");
@@ -65,7 +67,8 @@ void insereAjuste(pass::PassContext& ctx, const QString& prod, int loja, int aju
 void avancaItem(sql::Query& upd, const sql::Query& linha) {
   upd.setParam(QStringLiteral("cod_loja"), linha.field(QStringLiteral("COD_LOJA")).asInteger());
   upd.setParam(QStringLiteral("cod_troca"), linha.field(QStringLiteral("COD_TROCA")).asInteger());
-  upd.setParam(QStringLiteral("cod_troca_item_dev"), linha.field(QStringLiteral("COD_TROCA_ITEM_DEV")).asInteger());
+  upd.setParam(QStringLiteral("cod_troca_item_dev"),
+               linha.field(QStringLiteral("COD_TROCA_ITEM_DEV")).asInteger());
 }
 
 }  // namespace
@@ -73,20 +76,24 @@ void avancaItem(sql::Query& upd, const sql::Query& linha) {
 QString TextoTrocaCliente(sql::DbKind posDbKind) {
   return QStringLiteral("SELECT COD_MERCADORIA ,NUMNOTA ,COD_LOJA") + quantidade(posDbKind, false) +
          QStringLiteral(
-             " ,DATA_CADASTRO ,COD_TROCA_ITEM_DEV ,COD_TROCA FROM tab_troca_item_dev WHERE LV = 0 AND COD_LOJA "
+             " ,DATA_CADASTRO ,COD_TROCA_ITEM_DEV ,COD_TROCA FROM tab_troca_item_dev WHERE LV = 0 AND "
+             "COD_LOJA "
              "=:COD_LOJA");
 }
 
 QString TextoTrocaClienteCanc(sql::DbKind posDbKind) {
   return QStringLiteral(
-             "SELECT tab_troca_item_dev.COD_MERCADORIA , tab_troca_item_dev.NUMNOTA , tab_troca_item_dev.COD_LOJA") +
+             "SELECT tab_troca_item_dev.COD_MERCADORIA , tab_troca_item_dev.NUMNOTA , "
+             "tab_troca_item_dev.COD_LOJA") +
          quantidade(posDbKind, true) +
          QStringLiteral(
              " , tab_troca_item_dev.DATA_CADASTRO , tab_troca_item_dev.COD_TROCA_ITEM_DEV , "
              "tab_troca_item_dev.COD_TROCA FROM tab_troca_item_dev , tab_troca_vale WHERE "
              "tab_troca_item_dev.cod_loja = tab_troca_vale.cod_loja and tab_troca_item_dev.cod_troca = "
-             "tab_troca_vale.cod_troca and tab_troca_item_dev.data_cadastro = tab_troca_vale.data_cadastro and "
-             "tab_troca_item_dev.LV = 1 and tab_troca_vale.flg_status_vale = 'C' and tab_troca_item_dev.cod_loja "
+             "tab_troca_vale.cod_troca and tab_troca_item_dev.data_cadastro = tab_troca_vale.data_cadastro "
+             "and "
+             "tab_troca_item_dev.LV = 1 and tab_troca_vale.flg_status_vale = 'C' and "
+             "tab_troca_item_dev.cod_loja "
              "=:COD_LOJA and tab_troca_item_dev.data_cadastro >=:PDATA");
 }
 
@@ -94,9 +101,11 @@ QString TextoUpdTabAjusteEstoque() {
   // Only the return's own adjustment: the store's exchange code, not cancelled yet, and not a
   // reversal (whose quantity is negative).
   return QStringLiteral(
-      "UPDATE tab_ajuste_estoque z SET z.flg_cancelado = 'S' , z.motivo = 'Cancelamento (VOUCHER ZANTHUS)' where "
+      "UPDATE tab_ajuste_estoque z SET z.flg_cancelado = 'S' , z.motivo = 'Cancelamento (VOUCHER ZANTHUS)' "
+      "where "
       "z.dta_inclusao >=:PDATA and z.num_documento =:PNUM_DOCTO and z.cod_produto =:PCOD_PROD and z.cod_loja "
-      "=:PCOD_LOJA and z.cod_ajuste =:PCOD_AJUSTE and coalesce(z.flg_cancelado, 'N') <> 'S' and z.qtd_ajuste > 0");
+      "=:PCOD_LOJA and z.cod_ajuste =:PCOD_AJUSTE and coalesce(z.flg_cancelado, 'N') <> 'S' and z.qtd_ajuste "
+      "> 0");
 }
 
 void ProcessaDevolucao(pass::PassContext& ctx) {
@@ -145,14 +154,16 @@ void ProcessaDevolucaoLoja(pass::PassContext& ctx, int loja, const QDate& hoje) 
     if (!qrTrocaClienteCanc.isEmpty()) {
       sql::WriteScope escritaErp = erp.writeScope();
       for (qrTrocaClienteCanc.first(); !qrTrocaClienteCanc.eof(); qrTrocaClienteCanc.next()) {
-        const QString prod = produto(ctx, qrTrocaClienteCanc.field(QStringLiteral("COD_MERCADORIA")).asString());
+        const QString prod =
+            produto(ctx, qrTrocaClienteCanc.field(QStringLiteral("COD_MERCADORIA")).asString());
         if (prod.isEmpty()) continue;
         const int lojaItem = qrTrocaClienteCanc.field(QStringLiteral("COD_LOJA")).asInteger();
         const int nota = qrTrocaClienteCanc.field(QStringLiteral("NUMNOTA")).asInteger();
         sql::Query upd = erp.query(QStringLiteral("qrUpdTabAjusteEstoque"));
         upd.setSql(TextoUpdTabAjusteEstoque());
         upd.setParam(QStringLiteral("PDATA"),
-                     QDateTime(qrTrocaClienteCanc.field(QStringLiteral("DATA_CADASTRO")).asDateTime().date(), QTime(0, 0)));
+                     QDateTime(qrTrocaClienteCanc.field(QStringLiteral("DATA_CADASTRO")).asDateTime().date(),
+                               QTime(0, 0)));
         upd.setParam(QStringLiteral("PNUM_DOCTO"), QString::number(nota));
         upd.setParam(QStringLiteral("PCOD_PROD"), prod);
         upd.setParam(QStringLiteral("PCOD_LOJA"), lojaItem);

@@ -1,6 +1,8 @@
 // A banking-correspondent cancellation takes out of the ERP the one operation it cancels: the
 // pending drawer entry and the tender record of the latest matching operation, nothing of the
 // coupon's other operations, and marks only itself read.
+#include "posting/cancellation/correspondent_cancellation.h"
+
 #include <gtest/gtest.h>
 
 #include <QDateTime>
@@ -8,7 +10,6 @@
 
 #include "db/sales_fixture.h"
 #include "pass/pos_query_set.h"
-#include "posting/cancellation/correspondent_cancellation.h"
 
 namespace pulso::test {
 namespace {
@@ -26,18 +27,21 @@ class CorrespondentCancellation : public SalesFixture {
 
   // One operation of a coupon: its drawer entry and its tender record.
   void operacao(int cupom, int seq, int tipo, double valor, const QTime& hora) {
-    naErp(QStringLiteral("INSERT INTO TAB_CAIXA_MOV_TEMP (COD_LOJA, COD_CAIXA, DTA_MOV, HRA_MOV, COD_OPERADOR, "
-                         "COD_ENTIDADE, COD_TIPO, STATUS_MOV, VALOR_MOV, NUM_SEQ, NUM_CUPOM_FISCAL) VALUES (?, ?, ?, "
-                         "?, ?, 1, ?, 'S', ?, ?, ?)"),
+    naErp(QStringLiteral(
+              "INSERT INTO TAB_CAIXA_MOV_TEMP (COD_LOJA, COD_CAIXA, DTA_MOV, HRA_MOV, COD_OPERADOR, "
+              "COD_ENTIDADE, COD_TIPO, STATUS_MOV, VALOR_MOV, NUM_SEQ, NUM_CUPOM_FISCAL) VALUES (?, ?, ?, "
+              "?, ?, 1, ?, 'S', ?, ?, ?)"),
           {kStore, kPdv, dia(), hora, kOperador, tipo, valor, seq, cupom});
-    naErp(QStringLiteral("INSERT INTO TAB_CUPOM_FINALIZADORA (COD_LOJA, DTA_VENDA, NUM_CUPOM_FISCAL, NUM_PDV, "
-                         "COD_OPERADOR, VAL_RECEBIDO, COD_TIPO, HORA_MOV, NUM_SEQ_FIN, COD_FINALIZADORA, VAL_LIQUIDO) "
-                         "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, 1, ?)"),
+    naErp(QStringLiteral(
+              "INSERT INTO TAB_CUPOM_FINALIZADORA (COD_LOJA, DTA_VENDA, NUM_CUPOM_FISCAL, NUM_PDV, "
+              "COD_OPERADOR, VAL_RECEBIDO, COD_TIPO, HORA_MOV, NUM_SEQ_FIN, COD_FINALIZADORA, VAL_LIQUIDO) "
+              "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, 1, ?)"),
           {kStore, dia(), cupom, kPdv, kOperador, valor, tipo, hora, seq, valor});
   }
   void cancelamento(int cupom, int funcao, double valor, int hora) {
-    noPos(QStringLiteral("INSERT INTO ZAN_M42 (M00ZA, M00AC, M00AD, M00AF, M42AE, M42AK, M42AN, M42AJ, LV) VALUES "
-                         "(?, ?, ?, ?, ?, ?, ?, ?, 0)"),
+    noPos(QStringLiteral(
+              "INSERT INTO ZAN_M42 (M00ZA, M00AC, M00AD, M00AF, M42AE, M42AK, M42AN, M42AJ, LV) VALUES "
+              "(?, ?, ?, ?, ?, ?, ?, ?, 0)"),
           {kStore, kPdv, cupom, QDateTime(dia(), QTime(0, 0)), funcao, kOperador, valor, hora});
   }
   // Every unread cancellation, as the pass applies them after its coupons.
@@ -49,16 +53,17 @@ class CorrespondentCancellation : public SalesFixture {
   }
   QStringList restantes(const char* tabela, const char* colunas) {
     QStringList linhas;
-    for (const QVariantList& r :
-         naErp(QStringLiteral("SELECT %1 FROM %2 ORDER BY 1, 2").arg(QLatin1String(colunas), QLatin1String(tabela)))
-             .rows) {
+    for (const QVariantList& r : naErp(QStringLiteral("SELECT %1 FROM %2 ORDER BY 1, 2")
+                                           .arg(QLatin1String(colunas), QLatin1String(tabela)))
+                                     .rows) {
       linhas << r[0].toString() + u'/' + r[1].toString();
     }
     return linhas;
   }
   QList<int> lidos() {
     QList<int> l;
-    for (const QVariantList& r : noPos(QStringLiteral("SELECT LV FROM ZAN_M42 ORDER BY M42AJ")).rows) l << r[0].toInt();
+    for (const QVariantList& r : noPos(QStringLiteral("SELECT LV FROM ZAN_M42 ORDER BY M42AJ")).rows)
+      l << r[0].toInt();
     return l;
   }
 };
@@ -89,7 +94,8 @@ TEST_F(CorrespondentCancellation, RemovesOnlyTheOperationItCancels) {
   // cancellation is looked up again and still matches nothing.
   cancelamento(300, 501, 50.00, 1000);
   aplica();
-  EXPECT_EQ(restantes("TAB_CAIXA_MOV_TEMP", "NUM_CUPOM_FISCAL, NUM_SEQ"), QStringList({"300/1", "300/3", "302/1"}));
+  EXPECT_EQ(restantes("TAB_CAIXA_MOV_TEMP", "NUM_CUPOM_FISCAL, NUM_SEQ"),
+            QStringList({"300/1", "300/3", "302/1"}));
   EXPECT_EQ(restantes("TAB_CUPOM_FINALIZADORA", "NUM_CUPOM_FISCAL, NUM_SEQ_FIN"),
             QStringList({"300/1", "300/3", "302/1"}));
   EXPECT_EQ(lidos(), QList<int>({0, 1, 1}));

@@ -20,9 +20,9 @@ constexpr int kLoja = 1;
 constexpr int kPdv = 1;
 constexpr int kVenda = 1110;
 constexpr int kCancelamento = 147;
-constexpr int kDinheiro = 10;  // key 01
-constexpr int kCartao = 11;    // key 03
-constexpr int kCheque = 12;    // key 04
+constexpr int kDinheiro = 10;   // key 01
+constexpr int kCartao = 11;     // key 03
+constexpr int kCheque = 12;     // key 04
 constexpr int kDebitoDia = 17;  // key 07, the day's sum
 
 enum class Registro { Ecf, Sat, Nfce };
@@ -47,26 +47,32 @@ class Dia {
   explicit Dia(Registro registro) {
     dbs.addStore(kLoja, QStringLiteral("11222333000181"), QStringLiteral("LOJA UM"));
     dbs.erp(QStringLiteral("INSERT INTO TAB_PARAMETRO_LOJA (COD_LOJA) VALUES (?)"), {kLoja});
-    dbs.erp(QStringLiteral("INSERT INTO TAB_PDV (COD_LOJA, COD_PDVINT, DES_PDV, TIPO_PDV, COD_SAT) VALUES (?, ?, "
-                           "'CAIXA', 0, ?)"),
-            {kLoja, kPdv, registro == Registro::Sat ? QVariant(1) : QVariant()});
-    dbs.pos(QStringLiteral("INSERT INTO TAB_PDV (COD_LOJA, COD_PDV, NUMERO_NFCE, SERIE_NFCE) VALUES (?, ?, ?, ?)"),
-            {kLoja, kPdv, registro == Registro::Nfce ? 2 : 0, registro == Registro::Nfce ? QVariant(1) : QVariant()});
-    dbs.erp(QStringLiteral("INSERT INTO TAB_TRIBUTACAO (COD_TRIBUTACAO, COD_TRIBUTACAO_PDV, COD_TRIB_ZANTHUS, "
-                           "TIPO_TRIBUTACAO, VAL_ICMS, COD_BC_MR) VALUES (1, '01', '01', 0, 18, 1)"));
-    dbs.pos(QStringLiteral("INSERT INTO TAB_TRIBUTACAO_PDV (COD_LOJA, COD_TRIBUTACAO_PDV, COD_INTEGRACAO, ALIQUOTA) "
-                           "VALUES (?, 1, 'T18', 18)"),
+    dbs.erp(
+        QStringLiteral("INSERT INTO TAB_PDV (COD_LOJA, COD_PDVINT, DES_PDV, TIPO_PDV, COD_SAT) VALUES (?, ?, "
+                       "'CAIXA', 0, ?)"),
+        {kLoja, kPdv, registro == Registro::Sat ? QVariant(1) : QVariant()});
+    dbs.pos(QStringLiteral(
+                "INSERT INTO TAB_PDV (COD_LOJA, COD_PDV, NUMERO_NFCE, SERIE_NFCE) VALUES (?, ?, ?, ?)"),
+            {kLoja, kPdv, registro == Registro::Nfce ? 2 : 0,
+             registro == Registro::Nfce ? QVariant(1) : QVariant()});
+    dbs.erp(
+        QStringLiteral("INSERT INTO TAB_TRIBUTACAO (COD_TRIBUTACAO, COD_TRIBUTACAO_PDV, COD_TRIB_ZANTHUS, "
+                       "TIPO_TRIBUTACAO, VAL_ICMS, COD_BC_MR) VALUES (1, '01', '01', 0, 18, 1)"));
+    dbs.pos(QStringLiteral(
+                "INSERT INTO TAB_TRIBUTACAO_PDV (COD_LOJA, COD_TRIBUTACAO_PDV, COD_INTEGRACAO, ALIQUOTA) "
+                "VALUES (?, 1, 'T18', 18)"),
             {kLoja});
     dbs.erp(QStringLiteral("INSERT INTO TAB_OPERADOR (COD_OPERADOR, DES_OPERADOR) VALUES (31, 'OPERADOR')"));
     entidade(kDinheiro, 0, QStringLiteral("01"), QStringLiteral("N"));
     entidade(kCartao, 1, QStringLiteral("03"), QStringLiteral("N"));
     entidade(kCheque, 2, QStringLiteral("04"), QStringLiteral("N"));
     entidade(kDebitoDia, 1, QStringLiteral("07"), QStringLiteral("S"));
-    dbs.erp(QStringLiteral("INSERT INTO TAB_CLIENTE (COD_CLIENTE, DES_CLIENTE, NUM_CGC) VALUES (50, 'JOAO', "
-                           "'52998224725')"));
+    dbs.erp(
+        QStringLiteral("INSERT INTO TAB_CLIENTE (COD_CLIENTE, DES_CLIENTE, NUM_CGC) VALUES (50, 'JOAO', "
+                       "'52998224725')"));
     dbs.erp(QStringLiteral("INSERT INTO TAB_LOJA_CLIENTE (COD_CLIENTE, COD_LOJA) VALUES (50, ?)"), {kLoja});
-    const QString abertura =
-        db::ScrambleText(common::formatShortDateTime(QDateTime(hoje.date(), QTime(6, 0))), service.saleRoad.ctx.dateKey);
+    const QString abertura = db::ScrambleText(
+        common::formatShortDateTime(QDateTime(hoje.date(), QTime(6, 0))), service.saleRoad.ctx.dateKey);
     dbs.erp(QStringLiteral("UPDATE TAB_LOJA SET DTA_ABRE_DIA = ? WHERE COD_LOJA = ?"), {abertura, kLoja});
     service.versaoExe = [] { return ServiceDatabases::exeVersion(); };
     started = service.start();
@@ -78,8 +84,9 @@ class Dia {
     dbs.erp(QStringLiteral("INSERT INTO TAB_ENTIDADE (COD_ENTIDADE, DES_ENTIDADE, NUM_TIPO, COD_CATEGORIA, "
                            "COD_SUBCATEGORIA) VALUES (?, 'ENTIDADE', ?, 5, 6)"),
             {codigo, tipo});
-    dbs.erp(QStringLiteral("INSERT INTO TAB_ENTIDADE_LOJA (COD_ENTIDADE, COD_LOJA, DES_TECLA, FLG_SINTETICO, "
-                           "NUM_CONDICAO, COD_CONDICAO, COD_BANCO, DES_CC) VALUES (?, ?, ?, ?, 30, 2, 341, '1234-5')"),
+    dbs.erp(QStringLiteral(
+                "INSERT INTO TAB_ENTIDADE_LOJA (COD_ENTIDADE, COD_LOJA, DES_TECLA, FLG_SINTETICO, "
+                "NUM_CONDICAO, COD_CONDICAO, COD_BANCO, DES_CC) VALUES (?, ?, ?, ?, 30, 2, 341, '1234-5')"),
             {codigo, kLoja, tecla, sintetico});
   }
 
@@ -88,15 +95,17 @@ class Dia {
     cabecalho(v.cupom, kVenda);
     double total = 0.0;
     for (const Pagamento& p : v.pagamentos) total += p.valor;
-    dbs.pos(QStringLiteral("INSERT INTO ZAN_M03 (M00ZA, M00AC, M00AD, M00AF, M03CD, M03AS, M03AJ, M03AP, M03DQ, "
-                           "M03AO, M03AH, M03AY) VALUES (?, ?, ?, ?, 1, '090500', 1, ?, ?, 1, 7891000100103, 18)"),
+    dbs.pos(QStringLiteral(
+                "INSERT INTO ZAN_M03 (M00ZA, M00AC, M00AD, M00AF, M03CD, M03AS, M03AJ, M03AP, M03DQ, "
+                "M03AO, M03AH, M03AY) VALUES (?, ?, ?, ?, 1, '090500', 1, ?, ?, 1, 7891000100103, 18)"),
             {kLoja, kPdv, v.cupom, hoje, total, total});
     int seq = 1;
     for (const Pagamento& p : v.pagamentos) {
       const bool cheque = p.finalizadora == 4;
-      dbs.pos(QStringLiteral("INSERT INTO ZAN_M02 (M00ZA, M00AC, M00AD, M00AF, M02AE, M02AH, M02AR, M02AI, M02AK, "
-                             "M02AL, M02AW, M02ZC, M02AM, M02BI, M02BJ, M02BL, M02BO) VALUES (?, ?, ?, ?, 1110, 31, "
-                             "32, ?, ?, 0, 905, ?, ?, ?, ?, ?, ?)"),
+      dbs.pos(QStringLiteral(
+                  "INSERT INTO ZAN_M02 (M00ZA, M00AC, M00AD, M00AF, M02AE, M02AH, M02AR, M02AI, M02AK, "
+                  "M02AL, M02AW, M02ZC, M02AM, M02BI, M02BJ, M02BL, M02BO) VALUES (?, ?, ?, ?, 1110, 31, "
+                  "32, ?, ?, 0, 905, ?, ?, ?, ?, ?, ?)"),
               {kLoja, kPdv, v.cupom, hoje, p.finalizadora, p.valor, seq++,
                cheque ? QVariant(QStringLiteral("52998224725")) : QVariant(),
                cheque ? QVariant(qint64(52998224725)) : QVariant(), cheque ? 237 : 0,
@@ -121,7 +130,10 @@ class Dia {
   void passa() { service.runPass(); }
 
   int lv(int cupom) const {
-    return dbs.pos(QStringLiteral("SELECT LV FROM ZAN_M00 WHERE M00AD = ?"), {cupom}).rows.value(0).value(0, -1).toInt();
+    return dbs.pos(QStringLiteral("SELECT LV FROM ZAN_M00 WHERE M00AD = ?"), {cupom})
+        .rows.value(0)
+        .value(0, -1)
+        .toInt();
   }
   int conta(const QString& sql, const QVariantList& params = {}) const {
     return dbs.erp(sql, params).rows.value(0).value(0).toInt();
@@ -179,9 +191,9 @@ class Dia {
           if (somaDoDia && !doDia.contains(coluna, Qt::CaseInsensitive)) continue;
           const QVariant& v = row.at(i);
           celulas << coluna + u'=' +
-                         (v.isNull()                           ? QStringLiteral("null")
+                         (v.isNull()                        ? QStringLiteral("null")
                           : v.typeId() == QMetaType::Double ? QString::number(v.toDouble(), 'f', 2)
-                                                               : v.toString());
+                                                            : v.toString());
         }
         linhas << celulas.join(u' ');
       }
@@ -203,7 +215,8 @@ void mesmasTabelas(const Dia::Tabelas& agora, const Dia::Tabelas& esperado) {
     SCOPED_TRACE(it.key().toStdString());
     const QStringList& linhas = agora.value(it.key());
     for (const QString& l : it.value()) EXPECT_TRUE(linhas.contains(l)) << "missing: " << l.toStdString();
-    for (const QString& l : linhas) EXPECT_TRUE(it.value().contains(l)) << "not expected: " << l.toStdString();
+    for (const QString& l : linhas)
+      EXPECT_TRUE(it.value().contains(l)) << "not expected: " << l.toStdString();
   }
 }
 
@@ -234,9 +247,10 @@ class CouponCancellation : public ::testing::TestWithParam<Registro> {
   }
 
   int cancelados(int cupom) const {
-    return dia->conta(QStringLiteral("SELECT COUNT(*) FROM TAB_CUPOM_CANCELADO WHERE COD_LOJA = ? AND NUM_PDV = ? "
-                                     "AND NUM_SEQ = ?"),
-                      {kLoja, kPdv, cupom});
+    return dia->conta(
+        QStringLiteral("SELECT COUNT(*) FROM TAB_CUPOM_CANCELADO WHERE COD_LOJA = ? AND NUM_PDV = ? "
+                       "AND NUM_SEQ = ?"),
+        {kLoja, kPdv, cupom});
   }
   int itens(int cupom, const char* flag) const {
     return dia->conta(QStringLiteral("SELECT COUNT(*) FROM TAB_PRODUTO_PDV WHERE NUM_CUPOM_FISCAL = ? AND "
@@ -250,7 +264,8 @@ class CouponCancellation : public ::testing::TestWithParam<Registro> {
 TEST_P(CouponCancellation, LeavesEveryMoneyTableAsADayWithoutTheSale) {
   postaDia();
   const Dia::Tabelas comAVenda = dia->dinheiro();
-  ASSERT_EQ(dia->conta(QStringLiteral("SELECT COUNT(*) FROM TAB_FLUXO WHERE NUM_CUPOM_FISCAL = ?"), {kCancelada.cupom}),
+  ASSERT_EQ(dia->conta(QStringLiteral("SELECT COUNT(*) FROM TAB_FLUXO WHERE NUM_CUPOM_FISCAL = ?"),
+                       {kCancelada.cupom}),
             3)
       << "card, cheque and the day's sum";
   ASSERT_GT(dia->conta(QStringLiteral("SELECT COUNT(*) FROM TAB_CAIXA_MOV_TEMP WHERE NUM_CUPOM_FISCAL = ?"),
@@ -271,13 +286,15 @@ TEST_P(CouponCancellation, LeavesEveryMoneyTableAsADayWithoutTheSale) {
     EXPECT_EQ(cancelados(kCupomCancelamento), 0);
   } else {
     EXPECT_EQ(itens(kCancelada.cupom, "S") + itens(kCancelada.cupom, "N"), 0);
-    EXPECT_EQ(dia->conta(QStringLiteral("SELECT COUNT(*) FROM TAB_SEQ_CUPOM WHERE NUM_SEQ = ? AND FLG_CANCELADO = "
-                                        "'S'"),
-                         {kCancelada.cupom}),
-              1);
+    EXPECT_EQ(
+        dia->conta(QStringLiteral("SELECT COUNT(*) FROM TAB_SEQ_CUPOM WHERE NUM_SEQ = ? AND FLG_CANCELADO = "
+                                  "'S'"),
+                   {kCancelada.cupom}),
+        1);
     const auto proprio = dia->dbs.erp(
-        QStringLiteral("SELECT NUM_CHAVE_CFE, NUM_CFE, FLG_ESTORNO, TIPO_CUPOM FROM TAB_CUPOM_CANCELADO WHERE "
-                       "NUM_SEQ = ?"),
+        QStringLiteral(
+            "SELECT NUM_CHAVE_CFE, NUM_CFE, FLG_ESTORNO, TIPO_CUPOM FROM TAB_CUPOM_CANCELADO WHERE "
+            "NUM_SEQ = ?"),
         {kCupomCancelamento});
     ASSERT_EQ(proprio.rows.size(), 1);
     EXPECT_EQ(proprio.rows[0][0].toString(), QStringLiteral("CHAVE-CANCELAMENTO"));
@@ -328,7 +345,9 @@ TEST_P(CouponCancellation, UnnamedOnSatOrNfceCancelsOnlyARegisteredCoupon) {
   dia->cancela(105);  // 104 is registered
   dia->passa();
   EXPECT_EQ(cancelados(104), 1);
-  EXPECT_EQ(dia->conta(QStringLiteral("SELECT COUNT(*) FROM TAB_FLUXO_SINTETICO_CUPOM WHERE NUM_CUPOM_FISCAL = 104")), 0);
+  EXPECT_EQ(dia->conta(QStringLiteral(
+                "SELECT COUNT(*) FROM TAB_FLUXO_SINTETICO_CUPOM WHERE NUM_CUPOM_FISCAL = 104")),
+            0);
 }
 
 // On a checked treasury the ERP would not take the money back in again: it stays, with a
@@ -336,14 +355,16 @@ TEST_P(CouponCancellation, UnnamedOnSatOrNfceCancelsOnlyARegisteredCoupon) {
 TEST_P(CouponCancellation, OnACheckedTreasuryKeepsTheMoneyAndWarns) {
   postaDia();
   const Dia::Tabelas comAVenda = dia->dinheiro();
-  dia->dbs.erp(QStringLiteral("INSERT INTO TAB_TESOURARIA_STATUS (COD_LOJA, NUM_PDV, DTA_MOV, TIPO_STATUS) VALUES "
-                              "(?, ?, ?, 1)"),
-               {kLoja, kPdv, dia->hoje.date()});
+  dia->dbs.erp(
+      QStringLiteral("INSERT INTO TAB_TESOURARIA_STATUS (COD_LOJA, NUM_PDV, DTA_MOV, TIPO_STATUS) VALUES "
+                     "(?, ?, ?, 1)"),
+      {kLoja, kPdv, dia->hoje.date()});
   dia->cancela(kCupomCancelamento);
   dia->passa();
   EXPECT_EQ(dia->lv(kCupomCancelamento), 1);
   const Dia::Tabelas depois = dia->dinheiro();
-  for (const char* tabela : {"TAB_FLUXO", "TAB_CAIXA_MOV_TEMP", "TAB_CUPOM_FINALIZADORA", "TAB_FLUXO_SINTETICO_CUPOM"}) {
+  for (const char* tabela :
+       {"TAB_FLUXO", "TAB_CAIXA_MOV_TEMP", "TAB_CUPOM_FINALIZADORA", "TAB_FLUXO_SINTETICO_CUPOM"}) {
     EXPECT_EQ(depois.value(QLatin1String(tabela)), comAVenda.value(QLatin1String(tabela))) << tabela;
   }
   EXPECT_EQ(cancelados(kCancelada.cupom), 1);
@@ -358,18 +379,21 @@ TEST_P(CouponCancellation, AFailedCancellationLeavesTheCouponUnread) {
   postaDia();
   const Dia::Tabelas comAVenda = dia->dinheiro();
   dia->dbs.erp(QStringLiteral("CREATE EXCEPTION EXC_TESTE_CANCELADO 'recusado'"));
-  dia->dbs.erp(QStringLiteral("CREATE TRIGGER TRG_TESTE_CANCELADO FOR TAB_CUPOM_CANCELADO BEFORE INSERT AS BEGIN "
-                              "EXCEPTION EXC_TESTE_CANCELADO; END"));
+  dia->dbs.erp(
+      QStringLiteral("CREATE TRIGGER TRG_TESTE_CANCELADO FOR TAB_CUPOM_CANCELADO BEFORE INSERT AS BEGIN "
+                     "EXCEPTION EXC_TESTE_CANCELADO; END"));
   dia->cancela(kCupomCancelamento);
   dia->passa();
   EXPECT_EQ(dia->lv(kCupomCancelamento), 0);
   EXPECT_EQ(cancelados(kCancelada.cupom), 0);
   const Dia::Tabelas depois = dia->dinheiro();
-  for (const char* tabela : {"TAB_FLUXO", "TAB_CAIXA_MOV_TEMP", "TAB_CUPOM_FINALIZADORA", "TAB_FLUXO_SINTETICO_CUPOM"}) {
+  for (const char* tabela :
+       {"TAB_FLUXO", "TAB_CAIXA_MOV_TEMP", "TAB_CUPOM_FINALIZADORA", "TAB_FLUXO_SINTETICO_CUPOM"}) {
     EXPECT_EQ(depois.value(QLatin1String(tabela)), comAVenda.value(QLatin1String(tabela))) << tabela;
   }
   bool registrado = false;
-  for (const QString& o : dia->ocorrencias(2)) registrado |= o.startsWith(QStringLiteral("ERRO Cancela Cupom"));
+  for (const QString& o : dia->ocorrencias(2))
+    registrado |= o.startsWith(QStringLiteral("ERRO Cancela Cupom"));
   EXPECT_TRUE(registrado) << dia->ocorrencias(2).join(u'\n').toStdString();
 
   dia->dbs.erp(QStringLiteral("DROP TRIGGER TRG_TESTE_CANCELADO"));
@@ -386,12 +410,16 @@ class NfceCancellation : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(dia.started) << dia.ui.boxTexts().join(u'|').toStdString(); }
   void documentoCancelado(int cupom, const QDateTime& data) const {
-    dia.dbs.pos(QStringLiteral("INSERT INTO ZAN_M45 (M00ZA, M00AC, M00AD, M00AF, M45XB, M45XD, M45ZZA03, M45ZZA08, "
-                               "LV) VALUES (?, ?, ?, ?, ?, ?, 9, 1, 0)"),
-                {kLoja, kPdv, cupom, data, QStringLiteral("CHAVE-%1").arg(cupom), 7000 + cupom});
+    dia.dbs.pos(
+        QStringLiteral("INSERT INTO ZAN_M45 (M00ZA, M00AC, M00AD, M00AF, M45XB, M45XD, M45ZZA03, M45ZZA08, "
+                       "LV) VALUES (?, ?, ?, ?, ?, ?, 9, 1, 0)"),
+        {kLoja, kPdv, cupom, data, QStringLiteral("CHAVE-%1").arg(cupom), 7000 + cupom});
   }
   int lidoNfce(int cupom) const {
-    return dia.dbs.pos(QStringLiteral("SELECT LV FROM ZAN_M45 WHERE M00AD = ?"), {cupom}).rows.value(0).value(0, -1).toInt();
+    return dia.dbs.pos(QStringLiteral("SELECT LV FROM ZAN_M45 WHERE M00AD = ?"), {cupom})
+        .rows.value(0)
+        .value(0, -1)
+        .toInt();
   }
   Dia dia{Registro::Nfce};
 };
@@ -427,21 +455,25 @@ TEST_F(NfceCancellation, ACheckedTreasuryKeepsTheSaleAndWarns) {
   dia.registra(kCancelada);
   dia.passa();
   const Dia::Tabelas postado = dia.dinheiro();
-  dia.dbs.erp(QStringLiteral("INSERT INTO TAB_TESOURARIA_STATUS (COD_LOJA, NUM_PDV, DTA_MOV, TIPO_STATUS) VALUES "
-                             "(?, ?, ?, 1)"),
-              {kLoja, kPdv, dia.hoje.date()});
+  dia.dbs.erp(
+      QStringLiteral("INSERT INTO TAB_TESOURARIA_STATUS (COD_LOJA, NUM_PDV, DTA_MOV, TIPO_STATUS) VALUES "
+                     "(?, ?, ?, 1)"),
+      {kLoja, kPdv, dia.hoje.date()});
   documentoCancelado(kCancelada.cupom, dia.hoje);
   dia.passa();
   EXPECT_EQ(lidoNfce(kCancelada.cupom), 1);
   EXPECT_EQ(dia.dinheiro(), postado);
   EXPECT_EQ(dia.conta(QStringLiteral("SELECT COUNT(*) FROM TAB_CUPOM_CANCELADO")), 0);
-  EXPECT_EQ(dia.ocorrencias(1), QStringList({"Aviso: Tesouraria Já Conferida |O NFCe não vai ser cancelado.|"}));
+  EXPECT_EQ(dia.ocorrencias(1),
+            QStringList({"Aviso: Tesouraria Já Conferida |O NFCe não vai ser cancelado.|"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(PorRegistro, CouponCancellation,
                          ::testing::Values(Registro::Ecf, Registro::Sat, Registro::Nfce),
                          [](const ::testing::TestParamInfo<Registro>& i) {
-                           return i.param == Registro::Ecf ? "Ecf" : i.param == Registro::Sat ? "Sat" : "Nfce";
+                           return i.param == Registro::Ecf   ? "Ecf"
+                                  : i.param == Registro::Sat ? "Sat"
+                                                             : "Nfce";
                          });
 
 }  // namespace

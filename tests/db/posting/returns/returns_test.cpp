@@ -1,11 +1,12 @@
 // Returned items become stock adjustments with the store's exchange code, once (state 0 -> 1);
 // a cancelled voucher reverses its own adjustment, once (1 -> 2), and nothing else.
+#include "posting/returns/returns.h"
+
 #include <gtest/gtest.h>
 
 #include <QDateTime>
 
 #include "db/sales_fixture.h"
-#include "posting/returns/returns.h"
 
 namespace pulso::test {
 namespace {
@@ -18,15 +19,17 @@ class Returns : public SalesFixture {
     SalesFixture::SetUp();
     if (HasFatalFailure()) return;
     service->erp.defaults.CodTrocaNconf = QString::number(kCodigoTroca);
-    naErp(QStringLiteral("INSERT INTO TAB_CODIGO_BARRA (COD_EAN, COD_PRODUTO) VALUES ('7891000100103', 'P1')"));
+    naErp(
+        QStringLiteral("INSERT INTO TAB_CODIGO_BARRA (COD_EAN, COD_PRODUTO) VALUES ('7891000100103', 'P1')"));
   }
 
   // One returned item of exchange `troca`, registered now, with its voucher.
   void devolucao(int troca, int item, const QString& ean, double quantidade, int nota = 555) {
     noPos(QStringLiteral("INSERT INTO TAB_TROCA_VALE (COD_LOJA, COD_TROCA, DATA_CADASTRO) VALUES (?, ?, ?) "),
           {kStore, troca, registro});
-    noPos(QStringLiteral("INSERT INTO TAB_TROCA_ITEM_DEV (COD_LOJA, COD_TROCA, COD_TROCA_ITEM_DEV, COD_MERCADORIA, "
-                         "NUMNOTA, QUANTIDADE, DATA_CADASTRO, LV) VALUES (?, ?, ?, ?, ?, ?, ?, 0)"),
+    noPos(QStringLiteral(
+              "INSERT INTO TAB_TROCA_ITEM_DEV (COD_LOJA, COD_TROCA, COD_TROCA_ITEM_DEV, COD_MERCADORIA, "
+              "NUMNOTA, QUANTIDADE, DATA_CADASTRO, LV) VALUES (?, ?, ?, ?, ?, ?, ?, 0)"),
           {kStore, troca, item, QStringLiteral("0000") + ean, nota, quantidade, registro});
   }
   void cancelaVale(int troca) {
@@ -41,7 +44,8 @@ class Returns : public SalesFixture {
   QList<int> estados() {
     QList<int> l;
     for (const QVariantList& r :
-         noPos(QStringLiteral("SELECT LV FROM TAB_TROCA_ITEM_DEV ORDER BY COD_TROCA, COD_TROCA_ITEM_DEV")).rows) {
+         noPos(QStringLiteral("SELECT LV FROM TAB_TROCA_ITEM_DEV ORDER BY COD_TROCA, COD_TROCA_ITEM_DEV"))
+             .rows) {
       l << r[0].toInt();
     }
     return l;
@@ -68,8 +72,9 @@ TEST_F(Returns, EachItemGoesThroughItsStatesOnceAndAVoucherReversesOnlyItsOwnAdj
   devolucao(1, 1, QStringLiteral("7891000100103"), 2.0);
   devolucao(2, 1, QStringLiteral("7890000000000"), 1.0);  // unknown to the ERP
   // A manual adjustment of another code for the same product and document.
-  naErp(QStringLiteral("INSERT INTO TAB_AJUSTE_ESTOQUE (COD_PRODUTO, COD_LOJA, COD_AJUSTE, QTD_AJUSTE, "
-                       "NUM_DOCUMENTO, MOTIVO, DTA_AJUSTE) VALUES ('P1', ?, 99, 1, '555', 'MANUAL', CURRENT_DATE)"),
+  naErp(QStringLiteral(
+            "INSERT INTO TAB_AJUSTE_ESTOQUE (COD_PRODUTO, COD_LOJA, COD_AJUSTE, QTD_AJUSTE, "
+            "NUM_DOCUMENTO, MOTIVO, DTA_AJUSTE) VALUES ('P1', ?, 99, 1, '555', 'MANUAL', CURRENT_DATE)"),
         {kStore});
 
   processa();
@@ -104,14 +109,16 @@ TEST_F(Returns, WithoutAnExchangeCodeNothingIsRead) {
 // The ERP refusing the adjustment leaves the item unread: it is posted at a later call.
 TEST_F(Returns, AnErpFailureLeavesTheItemsUnread) {
   naErp(QStringLiteral("CREATE EXCEPTION EXC_TESTE_AJUSTE 'recusado'"));
-  naErp(QStringLiteral("CREATE TRIGGER TRG_TESTE_AJUSTE FOR TAB_AJUSTE_ESTOQUE BEFORE INSERT AS BEGIN EXCEPTION "
-                       "EXC_TESTE_AJUSTE; END"));
+  naErp(QStringLiteral(
+      "CREATE TRIGGER TRG_TESTE_AJUSTE FOR TAB_AJUSTE_ESTOQUE BEFORE INSERT AS BEGIN EXCEPTION "
+      "EXC_TESTE_AJUSTE; END"));
   devolucao(1, 1, QStringLiteral("7891000100103"), 2.0);
   processa();
   EXPECT_EQ(estados(), QList<int>({0}));
   const auto registradas = ocorrencias(QStringLiteral("ProcessaDevolucao"));
   ASSERT_EQ(registradas.size(), 1);
-  EXPECT_EQ(registradas[0][QStringLiteral("DES_TEXTO")].toString(), QStringLiteral("Erro na procedure processaDevolucao"));
+  EXPECT_EQ(registradas[0][QStringLiteral("DES_TEXTO")].toString(),
+            QStringLiteral("Erro na procedure processaDevolucao"));
 
   naErp(QStringLiteral("DROP TRIGGER TRG_TESTE_AJUSTE"));
   processa();
