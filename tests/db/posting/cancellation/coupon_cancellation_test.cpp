@@ -327,6 +327,17 @@ TEST_P(CouponCancellation, BeforeItsSaleTakesNothingOfAnotherSale) {
   EXPECT_TRUE(dia->ocorrencias(2).isEmpty()) << dia->ocorrencias(2).join(u'\n').toStdString();
 }
 
+// A cancellation that names its coupon cancels that one, not the one numbered below it.
+TEST_P(CouponCancellation, ANamedCouponIsTheOneCancelled) {
+  postaDia();
+  dia->cancela(105, kCancelada.cupom);  // 104, just below, is a posted sale
+  dia->passa();
+  EXPECT_EQ(dia->lv(105), 1);
+  EXPECT_EQ(cancelados(kCancelada.cupom), 1);
+  EXPECT_EQ(cancelados(104), 0);
+  mesmasTabelas(dia->dinheiro(), diaSemACancelada());
+}
+
 // A SAT or NFC-e cancellation that does not name its coupon cancels the one below it only when
 // that one is registered: there, the one below may be another sale, or none.
 TEST_P(CouponCancellation, UnnamedOnSatOrNfceCancelsOnlyARegisteredCoupon) {
