@@ -100,6 +100,7 @@ void Service::wireSaleRoad(const QString& configDir) {
   });
   runPass = [this] {
     saleRoad.ctx.versaoExe = VersaoNORTICA;
+    if (!saleRoad.ctx.leChequeCMC7) saleRoad.ctx.leChequeCMC7 = [this] { return preferences.CbCMC7; };
     saleRoad.pass.ExecutaFrenteRetaguarda();
   };
 }

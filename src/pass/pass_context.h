@@ -53,6 +53,8 @@ struct PassContext {
   QString versaoExe;
   // The automatic shutdown check between coupons; true ends the pass at once.
   std::function<bool()> executaFechamentoAutomatico;
+  // The operator's preference "Leitura de cheque por CMC7 ?" (unset: off).
+  std::function<bool()> leChequeCMC7{};
   // The key of the ERP's scrambled day-opening and closing dates (machine settings).
   quint16 dateKey = common::kDefaultDateScrambleKey;
   // What the financial steps of a coupon share; lives for the pass's whole life.

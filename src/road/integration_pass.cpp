@@ -21,6 +21,7 @@
 #include "posting/cancellation/correspondent_cancellation.h"
 #include "posting/cancellation/coupon_cancellation.h"
 #include "posting/cancellation/sale_reversal.h"
+#include "posting/exchange/tender_exchange.h"
 #include "posting/finance/account_receipts.h"
 #include "posting/finance/coupon_tender_records.h"
 #include "posting/finance/daily_receivable_marks.h"
@@ -303,8 +304,12 @@ IntegrationPass::Resultado IntegrationPass::processaCupom() {
   }
 
   // 18. Tender records.
-  if (funcao == kFuncaoTroca && ctx_.pos.posDbKind == sql::DbKind::SqlServer) {
-    ProcessaTrocaCupom(ctx_);
+  // The exchange statements have SQL Server and Firebird forms only: an Oracle POS takes the
+  // ordinary tender path for an exchange coupon.
+  if (funcao == kFuncaoTroca &&
+      (ctx_.pos.posDbKind == sql::DbKind::SqlServer || ctx_.pos.posDbKind == sql::DbKind::Firebird)) {
+    // An exchange whose original is not in the ERP yet waits for it, unread.
+    if (posting::ProcessaTrocaCupom(ctx_) == posting::ResultadoTroca::AguardaOriginal) return Resultado::Pulado;
   } else {
     ctx_.debug.ModoDepuracao(QStringLiteral("ProcessaCupomFinalizadora"));
     posting::ProcessaCupomFinalizadora(ctx_, ctx_.financial);

@@ -4,9 +4,6 @@
 
 namespace pulso::pass {
 
-// Not built yet: tender exchanges are not re-posted.
-void ProcessaTrocaCupom(PassContext&) {}
-
 // Not built yet: PDV order status is not updated.
 void AtualizaStatusPedido(PassContext&, int, int, int, int, const QDate&) {}
 // Not built yet: PDV order commissions are not posted.

@@ -123,22 +123,10 @@ int tipoDaLinha(pass::PassContext& ctx, pass::FinancialPostingContext& fin, cons
   return fin.tenderKind;
 }
 
-// What differs between a fiscal and a non-fiscal record.
-struct Proprios {
-  QVariant numCupomFiscal;
-  qint64 codCliente = 0;
-  QString cpfCnpj;
-  int codTipo = 0;
-  int vendedor = 0;
-  QString cpfNfx;
-  bool naoFiscal = false;
-};
+using Proprios = RegistroCupomFin;
 
 void bindRegistro(pass::PassContext& ctx, sql::Query& qry, const sql::RecordSet& linha, int tipoFin,
-                  const Proprios& p) {
-  const int tipoTroco =
-      RetornaTipoFin(ctx, ChaveFinalizadora(linha.field(QStringLiteral("COD_FINALIZADORA_TROCO")).asInt64()),
-                     lojaDoCupom(ctx));
+                  const Proprios& p, int tipoTroco) {
   const bool trocoNaTesouraria = tipoTroco == kTrocoTesouraria;
   const double recebido = linha.field(QStringLiteral("VAL_RECEBIDO")).asFloat();
   const DocumentoBanco docBanco = documentoBanco(linha, tipoFin);
@@ -195,7 +183,23 @@ void registraFalha(pass::PassContext& ctx, const pass::FinancialPostingContext& 
        .mensagem = pass::errorText(e)});
 }
 
+void bindRegistro(pass::PassContext& ctx, sql::Query& qry, const sql::RecordSet& linha, int tipoFin,
+                  const Proprios& p) {
+  bindRegistro(
+      ctx, qry, linha, tipoFin, p,
+      RetornaTipoFin(ctx, ChaveFinalizadora(linha.field(QStringLiteral("COD_FINALIZADORA_TROCO")).asInt64()),
+                     lojaDoCupom(ctx)));
+}
+
 }  // namespace
+
+void BindRegistroCupomFin(pass::PassContext& ctx, sql::Query& qry, const sql::RecordSet& linha, int tipoFin,
+                          int tipoTroco, const RegistroCupomFin& registro) {
+  bindRegistro(ctx, qry, linha, tipoFin, registro, tipoTroco);
+}
+int VendedorDoCupom(pass::PassContext& ctx) { return vendedorDoCupom(ctx); }
+qint64 CodClienteFiscal(const QString& codCliente) { return codClienteFiscal(codCliente); }
+QString CpfCnpjFiscal(const QString& codCliente) { return cpfCnpjFiscal(codCliente); }
 
 void ProcessaCupomFinalizadora(pass::PassContext& ctx, pass::FinancialPostingContext& fin) {
   sql::RecordSet& linhas = ctx.queries.CliCupomFinalizadoras();

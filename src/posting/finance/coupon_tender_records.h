@@ -1,6 +1,14 @@
 #pragma once
 
+#include <QString>
+#include <QVariant>
+
 #include "pass/financial_posting_context.h"
+
+namespace pulso::sql {
+class Query;
+class RecordSet;
+}  // namespace pulso::sql
 
 namespace pulso::pass {
 struct PassContext;
@@ -17,5 +25,25 @@ namespace pulso::posting {
 // there stops quietly at its first line.
 void ProcessaCupomFinalizadora(pass::PassContext& ctx, pass::FinancialPostingContext& fin);
 void ProcessaCupomFinalizadoraNF(pass::PassContext& ctx, pass::FinancialPostingContext& fin);
+
+// What differs between the records of a fiscal line, a non-fiscal line and an exchange.
+struct RegistroCupomFin {
+  QVariant numCupomFiscal;
+  qint64 codCliente = 0;
+  QString cpfCnpj;
+  int codTipo = 0;
+  int vendedor = 0;
+  QString cpfNfx;
+  bool naoFiscal = false;
+};
+// Binds the 25 values of a record of `linha` to QryInsereCupomFin; `tipoTroco` is the kind of
+// the tender the change was given in (7 keeps the change in the treasury).
+void BindRegistroCupomFin(pass::PassContext& ctx, sql::Query& qry, const sql::RecordSet& linha, int tipoFin,
+                          int tipoTroco, const RegistroCupomFin& registro);
+// The salesperson of the cursor's coupon, and the fiscal customer code and document of what the
+// register typed as the buyer.
+int VendedorDoCupom(pass::PassContext& ctx);
+qint64 CodClienteFiscal(const QString& codCliente);
+QString CpfCnpjFiscal(const QString& codCliente);
 
 }  // namespace pulso::posting
