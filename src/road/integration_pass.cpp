@@ -29,6 +29,7 @@
 #include "posting/returns/returns.h"
 #include "posting/sales/fiscal_register.h"
 #include "posting/sales/item_posting.h"
+#include "posting/sales/order_commissions.h"
 #include "road/later_steps.h"
 
 namespace pulso::road {
@@ -48,7 +49,7 @@ constexpr int kFuncaoTroca = 148;
 
 // The order of a cancelled coupon goes back to status 0 (the PDV order area's step).
 void retornaPedidoCancelado(pass::PassContext& ctx, int loja, int pdv, int cupom, const QDate& data) {
-  AtualizaStatusPedido(ctx, 0, loja, pdv, cupom, data);
+  posting::AtualizaStatusPedido(ctx, 0, loja, pdv, cupom, data);
 }
 
 template <typename F>
@@ -363,9 +364,15 @@ IntegrationPass::Resultado IntegrationPass::processaCupom() {
     posting::ProcessaFinanceiro(ctx_, ctx_.financial);
   }
 
-  // 25 to 27.
-  AtualizaStatusPedido(ctx_, 2, loja, pdv, cupom, dataProc.date());
-  ProcessaComissaoPedidoPDV(ctx_, loja, pdv, cupom, dataProc, funcao == kFuncaoCancelamento ? 3 : 2);
+  // 25 to 27. The order a cancellation reverses is the cancelled coupon's: a cancellation
+  // coupon never settles an order of its own.
+  posting::AtualizaStatusPedido(ctx_, 2, loja, pdv, cupom, dataProc.date());
+  if (funcao == kFuncaoCancelamento) {
+    const int cancelado = c.field(QStringLiteral("COD_CUPOM_CANCELADO_SAT")).asInteger();
+    posting::ProcessaComissaoPedidoPDV(ctx_, loja, pdv, cancelado > 0 ? cancelado : cupom - 1, dataProc, 3);
+  } else {
+    posting::ProcessaComissaoPedidoPDV(ctx_, loja, pdv, cupom, dataProc, 2);
+  }
   posting::ProcessaDevolucao(ctx_);
 
   // 28.

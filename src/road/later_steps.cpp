@@ -4,11 +4,6 @@
 
 namespace pulso::pass {
 
-// Not built yet: PDV order status is not updated.
-void AtualizaStatusPedido(PassContext&, int, int, int, int, const QDate&) {}
-// Not built yet: PDV order commissions are not posted.
-void ProcessaComissaoPedidoPDV(PassContext&, int, int, int, const QDateTime&, int) {}
-
 // Not built yet: no summary map (TAB_MR) is generated.
 void ExecutaFrtRtgMR(PassContext&) {}
 

@@ -12,10 +12,6 @@ struct PassContext;
 // pass and does nothing so far; none of them reports anything as done. When an area is
 // built, its step moves into that area and the pass calls it there.
 
-// PDV order status and commissions.
-void AtualizaStatusPedido(PassContext& ctx, int pTIPO, int pLoja, int pPdv, int pCupom, const QDate& pData);
-void ProcessaComissaoPedidoPDV(PassContext& ctx, int pLoja, int pPdv, int pCupom, const QDateTime& pData, int pTIPO);
-
 // The daily summary maps.
 void ExecutaFrtRtgMR(PassContext& ctx);
 
