@@ -36,21 +36,21 @@ const char* kM04JoinM00 =
 // The POS columns of one table behind the columns of the list.
 struct Colunas {
   const char* tabela;  // ZAN_M02 / ZAN_M04
-  const char* registro, *finalizadora, *cpfCgc, *conta, *cheque, *cliente, *doc, *hora, *rede, *bandeira,
+  const char *registro, *finalizadora, *cpfCgc, *conta, *cheque, *cliente, *doc, *hora, *rede, *bandeira,
       *autor, *parcelas, *bin, *nsu, *estab, *transacao, *banco, *agencia, *cmc7, *dataDep, *funcao, *doc2,
       *operador, *supervisor, *sequencial, *plano, *nsuHost, *administradora, *bancoTef, *chequeTef;
   // What the taken-away amounts are matched by, besides the key and the tender code.
-  const char* casaBi, *casaBn, *casaBbc, *casaAo, *casaAt;
+  const char *casaBi, *casaBn, *casaBbc, *casaAo, *casaAt;
 };
 
-const Colunas kM02{"ZAN_M02", "M02AB", "M02AI", "M02BI", "M02BZ", "M02BL", "M02AM", "M02AP", "M02AW",
-                   "M02BP",   "M02AZB", "M02BA", "M02BBA", "M02BBC", "M02BN", "M02BR", "M02BX", "M02BJ",
-                   "M02BK",   "M02BO", "M02AS", "M02AE", "M02AT", "M02AH", "M02AR", "M02ZC", "M02BD",
-                   "M02BM",   "M02CE", "M02AP", "M02AU", "M02BI", "M02BN", "M02BBC", "M02AO", "M02AT"};
-const Colunas kM04{"ZAN_M04", "M04AB", "M04AI", "M04BI", "M04BZ", "M04BL", "M04AL", "M04AP", "M04AG",
-                   "M04BP",   "M04AZB", "M04BA", "M04BBA", "M04BBC", "M04BN", "M04BR", "M04BX", "M04BJ",
-                   "M04BK",   "M04BO", "M04AR", "M04AE", "M04AT", "M04AH", "M04AQ", "M04ZC", "M04BD",
-                   "M04BM",   "M04CH", "M04AO", "M04AT", "M04BI", "M04BN", "M04BBC", "M04AO", "M04AT"};
+const Colunas kM02{"ZAN_M02", "M02AB",  "M02AI", "M02BI",  "M02BZ",  "M02BL", "M02AM",  "M02AP", "M02AW",
+                   "M02BP",   "M02AZB", "M02BA", "M02BBA", "M02BBC", "M02BN", "M02BR",  "M02BX", "M02BJ",
+                   "M02BK",   "M02BO",  "M02AS", "M02AE",  "M02AT",  "M02AH", "M02AR",  "M02ZC", "M02BD",
+                   "M02BM",   "M02CE",  "M02AP", "M02AU",  "M02BI",  "M02BN", "M02BBC", "M02AO", "M02AT"};
+const Colunas kM04{"ZAN_M04", "M04AB",  "M04AI", "M04BI",  "M04BZ",  "M04BL", "M04AL",  "M04AP", "M04AG",
+                   "M04BP",   "M04AZB", "M04BA", "M04BBA", "M04BBC", "M04BN", "M04BR",  "M04BX", "M04BJ",
+                   "M04BK",   "M04BO",  "M04AR", "M04AE",  "M04AT",  "M04AH", "M04AQ",  "M04ZC", "M04BD",
+                   "M04BM",   "M04CH",  "M04AO", "M04AT",  "M04BI",  "M04BN", "M04BBC", "M04AO", "M04AT"};
 
 enum class Selecao { A, B, C };
 
@@ -64,7 +64,8 @@ QString subSelectTroca(sql::DbKind k) {
       "ZAN_M04.M04AK < 0");
   s = s.arg(comoFloat(k, L("ZAN_M04.M04AK")));
   if (k == sql::DbKind::Firebird) {
-    s += QStringLiteral(" AND ZAN_M04.M04AV = :NUM_CUPOM AND ZAN_M04.M00AC = :NUM_PDV AND ZAN_M04.M00ZA = :COD_LOJA");
+    s += QStringLiteral(
+        " AND ZAN_M04.M04AV = :NUM_CUPOM AND ZAN_M04.M00AC = :NUM_PDV AND ZAN_M04.M00ZA = :COD_LOJA");
   }
   s += QStringLiteral(
       " GROUP BY ZAN_M04.M00AF, ZAN_M04.M00ZA, ZAN_M04.M00AC, ZAN_M04.M04AV, ZAN_M04.M04AI, ZAN_M04.M04BI, "
@@ -225,7 +226,8 @@ QStringList TextoSelFincTroca(sql::DbKind posKind) {
       "VAL_RECEBIDO_TROCA AS VAL_RECEB_FIN, COD_CLIENTE, NUM_DOC, HORA_MOV, REDE_SITEF, BAND_SITEF, "
       "AUTOR_SITEF, NUM_PARC_SITEF, NUM_BIM_SITEF, NUM_AUT_SITEF, COD_ESTAB_SITEF, COD_TRANS_SITEF, "
       "NUM_CPFCGC_CHEQ, NUM_BANCO, NUM_AGENCIA, NUM_CONTA, NUM_CHEQUE, NUM_CMC7, DATADEP, NUM_FUNCAO, 0 AS "
-      "VAL_TROCO, VAL_RECEB_FIN + VAL_RECEBIDO_TROCA AS VAL_RECEBIDO, NUM_DOC_2, COD_OPERADOR, COD_SUPERVISOR, "
+      "VAL_TROCO, VAL_RECEB_FIN + VAL_RECEBIDO_TROCA AS VAL_RECEBIDO, NUM_DOC_2, COD_OPERADOR, "
+      "COD_SUPERVISOR, "
       "SEQUENCIAL, COD_PLANO, NUM_NSU_HOST, COD_ADMINISTRADORA_TEF, NUM_BANCO_TEF, NUM_CHEQUE_TEF FROM (")};
   tabelaDerivada(s, posKind, QStringLiteral("NUM_BIM_SITEF"));
   s << QStringLiteral(") AS FINCANCEIRO") << L(kFiltroExterno);

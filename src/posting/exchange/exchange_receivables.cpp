@@ -73,7 +73,8 @@ Condicao condicaoDoCliente(pass::PassContext& ctx, int codCliente, const sql::Re
   QryVerifDPF.setSql(QStringLiteral("SELECT * FROM VW_CONDICAO_CLIENTE WHERE COD_CLIENTE = :COD_CLIENTE"));
   QryVerifDPF.setParam(QStringLiteral("COD_CLIENTE"), codCliente);
   QryVerifDPF.open();
-  if (!QryVerifDPF.isEmpty() && QryVerifDPF.field(QStringLiteral("COD_ENTIDADE")).asInteger() == codEntidade) {
+  if (!QryVerifDPF.isEmpty() &&
+      QryVerifDPF.field(QStringLiteral("COD_ENTIDADE")).asInteger() == codEntidade) {
     return {QryVerifDPF.field(QStringLiteral("NUM_CONDICAO")).asInteger(),
             QryVerifDPF.field(QStringLiteral("COD_CONDICAO")).asInteger(), 0, true};
   }
@@ -120,7 +121,8 @@ void regrasChequeTroca(pass::PassContext& ctx, const sql::RecordSet& l, Insercao
     if (numBanco != 0) banco = bancoConsultado(ctx, numBanco);
     if (informado(bancoTef)) banco = candidato();
   }
-  ins.valor(QStringLiteral("NUM_DOCTO"), documento.isValid() ? documento : QVariant(QMetaType(QMetaType::QString)));
+  ins.valor(QStringLiteral("NUM_DOCTO"),
+            documento.isValid() ? documento : QVariant(QMetaType(QMetaType::QString)));
   ins.valor(QStringLiteral("COD_BANCO"), banco.isValid() ? banco : QVariant(QMetaType(QMetaType::LongLong)));
   ins.valor(QStringLiteral("COD_BARRA"), digitos);
   ins.valor(QStringLiteral("FLG_ACEITE"), cmc7.isEmpty() ? QStringLiteral("N") : QStringLiteral("S"));
@@ -133,7 +135,8 @@ struct DadosLoja {
 };
 DadosLoja dadosDaLoja(pass::PassContext& ctx, int loja) {
   sql::Query q = ctx.erp.query(QStringLiteral("QryDadosdaLoja"));
-  q.setSql(QStringLiteral("SELECT TAB_LOJA.des_loja, TAB_LOJA.num_cgc from TAB_LOJA WHERE COD_LOJA = :COD_LOJA"));
+  q.setSql(
+      QStringLiteral("SELECT TAB_LOJA.des_loja, TAB_LOJA.num_cgc from TAB_LOJA WHERE COD_LOJA = :COD_LOJA"));
   q.setParam(QStringLiteral("COD_LOJA"), loja);
   q.open();
   return {q.field(QStringLiteral("DES_LOJA")).asString(), q.field(QStringLiteral("NUM_CGC")).asString()};
@@ -143,7 +146,8 @@ void tesouraria(pass::PassContext& ctx, const pass::FinancialPostingContext& fin
                 const QString& obs, QList<log::Occurrence>& avisos) {
   sql::Query q = ctx.erp.query();
   q.setSql(QStringLiteral(
-      "INSERT INTO TAB_CAIXA_MOV_TEMP (COD_LOJA, COD_CAIXA, DTA_MOV, HRA_MOV, COD_OPERADOR, COD_ENTIDADE, COD_TIPO, "
+      "INSERT INTO TAB_CAIXA_MOV_TEMP (COD_LOJA, COD_CAIXA, DTA_MOV, HRA_MOV, COD_OPERADOR, COD_ENTIDADE, "
+      "COD_TIPO, "
       "STATUS_MOV, VALOR_MOV, STATUS_ONLINE, NUM_SEQ, NUM_CUPOM_FISCAL, DES_OBS, NUM_TIPO_TROCO) VALUES "
       "(:COD_LOJA, :CODCAIXA, :DTAMOV, :HRAMOV, :CODOPER, :CODENT, :CODTPO, 'S', :VALORMOV, 'S', :NUM_SEQ, "
       ":NUM_CUPOM_FISCAL, :DES_OBS, :NUM_TIPO_TROCO)"));
@@ -176,7 +180,8 @@ void tesouraria(pass::PassContext& ctx, const pass::FinancialPostingContext& fin
     if (erro.contains(QLatin1String("FK_TAB_CAIXA_MOV_TEMP_2")) ||
         erro.contains(QLatin1String("FK_TAB_CAIXA_MOV_TEMP_4"))) {
       o.sql = erro.contains(QLatin1String("FK_TAB_CAIXA_MOV_TEMP_2"))
-                  ? QStringLiteral("OPERADOR:  (") + texto(l, "COD_OPERADOR") + QStringLiteral(") NÃO CADASTRADO NO I-NORTICA")
+                  ? QStringLiteral("OPERADOR:  (") + texto(l, "COD_OPERADOR") +
+                        QStringLiteral(") NÃO CADASTRADO NO I-NORTICA")
                   : QStringLiteral("TIPO DE MOVIMENTO:  (") + QString::number(kVenda) +
                         QStringLiteral(") NÃO CADASTRADO NO I-NORTICA");
       o.tipo = log::kAvisoPulso;
@@ -257,9 +262,12 @@ void recebivel(pass::PassContext& ctx, pass::FinancialPostingContext& fin, const
   ins.valor(QStringLiteral("VAL_TESOURARIA"), valorFin);
   ins.valor(QStringLiteral("VAL_TOTAL_NF"), valorFin);
   if (tipo == 1) {
-    const char* tef[][2] = {{"COD_BANDEIRA_TEF", "BAND_SITEF"},     {"COD_AUTORIZACAO_TEF", "AUTOR_SITEF"},
-                            {"NUM_BIN_TEF", "NUM_BIM_SITEF"},       {"NUM_NSU_HOST_TEF", "NUM_NSU_HOST"},
-                            {"NUM_NSU_SITEF", "NUM_AUT_SITEF"},     {"COD_INSTITUICAO_TEF", "REDE_SITEF"},
+    const char* tef[][2] = {{"COD_BANDEIRA_TEF", "BAND_SITEF"},
+                            {"COD_AUTORIZACAO_TEF", "AUTOR_SITEF"},
+                            {"NUM_BIN_TEF", "NUM_BIM_SITEF"},
+                            {"NUM_NSU_HOST_TEF", "NUM_NSU_HOST"},
+                            {"NUM_NSU_SITEF", "NUM_AUT_SITEF"},
+                            {"COD_INSTITUICAO_TEF", "REDE_SITEF"},
                             {"COD_ESTABELECIMENTO_TEF", "COD_ESTAB_SITEF"},
                             {"COD_TRANSACAO_TEF", "COD_TRANS_SITEF"},
                             {"COD_ADMINISTRADORA_TEF", "COD_ADMINISTRADORA_TEF"}};
@@ -286,8 +294,8 @@ void recebivel(pass::PassContext& ctx, pass::FinancialPostingContext& fin, const
     } else if (tipo == 1) {
       titulo = QStringLiteral("ERRO AO INCLUIR FINANCEIRO ");
       corpo = fin.stepLabel + QStringLiteral(" Número Bin: ") +
-              QString::number(l.field(QStringLiteral("NUM_BIM_SITEF")).asInt64()) + QStringLiteral(" Cartão ") +
-              quantia;
+              QString::number(l.field(QStringLiteral("NUM_BIM_SITEF")).asInt64()) +
+              QStringLiteral(" Cartão ") + quantia;
     }
     if (!titulo.isEmpty()) {
       o = log::Occurrence{.loja = loja,

@@ -51,14 +51,14 @@ void bindOriginal(sql::Query& q, const CupomOriginal& o) {
 log::Occurrence ocorrencia(const CupomOriginal& o, const QString& titulo, const QString& texto,
                            const QString& mensagem, int tipo = log::kErroPulso) {
   return {.loja = o.loja,
-                            .data = o.dataProc,
-                            .pdv = o.pdv,
-                            .cupom = o.cupom,
-                            .titulo = titulo,
-                            .texto = texto,
-                            .mensagem = mensagem,
-                            .tipo = tipo,
-                            .verificaConexao = tipo != log::kAvisoPulso};
+          .data = o.dataProc,
+          .pdv = o.pdv,
+          .cupom = o.cupom,
+          .titulo = titulo,
+          .texto = texto,
+          .mensagem = mensagem,
+          .tipo = tipo,
+          .verificaConexao = tipo != log::kAvisoPulso};
 }
 
 // The original coupon went through the pass (it has its fiscal register row): its own tenders
@@ -97,8 +97,8 @@ QSet<QString>& aguardandoAvisados() {
 }  // namespace
 
 QString ObservacaoTroca(int cupom, int pdv) {
-  return QStringLiteral("TÍTULO REFERENTE A TROCA DE FINALIZADORA DO CUPOM FISCAL: ") + QString::number(cupom) +
-         QStringLiteral(" ECF: ") + QString::number(pdv);
+  return QStringLiteral("TÍTULO REFERENTE A TROCA DE FINALIZADORA DO CUPOM FISCAL: ") +
+         QString::number(cupom) + QStringLiteral(" ECF: ") + QString::number(pdv);
 }
 
 bool validacoesTrocaFinalizadora(pass::PassContext& ctx, const CupomOriginal& original) {
@@ -116,10 +116,13 @@ bool validacoesTrocaFinalizadora(pass::PassContext& ctx, const CupomOriginal& or
     // A receivable written without an observation (every sale receivable) is no exchange's.
     sql::Query QryValidacaoTrocaFin = ctx.erp.query(QStringLiteral("QryValidacaoTrocaFin"));
     QryValidacaoTrocaFin.setSql(QStringLiteral(
-        "SELECT COUNT(*) AS QTD_REG FROM (SELECT TAB_FLUXO.DTA_ENTRADA, TAB_FLUXO.COD_LOJA, TAB_FLUXO.NUM_PDV, "
+        "SELECT COUNT(*) AS QTD_REG FROM (SELECT TAB_FLUXO.DTA_ENTRADA, TAB_FLUXO.COD_LOJA, "
+        "TAB_FLUXO.NUM_PDV, "
         "TAB_FLUXO.NUM_CUPOM_FISCAL FROM TAB_FLUXO WHERE TAB_FLUXO.FLG_QUITADO = 'S' AND "
-        "UPPER(COALESCE(TAB_FLUXO.DES_OBSERVACAO, '')) NOT LIKE '%REFERENTE A TROCA DE FINALIZADORA%' UNION ALL "
-        "SELECT TAB_FLUXO_REFERENCIA.DTA_ENTRADA, TAB_FLUXO_REFERENCIA.COD_LOJA, TAB_FLUXO_REFERENCIA.NUM_PDV, "
+        "UPPER(COALESCE(TAB_FLUXO.DES_OBSERVACAO, '')) NOT LIKE '%REFERENTE A TROCA DE FINALIZADORA%' UNION "
+        "ALL "
+        "SELECT TAB_FLUXO_REFERENCIA.DTA_ENTRADA, TAB_FLUXO_REFERENCIA.COD_LOJA, "
+        "TAB_FLUXO_REFERENCIA.NUM_PDV, "
         "TAB_FLUXO_REFERENCIA.NUM_CUPOM_FISCAL FROM TAB_FLUXO_REFERENCIA WHERE "
         "UPPER(COALESCE(TAB_FLUXO_REFERENCIA.DES_OBSERVACAO, '')) NOT LIKE '%REFERENTE A TROCA DE "
         "FINALIZADORA%') APURACAO WHERE DTA_ENTRADA = :DTA_ENTRADA AND COD_LOJA = :COD_LOJA AND NUM_PDV = "
@@ -129,10 +132,11 @@ bool validacoesTrocaFinalizadora(pass::PassContext& ctx, const CupomOriginal& or
     return QryValidacaoTrocaFin.field(QStringLiteral("QTD_REG")).asInteger() > 0;
   } catch (const std::exception& e) {
     // A check that could not be made is no refusal: the exchange is tried again.
-    throw TrocaNaoProcessada(pass::errorText(e), ocorrencia(original, kTituloValidacoes,
-                                                            QStringLiteral("Erro na execução das vaidações da "
-                                                                           "troca de finalizadora"),
-                                                            kTrocaNaoProcessada));
+    throw TrocaNaoProcessada(pass::errorText(e),
+                             ocorrencia(original, kTituloValidacoes,
+                                        QStringLiteral("Erro na execução das vaidações da "
+                                                       "troca de finalizadora"),
+                                        kTrocaNaoProcessada));
   }
 }
 
@@ -141,23 +145,29 @@ bool deletaFinanceiroAnteriorTroca(pass::PassContext& ctx, const CupomOriginal& 
     RetiraCupomDoSintetico(ctx, original.dataProc.date(), original.loja, original.pdv, original.cupom);
     const QString fluxo = QString::fromLatin1(kFluxoDaVenda) + ForaDoSintetico();
     const QString deletes[] = {
-        QStringLiteral("DELETE FROM TAB_CAIXA_MOV_TEMP WHERE NUM_CUPOM_FISCAL = :NUM_CUPOM_FISCAL AND COD_CAIXA = "
-                       ":NUM_PDV AND DTA_MOV = :DTA_EMISSAO AND COD_LOJA = :COD_LOJA AND COD_TIPO IN (1110, 95)"),
-        QStringLiteral("DELETE FROM TAB_CUPOM_FINALIZADORA WHERE NUM_CUPOM_FISCAL = :NUM_CUPOM_FISCAL AND NUM_PDV = "
-                       ":NUM_PDV AND DTA_VENDA = :DTA_EMISSAO AND COD_LOJA = :COD_LOJA AND COD_TIPO = 1110"),
         QStringLiteral(
-            "DELETE FROM TAB_FLUXO WHERE ") +
-            fluxo +
+            "DELETE FROM TAB_CAIXA_MOV_TEMP WHERE NUM_CUPOM_FISCAL = :NUM_CUPOM_FISCAL AND COD_CAIXA = "
+            ":NUM_PDV AND DTA_MOV = :DTA_EMISSAO AND COD_LOJA = :COD_LOJA AND COD_TIPO IN (1110, 95)"),
+        QStringLiteral(
+            "DELETE FROM TAB_CUPOM_FINALIZADORA WHERE NUM_CUPOM_FISCAL = :NUM_CUPOM_FISCAL AND NUM_PDV = "
+            ":NUM_PDV AND DTA_VENDA = :DTA_EMISSAO AND COD_LOJA = :COD_LOJA AND COD_TIPO = 1110"),
+        QStringLiteral("DELETE FROM TAB_FLUXO WHERE ") + fluxo +
             QStringLiteral(
-                " AND TAB_FLUXO.FLG_QUITADO = 'N' AND TAB_FLUXO.NUM_BORDERO = 0 AND TAB_FLUXO.FLG_CONFERIDO_TES = "
-                "'N' AND TAB_FLUXO.NUM_NF = 0 AND TAB_FLUXO.FLG_ELETRONICO = 'N' AND TAB_FLUXO.COD_MOTIVO IS NULL "
-                "AND NOT EXISTS(SELECT * FROM TAB_FLUXO FLX_PARC_QUITADA WHERE FLX_PARC_QUITADA.DTA_ENTRADA = "
-                ":DTA_EMISSAO AND FLX_PARC_QUITADA.COD_LOJA = :COD_LOJA AND FLX_PARC_QUITADA.NUM_PDV = :NUM_PDV "
-                "AND FLX_PARC_QUITADA.NUM_CUPOM_FISCAL = :NUM_CUPOM_FISCAL AND FLX_PARC_QUITADA.QTD_PARCELA > 1 "
+                " AND TAB_FLUXO.FLG_QUITADO = 'N' AND TAB_FLUXO.NUM_BORDERO = 0 AND "
+                "TAB_FLUXO.FLG_CONFERIDO_TES = "
+                "'N' AND TAB_FLUXO.NUM_NF = 0 AND TAB_FLUXO.FLG_ELETRONICO = 'N' AND TAB_FLUXO.COD_MOTIVO IS "
+                "NULL "
+                "AND NOT EXISTS(SELECT * FROM TAB_FLUXO FLX_PARC_QUITADA WHERE FLX_PARC_QUITADA.DTA_ENTRADA "
+                "= "
+                ":DTA_EMISSAO AND FLX_PARC_QUITADA.COD_LOJA = :COD_LOJA AND FLX_PARC_QUITADA.NUM_PDV = "
+                ":NUM_PDV "
+                "AND FLX_PARC_QUITADA.NUM_CUPOM_FISCAL = :NUM_CUPOM_FISCAL AND FLX_PARC_QUITADA.QTD_PARCELA "
+                "> 1 "
                 "AND FLX_PARC_QUITADA.FLG_QUITADO = 'S') AND NOT EXISTS(SELECT * FROM TAB_FLUXO_REFERENCIA "
                 "FLX_PARC_QUITADA_REF WHERE FLX_PARC_QUITADA_REF.DTA_ENTRADA = :DTA_EMISSAO AND "
                 "FLX_PARC_QUITADA_REF.COD_LOJA = :COD_LOJA AND FLX_PARC_QUITADA_REF.NUM_PDV = :NUM_PDV AND "
-                "FLX_PARC_QUITADA_REF.NUM_CUPOM_FISCAL = :NUM_CUPOM_FISCAL AND FLX_PARC_QUITADA_REF.QTD_PARCELA > "
+                "FLX_PARC_QUITADA_REF.NUM_CUPOM_FISCAL = :NUM_CUPOM_FISCAL AND "
+                "FLX_PARC_QUITADA_REF.QTD_PARCELA > "
                 "1 AND FLX_PARC_QUITADA_REF.FLG_QUITADO = 'S')")};
     for (const QString& texto : deletes) {
       sql::Query q = ctx.erp.query();
@@ -176,12 +186,14 @@ bool deletaFinanceiroAnteriorTroca(pass::PassContext& ctx, const CupomOriginal& 
         ":DTA_EMISSAO AND NUM_PDV = :NUM_PDV AND NUM_CUPOM_FISCAL = :NUM_CUPOM_FISCAL"));
     bindOriginal(marcas, original);
     marcas.open();
-    return restos.field(QStringLiteral("QTD")).asInteger() == 0 && marcas.field(QStringLiteral("QTD")).asInteger() == 0;
+    return restos.field(QStringLiteral("QTD")).asInteger() == 0 &&
+           marcas.field(QStringLiteral("QTD")).asInteger() == 0;
   } catch (const std::exception& e) {
     throw TrocaNaoProcessada(
         pass::errorText(e),
         ocorrencia(original, QStringLiteral("Limpeza Financeiro Anterior - Troca Finalizadora"),
-                   QStringLiteral("Erro na limpeza do financeiro anterior do banco de dados"), kTrocaNaoProcessada));
+                   QStringLiteral("Erro na limpeza do financeiro anterior do banco de dados"),
+                   kTrocaNaoProcessada));
   }
 }
 
@@ -217,14 +229,15 @@ void processaCupomFinalizadoraTroca(pass::PassContext& ctx, pass::FinancialPosti
       ctx.debug.ModoDepuracao(QStringLiteral("20 - Cupom Finalizadora Troca, ERRO :") + erro);
       std::optional<log::Occurrence> o;
       if (!erro.contains(QLatin1String("TAB_CUPOM_FINALIZADORA"))) {
-        o = log::Occurrence{.loja = linhas.field(QStringLiteral("COD_LOJA")).asInteger(),
-                                  .data = linhas.field(QStringLiteral("DATAPROC")).asDateTime(),
-                                  .pdv = linhas.field(QStringLiteral("NUM_PDV")).asInteger(),
-                                  .cupom = linhas.field(QStringLiteral("NUM_CUPOM")).asInteger(),
-                                  .titulo = QStringLiteral("ERRO AO INCLUIR TAB_CUPOM_FINALIZADORA (Troca de finalizadora) ") +
-                                            pass::errorClassName(e),
-                                  .texto = fin.stepLabel,
-                                  .mensagem = erro};
+        o = log::Occurrence{
+            .loja = linhas.field(QStringLiteral("COD_LOJA")).asInteger(),
+            .data = linhas.field(QStringLiteral("DATAPROC")).asDateTime(),
+            .pdv = linhas.field(QStringLiteral("NUM_PDV")).asInteger(),
+            .cupom = linhas.field(QStringLiteral("NUM_CUPOM")).asInteger(),
+            .titulo = QStringLiteral("ERRO AO INCLUIR TAB_CUPOM_FINALIZADORA (Troca de finalizadora) ") +
+                      pass::errorClassName(e),
+            .texto = fin.stepLabel,
+            .mensagem = erro};
       }
       // The original's records were deleted in this transaction: all of it goes back.
       throw TrocaNaoProcessada(erro, o);
@@ -234,9 +247,9 @@ void processaCupomFinalizadoraTroca(pass::PassContext& ctx, pass::FinancialPosti
 
 ResultadoTroca ProcessaTrocaCupom(pass::PassContext& ctx) {
   const sql::RecordSet& c = ctx.queries.CliCupom();
-  const CupomOriginal troca{c.field(QStringLiteral("DataProc")).asDateTime(),
-                            c.field(QStringLiteral("CodLoja")).asInteger(), c.field(QStringLiteral("Pdv")).asInteger(),
-                            c.field(QStringLiteral("NroCupom")).asInteger()};
+  const CupomOriginal troca{
+      c.field(QStringLiteral("DataProc")).asDateTime(), c.field(QStringLiteral("CodLoja")).asInteger(),
+      c.field(QStringLiteral("Pdv")).asInteger(), c.field(QStringLiteral("NroCupom")).asInteger()};
   pass::FinancialPostingContext& fin = ctx.financial;
   try {
     const sql::DbKind posKind = ctx.pos.posDbKind;
@@ -252,10 +265,11 @@ ResultadoTroca ProcessaTrocaCupom(pass::PassContext& ctx) {
     QryCupomOriginalTroca.setParam(QStringLiteral("NUM_CUPOM_TROCA"), troca.cupom);
     QryCupomOriginalTroca.open();
     if (QryCupomOriginalTroca.isEmpty()) return ResultadoTroca::SemOriginal;
-    const CupomOriginal original{QryCupomOriginalTroca.field(QStringLiteral("DATAPROC")).asDateTime(),
-                                 QryCupomOriginalTroca.field(QStringLiteral("COD_LOJA")).asInteger(),
-                                 QryCupomOriginalTroca.field(QStringLiteral("NUM_PDV")).asInteger(),
-                                 QryCupomOriginalTroca.field(QStringLiteral("NUM_CUPOM_ORIGINAL")).asInteger()};
+    const CupomOriginal original{
+        QryCupomOriginalTroca.field(QStringLiteral("DATAPROC")).asDateTime(),
+        QryCupomOriginalTroca.field(QStringLiteral("COD_LOJA")).asInteger(),
+        QryCupomOriginalTroca.field(QStringLiteral("NUM_PDV")).asInteger(),
+        QryCupomOriginalTroca.field(QStringLiteral("NUM_CUPOM_ORIGINAL")).asInteger()};
 
     // Applied before the original is posted, the exchange would be overwritten by the
     // original's own tenders when it comes: it waits for it, unread.
@@ -284,17 +298,19 @@ ResultadoTroca ProcessaTrocaCupom(pass::PassContext& ctx) {
     }
 
     const auto recusa = [&] {
-      ctx.recorder.HandleError(ocorrencia(original, kTituloValidacoes,
-                                          QStringLiteral("Troca de finalizadora não processada: Conferencia de "
-                                                         "tesouraria efetuada ou financeiro original quitado."),
-                                          kTrocaNaoProcessada, log::kAvisoPulso));
+      ctx.recorder.HandleError(
+          ocorrencia(original, kTituloValidacoes,
+                     QStringLiteral("Troca de finalizadora não processada: Conferencia de "
+                                    "tesouraria efetuada ou financeiro original quitado."),
+                     kTrocaNaoProcessada, log::kAvisoPulso));
       return ResultadoTroca::Recusada;
     };
     if (validacoesTrocaFinalizadora(ctx, original)) return recusa();
 
     sql::RecordSet CliCupomFinalizadoraTroca =
         abreLista(ctx, QStringLiteral("QryCupomFinalizadoraTroca"), textoCupomFin, original);
-    sql::RecordSet CliSelFincTroca = abreLista(ctx, QStringLiteral("QrySelFincTroca"), textoSelFinc, original);
+    sql::RecordSet CliSelFincTroca =
+        abreLista(ctx, QStringLiteral("QrySelFincTroca"), textoSelFinc, original);
 
     // The deletion and the rewrite stand or fall together: a rewrite that fails leaves the
     // original's records as they were, and the exchange is tried again.
@@ -318,13 +334,14 @@ ResultadoTroca ProcessaTrocaCupom(pass::PassContext& ctx) {
     throw;
   } catch (const std::exception& e) {
     ctx.erp.discardTransaction();
-    ctx.recorder.HandleError({.loja = troca.loja,
-                              .data = troca.dataProc,
-                              .pdv = troca.pdv,
-                              .cupom = troca.cupom,
-                              .titulo = QStringLiteral("Troca de Finalizadora - Erro"),
-                              .texto = QStringLiteral("Erro no processo de troca de finalizadora"),
-                              .mensagem = QStringLiteral("Troca não processada. Erro: ") + pass::errorText(e)});
+    ctx.recorder.HandleError(
+        {.loja = troca.loja,
+         .data = troca.dataProc,
+         .pdv = troca.pdv,
+         .cupom = troca.cupom,
+         .titulo = QStringLiteral("Troca de Finalizadora - Erro"),
+         .texto = QStringLiteral("Erro no processo de troca de finalizadora"),
+         .mensagem = QStringLiteral("Troca não processada. Erro: ") + pass::errorText(e)});
     throw TrocaNaoProcessada(pass::errorText(e));
   }
 }

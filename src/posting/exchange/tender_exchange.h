@@ -6,7 +6,6 @@
 #include <stdexcept>
 
 #include "log/recorder.h"
-
 #include "pass/financial_posting_context.h"
 
 namespace pulso::sql {

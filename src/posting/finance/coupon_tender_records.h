@@ -16,7 +16,6 @@ struct PassContext;
 
 namespace pulso::posting {
 
-
 // How the current coupon was paid, one TAB_CUPOM_FINALIZADORA row per POS tender line, with
 // the coupon's change folded into its lines as the POS queries fold it. The fiscal lines
 // (CliCupomFinalizadoras) write their sales; the non-fiscal lines (CliCupomFinalizadorasNF)

@@ -21,11 +21,11 @@ namespace pulso::posting {
 
 namespace {
 
-const QStringList kFiltro{QStringLiteral("WHERE"),        QStringLiteral("COD_LOJA = :COD_LOJA"),
-                          QStringLiteral("AND"),          QStringLiteral("COD_VENDEDOR = :COD_VENDEDOR"),
-                          QStringLiteral("AND"),          QStringLiteral("NUM_PDV = :NUM_PDV"),
-                          QStringLiteral("AND"),          QStringLiteral("NUM_DOCTO = :NUM_DOCTO"),
-                          QStringLiteral("AND"),          QStringLiteral("DTA_MOVIMENTO = :DTA_MOVIMENTO")};
+const QStringList kFiltro{QStringLiteral("WHERE"), QStringLiteral("COD_LOJA = :COD_LOJA"),
+                          QStringLiteral("AND"),   QStringLiteral("COD_VENDEDOR = :COD_VENDEDOR"),
+                          QStringLiteral("AND"),   QStringLiteral("NUM_PDV = :NUM_PDV"),
+                          QStringLiteral("AND"),   QStringLiteral("NUM_DOCTO = :NUM_DOCTO"),
+                          QStringLiteral("AND"),   QStringLiteral("DTA_MOVIMENTO = :DTA_MOVIMENTO")};
 
 struct Documento {
   int loja, vendedor, pdv, pedido;
@@ -47,26 +47,34 @@ sql::Query consulta(pass::PassContext& ctx, const QStringList& linhas, const Doc
   return q;
 }
 
-double numero(const sql::Query& q, const char* c) { return q.isEmpty() ? 0.0 : q.field(QString::fromLatin1(c)).asFloat(); }
+double numero(const sql::Query& q, const char* c) {
+  return q.isEmpty() ? 0.0 : q.field(QString::fromLatin1(c)).asFloat();
+}
 
 void venda(pass::PassContext& ctx, const Documento& d) {
   // Booked once per document: a coupon posted again finds its headers.
-  sql::Query existe = consulta(ctx, QStringList{QStringLiteral("SELECT COUNT(*) AS QTD FROM TAB_COMISSAO")} + kFiltro, d);
+  sql::Query existe =
+      consulta(ctx, QStringList{QStringLiteral("SELECT COUNT(*) AS QTD FROM TAB_COMISSAO")} + kFiltro, d);
   existe.open();
   if (existe.field(QStringLiteral("QTD")).asInteger() > 0) return;
 
   sql::RecordSet& fin = ctx.queries.CliSelFinc();
   fin.first();
-  const int tipo = fin.isEmpty() ? 0
-                                 : RetornaTipoFin(ctx, common::ZerosInteiro(fin.field(QStringLiteral("COD_FINALIZADORA")).asInteger(), 2),
-                                                  d.loja);
+  const int tipo =
+      fin.isEmpty()
+          ? 0
+          : RetornaTipoFin(ctx,
+                           common::ZerosInteiro(fin.field(QStringLiteral("COD_FINALIZADORA")).asInteger(), 2),
+                           d.loja);
   const double V = fin.isEmpty() ? 0.0 : fin.field(QStringLiteral("VAL_RECEBIDO")).asFloat();
   const int n = fin.isEmpty() ? 0 : fin.field(QStringLiteral("NUM_PARC_SITEF")).asInteger();
 
   sql::Query QryComissao = ctx.erp.query(QStringLiteral("QryComissao"));
   QryComissao.setSql(QStringLiteral(
-      "INSERT INTO TAB_COMISSAO (COD_LOJA, COD_VENDEDOR, NUM_PDV, NUM_DOCTO, VAL_PARCELA, TIPO_VENDA, FLG_FECHADA, "
-      "DTA_MOVIMENTO, NUM_PARCELA, QTD_PARCELA, VAL_TOTAL) VALUES (:COD_LOJA, :COD_VENDEDOR, :NUM_PDV, :NUM_DOCTO, "
+      "INSERT INTO TAB_COMISSAO (COD_LOJA, COD_VENDEDOR, NUM_PDV, NUM_DOCTO, VAL_PARCELA, TIPO_VENDA, "
+      "FLG_FECHADA, "
+      "DTA_MOVIMENTO, NUM_PARCELA, QTD_PARCELA, VAL_TOTAL) VALUES (:COD_LOJA, :COD_VENDEDOR, :NUM_PDV, "
+      ":NUM_DOCTO, "
       ":VAL_PARCELA, :TIPO_VENDA, :FLG_FECHADA, :DTA_MOVIMENTO, :NUM_PARCELA, :QTD_PARCELA, :VAL_TOTAL)"));
   const int parcelas = n < 1 ? 1 : n;
   for (int i = 1; i <= parcelas; ++i) {
@@ -84,19 +92,21 @@ void venda(pass::PassContext& ctx, const Documento& d) {
     QryComissao.execSql();
   }
   // The first instalment's header, whatever order the database keeps them in.
-  sql::Query chave = consulta(
-      ctx, QStringList{QStringLiteral("SELECT COD_COMISSAO FROM TAB_COMISSAO")} + kFiltro +
-               QStringList{QStringLiteral("ORDER BY NUM_PARCELA, COD_COMISSAO")},
-      d);
+  sql::Query chave = consulta(ctx,
+                              QStringList{QStringLiteral("SELECT COD_COMISSAO FROM TAB_COMISSAO")} + kFiltro +
+                                  QStringList{QStringLiteral("ORDER BY NUM_PARCELA, COD_COMISSAO")},
+                              d);
   chave.open();
   const int codComissao = chave.field(QStringLiteral("COD_COMISSAO")).asInteger();
 
   sql::RecordSet& itens = ctx.queries.CliItens();
   sql::Query QryComissaoItens = ctx.erp.query(QStringLiteral("QryComissaoItens"));
-  QryComissaoItens.setSql(QStringLiteral(
-      "INSERT INTO TAB_COMISSAO_PRODUTO (COD_COMISSAO, COD_LOJA, COD_VENDEDOR, COD_PRODUTO, NUM_PDV, VAL_PRODUTO, "
-      "VAL_COMISSAO, PER_COMISSAO, TIPO_COMISSAO) VALUES (:COD_COMISSAO, :COD_LOJA, :COD_VENDEDOR, :COD_PRODUTO, "
-      ":NUM_PDV, :VAL_PRODUTO, :VAL_COMISSAO, :PER_COMISSAO, :TIPO_COMISSAO)"));
+  QryComissaoItens.setSql(
+      QStringLiteral("INSERT INTO TAB_COMISSAO_PRODUTO (COD_COMISSAO, COD_LOJA, COD_VENDEDOR, COD_PRODUTO, "
+                     "NUM_PDV, VAL_PRODUTO, "
+                     "VAL_COMISSAO, PER_COMISSAO, TIPO_COMISSAO) VALUES (:COD_COMISSAO, :COD_LOJA, "
+                     ":COD_VENDEDOR, :COD_PRODUTO, "
+                     ":NUM_PDV, :VAL_PRODUTO, :VAL_COMISSAO, :PER_COMISSAO, :TIPO_COMISSAO)"));
   for (itens.first(); !itens.eof(); itens.next()) {
     if (itens.field(QStringLiteral("CodPedido")).asInteger() <= 0) continue;
     const double quantidade = itens.field(QStringLiteral("Quantidade")).asFloat();
@@ -104,24 +114,29 @@ void venda(pass::PassContext& ctx, const Documento& d) {
     // A quantity of 0 gives no unit price from the total (and no division by zero).
     if (u <= 0) u = quantidade != 0 ? itens.field(QStringLiteral("ValorVenda")).asFloat() / quantidade : 0.0;
     const double q = std::nearbyint(quantidade);  // halves to the even neighbour
-    const double valProduto =
-        (u - itens.field(QStringLiteral("ValDesconto")).asFloat() + itens.field(QStringLiteral("ValAcrescimo")).asFloat()) * q;
+    const double valProduto = (u - itens.field(QStringLiteral("ValDesconto")).asFloat() +
+                               itens.field(QStringLiteral("ValAcrescimo")).asFloat()) *
+                              q;
 
     sql::Query prod = ctx.erp.query(QStringLiteral("QryBuscaCodProd"));
     prod.setSql(QStringLiteral("SELECT COD_PRODUTO FROM TAB_CODIGO_BARRA WHERE COD_EAN = :COD_EAN"));
-    prod.setParam(QStringLiteral("COD_EAN"), common::PreencheZeros(itens.field(QStringLiteral("codEanRetag")).asString(), 13));
+    prod.setParam(QStringLiteral("COD_EAN"),
+                  common::PreencheZeros(itens.field(QStringLiteral("codEanRetag")).asString(), 13));
     prod.open();
-    const QString codProduto = prod.isEmpty() ? QString() : prod.field(QStringLiteral("COD_PRODUTO")).asString();
+    const QString codProduto =
+        prod.isEmpty() ? QString() : prod.field(QStringLiteral("COD_PRODUTO")).asString();
     sql::Query pl = ctx.erp.query(QStringLiteral("QrySeProdComissao"));
-    pl.setSql(QStringLiteral(
-        "SELECT PER_COMISSAO, VAL_OFERTA FROM TAB_PRODUTO_LOJA WHERE COD_LOJA = :COD_LOJA AND COD_PRODUTO = :COD_PRODUTO"));
+    pl.setSql(
+        QStringLiteral("SELECT PER_COMISSAO, VAL_OFERTA FROM TAB_PRODUTO_LOJA WHERE COD_LOJA = :COD_LOJA AND "
+                       "COD_PRODUTO = :COD_PRODUTO"));
     pl.setParam(QStringLiteral("COD_LOJA"), d.loja);
     pl.setParam(QStringLiteral("COD_PRODUTO"), codProduto);
     pl.open();
     sql::Query vend = ctx.erp.query(QStringLiteral("QryComissaoVend"));
-    vend.setSql(QStringLiteral(
-        "SELECT PER_COMISSAO, PER_COMISSAO_PRAZO, PER_COMISSAO_OFERTA FROM TAB_VENDEDOR WHERE COD_LOJA = :COD_LOJA "
-        "AND COD_VENDEDOR = :COD_VENDEDOR"));
+    vend.setSql(
+        QStringLiteral("SELECT PER_COMISSAO, PER_COMISSAO_PRAZO, PER_COMISSAO_OFERTA FROM TAB_VENDEDOR WHERE "
+                       "COD_LOJA = :COD_LOJA "
+                       "AND COD_VENDEDOR = :COD_VENDEDOR"));
     vend.setParam(QStringLiteral("COD_LOJA"), d.loja);
     vend.setParam(QStringLiteral("COD_VENDEDOR"), d.vendedor);
     vend.open();
@@ -150,8 +165,9 @@ void venda(pass::PassContext& ctx, const Documento& d) {
   }
   if (V > 0) {
     sql::Query SQLAtualizaComissao = ctx.erp.query(QStringLiteral("SQLAtualizaComissao"));
-    SQLAtualizaComissao.setSql(QStringLiteral(
-        "EXECUTE PROCEDURE STP_ATUALIZA_COMISSAO(:COD_LOJA, :COD_VENDEDOR, :COD_COMISSAO, :NUM_DOCTO, :NUM_PDV)"));
+    SQLAtualizaComissao.setSql(
+        QStringLiteral("EXECUTE PROCEDURE STP_ATUALIZA_COMISSAO(:COD_LOJA, :COD_VENDEDOR, :COD_COMISSAO, "
+                       ":NUM_DOCTO, :NUM_PDV)"));
     sql::AdaptaSQLQry(SQLAtualizaComissao, ctx.erp.erpDbKind);
     SQLAtualizaComissao.setParam(QStringLiteral("COD_LOJA"), d.loja);
     SQLAtualizaComissao.setParam(QStringLiteral("COD_VENDEDOR"), d.vendedor);
@@ -165,31 +181,42 @@ void venda(pass::PassContext& ctx, const Documento& d) {
 
 void cancelamento(pass::PassContext& ctx, const Documento& d) {
   const QStringList abertos = QStringList{QStringLiteral("AND"), QStringLiteral("FLG_FECHADA = 'N'")};
-  sql::Query abre = consulta(ctx, QStringList{QStringLiteral("SELECT"), QStringLiteral(" FLG_FECHADA, "),
-                                              QStringLiteral(" VAL_COMISSAO "), QStringLiteral("FROM TAB_COMISSAO")} +
-                                      kFiltro + abertos,
-                             d);
+  sql::Query abre =
+      consulta(ctx,
+               QStringList{QStringLiteral("SELECT"), QStringLiteral(" FLG_FECHADA, "),
+                           QStringLiteral(" VAL_COMISSAO "), QStringLiteral("FROM TAB_COMISSAO")} +
+                   kFiltro + abertos,
+               d);
   abre.open();
   // Nothing open: reversed already (or never booked); a second reversal would count it twice.
   if (abre.isEmpty()) return;
-  sql::Query fecha =
-      consulta(ctx, QStringList{QStringLiteral("UPDATE TAB_COMISSAO SET FLG_FECHADA = 'S'")} + kFiltro + abertos, d);
+  sql::Query fecha = consulta(
+      ctx, QStringList{QStringLiteral("UPDATE TAB_COMISSAO SET FLG_FECHADA = 'S'")} + kFiltro + abertos, d);
   fecha.execSql();
-  const QStringList total = QStringList{QStringLiteral("SELECT"), QStringLiteral(" COD_VENDEDOR,"),
-                                        QStringLiteral(" COD_LOJA,"), QStringLiteral(" SUM(VAL_COMISSAO) AS VAL_COMISSAO"),
-                                        QStringLiteral("FROM TAB_COMISSAO")} +
-                            kFiltro + QStringList{QStringLiteral("GROUP BY"), QStringLiteral(" COD_VENDEDOR,"), QStringLiteral(" COD_LOJA")};
+  const QStringList total =
+      QStringList{QStringLiteral("SELECT"), QStringLiteral(" COD_VENDEDOR,"), QStringLiteral(" COD_LOJA,"),
+                  QStringLiteral(" SUM(VAL_COMISSAO) AS VAL_COMISSAO"), QStringLiteral("FROM TAB_COMISSAO")} +
+      kFiltro +
+      QStringList{QStringLiteral("GROUP BY"), QStringLiteral(" COD_VENDEDOR,"), QStringLiteral(" COD_LOJA")};
   sql::Query soma = consulta(ctx, total, d);
   soma.open();
   const double valor = numero(soma, "VAL_COMISSAO");
-  const QStringList insere{QStringLiteral("INSERT INTO TAB_COMISSAO_VENDEDOR "), QStringLiteral(" (COD_VENDEDOR,    "),
-                           QStringLiteral("  COD_LOJA,        "), QStringLiteral("  VAL_COMISSAO,    "),
-                           QStringLiteral("  FLG_QUITADO,     "), QStringLiteral("  DTA_FECHAMENTO,  "),
-                           QStringLiteral("  FLG_CANCELADO,   "), QStringLiteral("  FLG_IMPRESSO)    "),
-                           QStringLiteral("VALUES"),             QStringLiteral(" (:COD_VENDEDOR,   "),
-                           QStringLiteral("  :COD_LOJA,       "), QStringLiteral("  :VAL_COMISSAO,   "),
-                           QStringLiteral("  :FLG_QUITADO,    "), QStringLiteral("  :DTA_FECHAMENTO, "),
-                           QStringLiteral("  :FLG_CANCELADO,  "), QStringLiteral("  :FLG_IMPRESSO)   ")};
+  const QStringList insere{QStringLiteral("INSERT INTO TAB_COMISSAO_VENDEDOR "),
+                           QStringLiteral(" (COD_VENDEDOR,    "),
+                           QStringLiteral("  COD_LOJA,        "),
+                           QStringLiteral("  VAL_COMISSAO,    "),
+                           QStringLiteral("  FLG_QUITADO,     "),
+                           QStringLiteral("  DTA_FECHAMENTO,  "),
+                           QStringLiteral("  FLG_CANCELADO,   "),
+                           QStringLiteral("  FLG_IMPRESSO)    "),
+                           QStringLiteral("VALUES"),
+                           QStringLiteral(" (:COD_VENDEDOR,   "),
+                           QStringLiteral("  :COD_LOJA,       "),
+                           QStringLiteral("  :VAL_COMISSAO,   "),
+                           QStringLiteral("  :FLG_QUITADO,    "),
+                           QStringLiteral("  :DTA_FECHAMENTO, "),
+                           QStringLiteral("  :FLG_CANCELADO,  "),
+                           QStringLiteral("  :FLG_IMPRESSO)   ")};
   const auto livro = [&](double v, const QString& cancelado) {
     sql::Query q = ctx.erp.query();
     for (const QString& l : insere) q.addLine(l);
@@ -217,13 +244,14 @@ double ParcelaComissao(double V, int n, int i) {
   return common::Arredonda(2, p + (V - s));
 }
 
-void AtualizaStatusPedido(pass::PassContext& ctx, int pTIPO, int pLoja, int pPdv, int pCupom, const QDate& pData) {
+void AtualizaStatusPedido(pass::PassContext& ctx, int pTIPO, int pLoja, int pPdv, int pCupom,
+                          const QDate& pData) {
   try {
     const int pedido = FN_RetornaCodPedido(ctx, pLoja, pPdv, pCupom, QDateTime(pData, QTime(0, 0)));
     if (pedido <= 0) return;
     sql::Query q = ctx.erp.query(QStringLiteral("qryUpdatePedidoStatus"));
-    for (const char* l : {"UPDATE TAB_PEDIDO SET ", "  TIPO_RECEBIMENTO =:pTIPO", ", DTA_EFETIVACAO       =:pDATA",
-                          "WHERE ", "  NUM_PED_SEQ =:pNUM_PEDIDO"}) {
+    for (const char* l : {"UPDATE TAB_PEDIDO SET ", "  TIPO_RECEBIMENTO =:pTIPO",
+                          ", DTA_EFETIVACAO       =:pDATA", "WHERE ", "  NUM_PED_SEQ =:pNUM_PEDIDO"}) {
       q.addLine(QString::fromLatin1(l));
     }
     q.setParam(QStringLiteral("pTIPO"), pTIPO);
@@ -252,32 +280,37 @@ void ProcessaComissaoPedidoPDV(pass::PassContext& ctx, int pCOD_LOJA, int pCOD_P
   ctx.financial.stepLabel = etapa;
   try {
     sql::Query flg = ctx.erp.query(QStringLiteral("QryVerificaFLGComissao"));
-    for (const char* l : {"SELECT", " FLG_COMISSAO", "FROM", " TAB_PARAMETRO_LOJA", "WHERE", " COD_LOJA =:COD_lOJA"}) {
+    for (const char* l :
+         {"SELECT", " FLG_COMISSAO", "FROM", " TAB_PARAMETRO_LOJA", "WHERE", " COD_LOJA =:COD_lOJA"}) {
       flg.addLine(QString::fromLatin1(l));
     }
     flg.setParam(QStringLiteral("COD_lOJA"), pCOD_LOJA);
     flg.open();
     sql::Query QryPedido = ctx.pos.query(QStringLiteral("QryPedido"));
-    QryPedido.setSql(QStringLiteral(
-        "select coalesce(cod_pedido,0) as COD_PEDIDO , coalesce(cod_vendedor,0) as COD_VENDEDOR from   zan_pedido "
-        "where  cod_loja    =:pCod_Loja and    pdv_venda   =:pPdv and    data_venda  =:pData and    coo_venda   "
-        "=:pNumCupom"));
+    QryPedido.setSql(
+        QStringLiteral("select coalesce(cod_pedido,0) as COD_PEDIDO , coalesce(cod_vendedor,0) as "
+                       "COD_VENDEDOR from   zan_pedido "
+                       "where  cod_loja    =:pCod_Loja and    pdv_venda   =:pPdv and    data_venda  =:pData "
+                       "and    coo_venda   "
+                       "=:pNumCupom"));
     QryPedido.setParam(QStringLiteral("pCod_Loja"), pCOD_LOJA);
     QryPedido.setParam(QStringLiteral("pPdv"), pCOD_PDV);
     QryPedido.setParam(QStringLiteral("pData"), QDateTime(pDATA.date(), QTime(0, 0)));
     QryPedido.setParam(QStringLiteral("pNumCupom"), pNUM_CUPOM);
     QryPedido.open();
     const int pedido = QryPedido.isEmpty() ? 0 : QryPedido.field(QStringLiteral("COD_PEDIDO")).asInteger();
-    if (flg.isEmpty() || flg.field(QStringLiteral("FLG_COMISSAO")).asString() != QLatin1String("S") || pedido <= 0) {
+    if (flg.isEmpty() || flg.field(QStringLiteral("FLG_COMISSAO")).asString() != QLatin1String("S") ||
+        pedido <= 0) {
       return;
     }
-    const Documento d{pCOD_LOJA, QryPedido.field(QStringLiteral("COD_VENDEDOR")).asInteger(), pCOD_PDV, pedido,
-                      pDATA.date()};
+    const Documento d{pCOD_LOJA, QryPedido.field(QStringLiteral("COD_VENDEDOR")).asInteger(), pCOD_PDV,
+                      pedido, pDATA.date()};
     sql::WriteScope w = ctx.erp.writeScope();
     if (pTIPO == 2) venda(ctx, d);
     if (pTIPO == 3) cancelamento(ctx, d);
     sql::Query status = ctx.erp.query(QStringLiteral("QryUpdatePedido"));
-    for (const char* l : {"UPDATE TAB_PEDIDO SET ", "  TIPO_RECEBIMENTO = :pSTATUS", "WHERE ", "  NUM_PED_SEQ =:pNUM_PEDIDO"}) {
+    for (const char* l : {"UPDATE TAB_PEDIDO SET ", "  TIPO_RECEBIMENTO = :pSTATUS", "WHERE ",
+                          "  NUM_PED_SEQ =:pNUM_PEDIDO"}) {
       status.addLine(QString::fromLatin1(l));
     }
     status.setParam(QStringLiteral("pSTATUS"), pTIPO);
@@ -286,13 +319,14 @@ void ProcessaComissaoPedidoPDV(pass::PassContext& ctx, int pCOD_LOJA, int pCOD_P
     w.commit();
   } catch (const std::exception& e) {
     ctx.erp.discardTransaction();
-    ctx.recorder.HandleError({.loja = pCOD_LOJA,
-                              .data = pDATA,
-                              .pdv = pCOD_PDV,
-                              .cupom = pNUM_CUPOM,
-                              .titulo = QStringLiteral("ERRO NA ROTINA DE COMISSÃO DE PEDIDO PDV ") + pass::errorClassName(e),
-                              .texto = etapa,
-                              .mensagem = pass::errorText(e)});
+    ctx.recorder.HandleError(
+        {.loja = pCOD_LOJA,
+         .data = pDATA,
+         .pdv = pCOD_PDV,
+         .cupom = pNUM_CUPOM,
+         .titulo = QStringLiteral("ERRO NA ROTINA DE COMISSÃO DE PEDIDO PDV ") + pass::errorClassName(e),
+         .texto = etapa,
+         .mensagem = pass::errorText(e)});
   }
 }
 

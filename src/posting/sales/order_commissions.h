@@ -11,7 +11,8 @@ namespace pulso::posting {
 
 // The ERP order (TAB_PEDIDO) settled by a coupon: receipt status pTIPO (2 sale posted, 0 the
 // coupon was cancelled: completion date cleared). Failures are recorded, never passed on.
-void AtualizaStatusPedido(pass::PassContext& ctx, int pTIPO, int pLoja, int pPdv, int pCupom, const QDate& pData);
+void AtualizaStatusPedido(pass::PassContext& ctx, int pTIPO, int pLoja, int pPdv, int pCupom,
+                          const QDate& pData);
 
 // The seller's commission of the PDV order settled by the coupon, when the store works with
 // commissions. pTIPO 2: one header per instalment and one row per item of the order, then

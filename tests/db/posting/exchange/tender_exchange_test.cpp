@@ -47,7 +47,8 @@ class TenderExchange : public PassFixture {
     entidade(kDinheiro, 0, QStringLiteral("01"));
     entidade(kCartao, 1, QStringLiteral("03"));
     entidade(kCheque, 2, QStringLiteral("04"));
-    dbs.erp(QStringLiteral("INSERT INTO TAB_CLIENTE (COD_CLIENTE, DES_CLIENTE, NUM_CGC) VALUES (?, 'CLIENTE', ?)"),
+    dbs.erp(QStringLiteral(
+                "INSERT INTO TAB_CLIENTE (COD_CLIENTE, DES_CLIENTE, NUM_CGC) VALUES (?, 'CLIENTE', ?)"),
             {kCliente, QString::fromLatin1(kCpf)});
     dbs.erp(QStringLiteral("INSERT INTO TAB_BANCO (COD_BANCO) VALUES (341)"));
   }
@@ -56,9 +57,10 @@ class TenderExchange : public PassFixture {
     dbs.erp(QStringLiteral("INSERT INTO TAB_ENTIDADE (COD_ENTIDADE, DES_ENTIDADE, NUM_TIPO, COD_CATEGORIA, "
                            "COD_SUBCATEGORIA) VALUES (?, 'E', ?, 5, 6)"),
             {codigo, tipo});
-    dbs.erp(QStringLiteral("INSERT INTO TAB_ENTIDADE_LOJA (COD_ENTIDADE, COD_LOJA, DES_TECLA, NUM_CONDICAO, "
-                           "COD_CONDICAO, NUM_DIA_BASE, FLG_SINTETICO, COD_BANCO, DES_CC) VALUES (?, ?, ?, 30, 2, 0, "
-                           "'N', 341, '1')"),
+    dbs.erp(QStringLiteral(
+                "INSERT INTO TAB_ENTIDADE_LOJA (COD_ENTIDADE, COD_LOJA, DES_TECLA, NUM_CONDICAO, "
+                "COD_CONDICAO, NUM_DIA_BASE, FLG_SINTETICO, COD_BANCO, DES_CC) VALUES (?, ?, ?, 30, 2, 0, "
+                "'N', 341, '1')"),
             {codigo, kLoja, tecla});
   }
 
@@ -71,8 +73,9 @@ class TenderExchange : public PassFixture {
     int seq = 1;
     for (const Tender& t : tenders) {
       const bool cheque = t.finalizadora == 4;
-      dbs.pos(QStringLiteral("INSERT INTO ZAN_M02 (M00ZA, M00AC, M00AD, M00AF, M02AI, M02AK, M02AL, M02AE, "
-                             "M02ZC, M02AH, M02AW, M02AM, M02BO) VALUES (?, ?, ?, ?, ?, ?, 0, 1110, ?, ?, 1015, ?, ?)"),
+      dbs.pos(QStringLiteral(
+                  "INSERT INTO ZAN_M02 (M00ZA, M00AC, M00AD, M00AF, M02AI, M02AK, M02AL, M02AE, "
+                  "M02ZC, M02AH, M02AW, M02AM, M02BO) VALUES (?, ?, ?, ?, ?, ?, 0, 1110, ?, ?, 1015, ?, ?)"),
               {kLoja, kPdv, numero, hoje, t.finalizadora, t.valor, seq++, kOperador,
                cheque ? QVariant(QString::fromLatin1(kCpf)) : QVariant(QString()),
                cheque ? QVariant(QString::fromLatin1(kCmc7)) : QVariant(QMetaType(QMetaType::QString))});
@@ -84,8 +87,9 @@ class TenderExchange : public PassFixture {
     cupom(numero, hoje, 148);
     int seq = 1;
     for (const Tender& t : linhas) {
-      dbs.pos(QStringLiteral("INSERT INTO ZAN_M04 (M00ZA, M00AC, M00AD, M00AF, M04AE, M04AI, M04AK, M04AW, M04AV, "
-                             "M04ZC, M04AH, M04AG, M04AL) VALUES (?, ?, ?, ?, 148, ?, ?, 0, ?, ?, ?, 1030, ?)"),
+      dbs.pos(QStringLiteral(
+                  "INSERT INTO ZAN_M04 (M00ZA, M00AC, M00AD, M00AF, M04AE, M04AI, M04AK, M04AW, M04AV, "
+                  "M04ZC, M04AH, M04AG, M04AL) VALUES (?, ?, ?, ?, 148, ?, ?, 0, ?, ?, ?, 1030, ?)"),
               {kLoja, kPdv, numero, hoje, t.finalizadora, t.valor, original, seq++, kOperador,
                t.finalizadora == 4 ? QString::fromLatin1(kCpf) : QString()});
     }
@@ -110,12 +114,14 @@ class TenderExchange : public PassFixture {
     return {linhas(QStringLiteral("SELECT COD_FINALIZADORA, VAL_LIQUIDO FROM TAB_CUPOM_FINALIZADORA WHERE "
                                   "COD_LOJA = ? AND NUM_CUPOM_FISCAL = ? AND COD_TIPO = 1110"),
                    numero),
-            linhas(QStringLiteral("SELECT COD_ENTIDADE, VAL_PARCELA, CASE WHEN DES_OBSERVACAO LIKE "
-                                  "'%TROCA DE FINALIZADORA%' THEN 'T' ELSE '-' END FROM TAB_FLUXO WHERE COD_LOJA = ? "
-                                  "AND NUM_CUPOM_FISCAL = ?"),
+            linhas(QStringLiteral(
+                       "SELECT COD_ENTIDADE, VAL_PARCELA, CASE WHEN DES_OBSERVACAO LIKE "
+                       "'%TROCA DE FINALIZADORA%' THEN 'T' ELSE '-' END FROM TAB_FLUXO WHERE COD_LOJA = ? "
+                       "AND NUM_CUPOM_FISCAL = ?"),
                    numero),
-            linhas(QStringLiteral("SELECT COD_ENTIDADE, COD_TIPO, VALOR_MOV FROM TAB_CAIXA_MOV_TEMP WHERE COD_LOJA = "
-                                  "? AND NUM_CUPOM_FISCAL = ?"),
+            linhas(QStringLiteral(
+                       "SELECT COD_ENTIDADE, COD_TIPO, VALOR_MOV FROM TAB_CAIXA_MOV_TEMP WHERE COD_LOJA = "
+                       "? AND NUM_CUPOM_FISCAL = ?"),
                    numero)};
   }
 
@@ -178,7 +184,8 @@ TEST_F(TenderExchange, ARefusedExchangeLeavesEveryRecordOfTheOriginalAsItWas) {
   };
   const Recusa recusas[] = {
       {"treasury checked",
-       "INSERT INTO TAB_TESOURARIA_STATUS (COD_LOJA, NUM_PDV, DTA_MOV, TIPO_STATUS) VALUES (1, 1, CURRENT_DATE, 1)"},
+       "INSERT INTO TAB_TESOURARIA_STATUS (COD_LOJA, NUM_PDV, DTA_MOV, TIPO_STATUS) VALUES (1, 1, "
+       "CURRENT_DATE, 1)"},
       {"receivable settled (no observation)", "UPDATE TAB_FLUXO SET FLG_QUITADO = 'S'"},
       {"receivable in a bordereau", "UPDATE TAB_FLUXO SET NUM_BORDERO = 9"},
   };
@@ -229,8 +236,9 @@ TEST_F(TenderExchange, ARewriteThatFailsLeavesTheOriginalWholeAndTheExchangeUnre
   const Registros antes = registros(101);
   // The cash movement of the exchange is refused by the ERP (and only it).
   dbs.erp(QStringLiteral("CREATE EXCEPTION EXC_TESTE_TROCA 'recusa simulada'"));
-  dbs.erp(QStringLiteral("CREATE TRIGGER TRG_TESTE_TROCA FOR TAB_CAIXA_MOV_TEMP BEFORE INSERT AS BEGIN "
-                         "IF (NEW.DES_OBS IS NOT NULL) THEN EXCEPTION EXC_TESTE_TROCA; END"));
+  dbs.erp(
+      QStringLiteral("CREATE TRIGGER TRG_TESTE_TROCA FOR TAB_CAIXA_MOV_TEMP BEFORE INSERT AS BEGIN "
+                     "IF (NEW.DES_OBS IS NOT NULL) THEN EXCEPTION EXC_TESTE_TROCA; END"));
   troca(700, 101, {{3, -100.0}, {1, 100.0}});
   passa();
   EXPECT_EQ(registros(101), antes);
