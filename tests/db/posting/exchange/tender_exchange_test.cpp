@@ -252,3 +252,34 @@ TEST_F(TenderExchange, ARewriteThatFailsLeavesTheOriginalWholeAndTheExchangeUnre
 
 }  // namespace
 }  // namespace pulso::test
+
+namespace pulso::test {
+namespace {
+
+TEST_F(TenderExchange, ATenderInTheDaysSumLeavesItByItsShareAndTheDaysRowStays) {
+  constexpr int kDebitoDia = 13;  // key 07, card posted as the day's sum
+  dbs.erp(QStringLiteral(
+              "INSERT INTO TAB_ENTIDADE (COD_ENTIDADE, DES_ENTIDADE, NUM_TIPO) VALUES (?, 'DEBITO', 1)"),
+          {kDebitoDia});
+  dbs.erp(QStringLiteral("INSERT INTO TAB_ENTIDADE_LOJA (COD_ENTIDADE, COD_LOJA, DES_TECLA, FLG_SINTETICO, "
+                         "NUM_CONDICAO, COD_CONDICAO) VALUES (?, ?, '07', 'S', 1, 2)"),
+          {kDebitoDia, kLoja});
+  venda(101, {{7, 30.0}});  // opens the day's row
+  venda(103, {{7, 20.0}});
+  troca(601, 101, {{7, -30.0}, {1, 30.0}});
+  passa();
+  EXPECT_EQ(registros(101), (Registros{{"1:30.00"}, {"13:20.00:-"}, {"10:1110:30.00"}}))
+      << "the day's row (opened by 101) keeps only 103's money\n"
+      << todasOcorrencias().join(u'\n').toStdString();
+  EXPECT_EQ(
+      conta(QStringLiteral("SELECT COUNT(*) FROM TAB_FLUXO_SINTETICO_CUPOM WHERE NUM_CUPOM_FISCAL = 101")),
+      0);
+
+  releDia();
+  passa();
+  EXPECT_EQ(registros(101), (Registros{{"1:30.00"}, {"13:20.00:-"}, {"10:1110:30.00"}}));
+  EXPECT_EQ(errosPulso(), 0) << todasOcorrencias().join(u'\n').toStdString();
+}
+
+}  // namespace
+}  // namespace pulso::test
