@@ -283,3 +283,34 @@ TEST_F(TenderExchange, ATenderInTheDaysSumLeavesItByItsShareAndTheDaysRowStays) 
 
 }  // namespace
 }  // namespace pulso::test
+
+namespace pulso::test {
+namespace {
+
+TEST_F(TenderExchange, TreasuryOnlyTendersAndTefChequesWithoutACmc7LineAreRewritten) {
+  entidade(15, 5, QStringLiteral("05"));
+  venda(101, {{1, 100.0}});
+  troca(601, 101, {{1, -100.0}, {5, 60.0}});
+  // A cheque checked through TEF: bank and number from the check, no CMC-7 line.
+  dbs.pos(QStringLiteral(
+              "INSERT INTO ZAN_M04 (M00ZA, M00AC, M00AD, M00AF, M04AE, M04AI, M04AK, M04AW, M04AV, "
+              "M04ZC, M04AH, M04AG, M04AL, M04AO, M04AT) VALUES (?, ?, 601, ?, 148, 4, 40, 0, 101, 3, ?, "
+              "1030, ?, '341', '000777')"),
+          {kLoja, kPdv, hoje, kOperador, QString::fromLatin1(kCpf)});
+  passa();
+  EXPECT_EQ(registros(101), (Registros{{"4:40.00", "5:60.00"}, {"12:40.00:T"}, {"15:1110:60.00"}}))
+      << todasOcorrencias().join(u'\n').toStdString();
+  const auto cheque =
+      dbs.erp(QStringLiteral("SELECT COD_BANCO, NUM_DOCTO, COD_PARCEIRO, NUM_PEDIDO FROM TAB_FLUXO "
+                             "WHERE NUM_CUPOM_FISCAL = 101"))
+          .rows;
+  ASSERT_EQ(cheque.size(), 1);
+  EXPECT_EQ(cheque[0][0].toInt(), 341);
+  EXPECT_EQ(cheque[0][1].toString(), QStringLiteral("000777"));
+  EXPECT_EQ(cheque[0][2].toInt(), kCliente);
+  EXPECT_EQ(cheque[0][3].toInt(), 0);
+  EXPECT_EQ(errosPulso(), 0) << todasOcorrencias().join(u'\n').toStdString();
+}
+
+}  // namespace
+}  // namespace pulso::test
