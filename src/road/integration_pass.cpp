@@ -342,6 +342,7 @@ IntegrationPass::Resultado IntegrationPass::processaCupom() {
   ctx_.debug.ModoDepuracao(QStringLiteral("Fim ProcessaItens"));
 
   // 24. Cancellation, or the financial posting.
+  int cancelar = 0;
   if (funcao == kFuncaoCancelamento) {
     const QString chave = c.field(QStringLiteral("CHAVE_NFE")).asString();
     const int numNota = c.field(QStringLiteral("NUMNOTA")).asInteger();
@@ -350,7 +351,7 @@ IntegrationPass::Resultado IntegrationPass::processaCupom() {
                              QStringLiteral(" DMTabKW.CliCupomCHAVE_NFE.asstring ") + chave +
                              QStringLiteral(" ") + QString::number(numNota));
     // A cancellation not written leaves the cancellation coupon unread: it fails like any step.
-    const int cancelar = posting::CupomCancelado(ctx_, loja, pdv, dataProc.date(), cupom, cancelado);
+    cancelar = posting::CupomCancelado(ctx_, loja, pdv, dataProc.date(), cupom, cancelado);
     if (cancelar > 0 &&
         !posting::ProcessaCancelamentoAnt(ctx_, cupom, cancelar, pdv, loja, dataProc.date(), chave,
                                           QString::number(numNota), retornaPedidoCancelado)) {
@@ -368,8 +369,7 @@ IntegrationPass::Resultado IntegrationPass::processaCupom() {
   // coupon never settles an order of its own.
   posting::AtualizaStatusPedido(ctx_, 2, loja, pdv, cupom, dataProc.date());
   if (funcao == kFuncaoCancelamento) {
-    const int cancelado = c.field(QStringLiteral("COD_CUPOM_CANCELADO_SAT")).asInteger();
-    posting::ProcessaComissaoPedidoPDV(ctx_, loja, pdv, cancelado > 0 ? cancelado : cupom - 1, dataProc, 3);
+    if (cancelar > 0) posting::ProcessaComissaoPedidoPDV(ctx_, loja, pdv, cancelar, dataProc, 3);
   } else {
     posting::ProcessaComissaoPedidoPDV(ctx_, loja, pdv, cupom, dataProc, 2);
   }
