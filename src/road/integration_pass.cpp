@@ -70,6 +70,8 @@ IntegrationPass::IntegrationPass(PassContext& ctx, CouponCursor& cursor, DayOpen
                                  std::atomic<bool>& passRunning)
     : ProcessaItens([](PassContext& c) { posting::ProcessaItens(c); }),
       existeTabSeqCupom([](PassContext& c) { return posting::existeTabSeqCupom(c); }),
+      mapaResumo(ctx),
+      chaveNFCe(ctx),
       ctx_(ctx),
       cursor_(cursor),
       dayOpening_(dayOpening),
@@ -407,10 +409,10 @@ void IntegrationPass::fimDaPassagem() {
 void IntegrationPass::seguimentos(int TipoProc) {
   ctx_.debug.ModoDepuracao(QStringLiteral("1 - Mapa TipoProc ") + QString::number(TipoProc));
   ctx_.debug.ModoDepuracao(QStringLiteral("2 - Mapa TipoProc "));
-  ExecutaFrtRtgMR(ctx_);
+  mapaResumo.ExecutaFrtRtgMR();
   ctx_.debug.ModoDepuracao(QStringLiteral("211 - Mapa TipoProc "));
   if (!ctx_.queries.VerificaNFCE(0, 0)) {
-    PR_AtualizaChaveNFCe(ctx_, false);
+    chaveNFCe.PR_AtualizaChaveNFCe(false);
     posting::PR_CancelaCupomNFCe(ctx_, retornaPedidoCancelado);
   }
   ctx_.debug.ModoDepuracao(QStringLiteral("27 - Análise de críticas"));

@@ -7,6 +7,9 @@
 #include <chrono>
 #include <functional>
 
+#include "posting/nfce/nfce_keys.h"
+#include "posting/summary/summary_map.h"
+
 namespace pulso::pass {
 struct PassContext;
 class CouponCursor;
@@ -50,6 +53,12 @@ class IntegrationPass {
   // directly.
   std::function<void(PassContext&)> ProcessaItens;
   std::function<bool(PassContext&)> existeTabSeqCupom;
+
+  // Follow-ups that keep state between passes: the summary maps (a failing closing is
+  // recorded once) and the NFC-e keys (the hour of the last automatic run, on a clock tests
+  // can set; the maintenance runs it from a date).
+  posting::MapaResumo mapaResumo;
+  posting::ChaveNFCe chaveNFCe;
 
  private:
   enum class Resultado { Postado, Pulado, Encerrar };

@@ -4,12 +4,6 @@
 
 namespace pulso::pass {
 
-// Not built yet: no summary map (TAB_MR) is generated.
-void ExecutaFrtRtgMR(PassContext&) {}
-
-// Not built yet: NFC-e keys are not reconciled.
-void PR_AtualizaChaveNFCe(PassContext&, bool) {}
-
 // Not built yet: the ten-day check for coupons whose items did not reach the ERP does not run.
 void executaReprocessosDiarios(PassContext&) {}
 

@@ -103,7 +103,7 @@ void AtribuiTributacao(pass::PassContext& ctx, const QString& Tribut, double& Va
 }
 
 int SelecionaTributacao(pass::PassContext& ctx, const QString& pCOD_TRIBUTACAO_PDV,
-                        sql::RecordSet& CDSTributacao) {
+                        sql::RecordSet& CDSTributacao, bool* falhou) {
   try {
     CDSTributacao.clear();
     sql::Query Qry_tributacao = ctx.erp.query(QStringLiteral("Qry_tributacao"));
@@ -120,6 +120,7 @@ int SelecionaTributacao(pass::PassContext& ctx, const QString& pCOD_TRIBUTACAO_P
   } catch (const std::exception& e) {
     CDSTributacao.clear();
     ctx.recorder.falhaNaFunction(QStringLiteral("SelecionaTributacao"), e);
+    if (falhou) *falhou = true;
     return 0;
   }
 }

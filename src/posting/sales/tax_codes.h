@@ -39,9 +39,10 @@ void AtribuiTributacao(pass::PassContext& ctx, const QString& Tribut, double& Va
                        QString& DesSitTrib);
 
 // Selects the ERP tax rows of a POS code into CDSTributacao (cursor on the first row) and
-// returns how many there are; 0 when none or on failure (recorded). Rows with a summary-map
-// column are preferred; when the code has none, every row of the code is taken.
+// returns how many there are; 0 when none or on failure (recorded, and *falhou set when
+// asked, for callers that must tell an unknown code from an unreadable table). Rows with a
+// summary-map column are preferred; when the code has none, every row of the code is taken.
 int SelecionaTributacao(pass::PassContext& ctx, const QString& pCOD_TRIBUTACAO_PDV,
-                        sql::RecordSet& CDSTributacao);
+                        sql::RecordSet& CDSTributacao, bool* falhou = nullptr);
 
 }  // namespace pulso::posting
