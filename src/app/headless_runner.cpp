@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QMap>
 #include <optional>
 
 #include "app/local_settings.h"
@@ -9,6 +10,7 @@
 #include "app/service.h"
 #include "app/worker_cycle.h"
 #include "common/control_signals.h"
+#include "common/dates.h"
 #include "common/machine_settings.h"
 #include "common/regional.h"
 #include "common/termination_signals.h"
@@ -54,6 +56,7 @@ const Contagem kContagens[] = {
      QStringLiteral("SELECT COUNT(*) AS QTD FROM TAB_FLUXO")},
     {QStringLiteral("movimentos de tesouraria (TAB_CAIXA_MOV_TEMP)"), false,
      QStringLiteral("SELECT COUNT(*) AS QTD FROM TAB_CAIXA_MOV_TEMP")},
+    {QStringLiteral("mapas resumo (TAB_MR)"), false, QStringLiteral("SELECT COUNT(*) AS QTD FROM TAB_MR")},
     {QStringLiteral("ocorrências (TAB_OCORRENCIA_ONLINE)"), false,
      QStringLiteral("SELECT COUNT(*) AS QTD FROM TAB_OCORRENCIA_ONLINE")},
     {QStringLiteral("cupons marcados como lidos (ZAN_M00.LV = 1)"), true,
@@ -84,6 +87,65 @@ void printRunSummary(LoggingOperatorUi& ui, const QList<qint64>& antes, const QL
     ui.info(QStringLiteral("  ") + kContagens[i].rotulo + QStringLiteral(": ") +
             (lido ? QString::number(depois.at(i) - antes.at(i)) : QStringLiteral("não lido")));
   }
+}
+
+QString valor(double v) {
+  return QString::number(v, 'f', 2).replace(QLatin1Char('.'), common::regional().decimalSeparator);
+}
+
+// The summary maps in the ERP, each under its store, register and day, with the line that
+// describes it: coupons, gross sales and what it is made of, the base of each ICMS column
+// that has one, and the tax.
+QMap<QString, QString> mapasResumo(Service& service) {
+  QMap<QString, QString> mapas;
+  try {
+    sql::Query qry = service.erp.query(QStringLiteral("QryResumoMapas"));
+    QString colunas;
+    for (int n = 0; n < 10; ++n) colunas += QStringLiteral(", VAL_BC_ICMS_%1").arg(n);
+    qry.setSql(QStringLiteral("SELECT COD_LOJA, NUM_PDV, DTA_LANCAMENTO, NUM_CUP_INICIAL, NUM_CUP_FINAL, "
+                              "VAL_VENDA_BRUTA, VAL_CANCELAMTO, VAL_DESCONTOS, VAL_ISENTO, VAL_SUBSTITUICAO, "
+                              "VAL_NAO_TRIBUT, VAL_IMPOSTO") +
+               colunas + QStringLiteral(" FROM TAB_MR ORDER BY COD_LOJA, DTA_LANCAMENTO, NUM_PDV"));
+    qry.open();
+    for (sql::RecordSet& r = qry.records(); !r.eof(); r.next()) {
+      const QString loja = r.field(QStringLiteral("COD_LOJA")).asString();
+      const QString pdv = r.field(QStringLiteral("NUM_PDV")).asString();
+      const QDate dia = r.field(QStringLiteral("DTA_LANCAMENTO")).asDate();
+      QString bases;
+      for (int n = 0; n < 10; ++n) {
+        const double base = r.field(QStringLiteral("VAL_BC_ICMS_%1").arg(n)).asFloat();
+        if (base != 0.0) bases += QStringLiteral(" [%1] ").arg(n) + valor(base);
+      }
+      mapas.insert(loja + u'|' + pdv + u'|' + dia.toString(Qt::ISODate),
+                   QStringLiteral("  Loja ") + loja + QStringLiteral(", PDV ") + pdv + QStringLiteral(", ") +
+                       common::formatShortDate(dia) + QStringLiteral(": cupons ") +
+                       r.field(QStringLiteral("NUM_CUP_INICIAL")).asString() + QStringLiteral(" a ") +
+                       r.field(QStringLiteral("NUM_CUP_FINAL")).asString() + QStringLiteral(", venda bruta ") +
+                       valor(r.field(QStringLiteral("VAL_VENDA_BRUTA")).asFloat()) +
+                       QStringLiteral(", cancelamentos ") + valor(r.field(QStringLiteral("VAL_CANCELAMTO")).asFloat()) +
+                       QStringLiteral(", descontos ") + valor(r.field(QStringLiteral("VAL_DESCONTOS")).asFloat()) +
+                       QStringLiteral(", isento ") + valor(r.field(QStringLiteral("VAL_ISENTO")).asFloat()) +
+                       QStringLiteral(", substituição ") +
+                       valor(r.field(QStringLiteral("VAL_SUBSTITUICAO")).asFloat()) +
+                       QStringLiteral(", não tributado ") + valor(r.field(QStringLiteral("VAL_NAO_TRIBUT")).asFloat()) +
+                       QStringLiteral(", base ICMS") + (bases.isEmpty() ? QStringLiteral(" nenhuma") : bases) +
+                       QStringLiteral(", imposto ") + valor(r.field(QStringLiteral("VAL_IMPOSTO")).asFloat()));
+    }
+  } catch (const std::exception&) {
+    // The counts above already say when the ERP could not be read.
+  }
+  return mapas;
+}
+
+void printMapsWritten(LoggingOperatorUi& ui, const QMap<QString, QString>& antes,
+                      const QMap<QString, QString>& depois) {
+  QStringList novos;
+  for (auto it = depois.cbegin(); it != depois.cend(); ++it) {
+    if (!antes.contains(it.key())) novos << it.value();
+  }
+  if (novos.isEmpty()) return;
+  ui.info(QStringLiteral("Mapas resumo gravados:"));
+  for (const QString& linha : novos) ui.info(linha);
 }
 
 }  // namespace
@@ -123,8 +185,12 @@ int runHeadless(const HeadlessOptions& options) {
   service.online = true;
   if (options.once) {
     const QList<qint64> antes = contaLinhas(service);
+    const QMap<QString, QString> mapasAntes = mapasResumo(service);
     cycle.ThreadMainRun();
-    if (!endedWithoutClosing) printRunSummary(ui, antes, contaLinhas(service));
+    if (!endedWithoutClosing) {
+      printRunSummary(ui, antes, contaLinhas(service));
+      printMapsWritten(ui, mapasAntes, mapasResumo(service));
+    }
   } else {
     common::TerminationSignals signals;
     QObject::connect(&signals, &common::TerminationSignals::terminationRequested,

@@ -314,7 +314,7 @@ TEST_F(PulsoAdminTest, DemoBuildsBothDatabasesAndTheConfiguration) {
       int rows;
     } erpCounts[] = {{"TAB_LOJA", 1},
                      {"TAB_PARAMETRO_LOJA", 1},
-                     {"TAB_PDV", 2},
+                     {"TAB_PDV", 3},
                      {"TAB_TRIBUTACAO", 4},
                      {"TAB_BANCO", 6},
                      {"TAB_ENTIDADE", 5},
@@ -323,7 +323,7 @@ TEST_F(PulsoAdminTest, DemoBuildsBothDatabasesAndTheConfiguration) {
                      {"TAB_FERIADO", 9},
                      {"TAB_CLIENTE", 4},
                      {"TAB_CLIENTE_CONDICAO", 1},
-                     {"TAB_OPERADOR", 2}};
+                     {"TAB_OPERADOR", 3}};
     for (const auto& c : erpCounts) EXPECT_EQ(count(*erp, QLatin1String(c.table)), c.rows) << c.table;
 
     const auto version = pulso::common::readVersionBlock(adminPath());
@@ -359,12 +359,25 @@ TEST_F(PulsoAdminTest, DemoBuildsBothDatabasesAndTheConfiguration) {
                 .value(0)
                 .remove(QRegularExpression(QStringLiteral("\\D"))),
             cnpj);
-  EXPECT_EQ(count(*pos, QStringLiteral("TAB_PDV")), 2);
+  EXPECT_EQ(count(*pos, QStringLiteral("TAB_PDV")), 3);
+  // Register 3 issues NFC-e.
+  EXPECT_EQ(count(*pos, QStringLiteral("TAB_PDV"), QStringLiteral("WHERE NUMERO_NFCE > 1 AND SERIE_NFCE > 0")), 1);
   EXPECT_EQ(count(*pos, QStringLiteral("TAB_CONTROLE_VERSAO")), 1);
-  EXPECT_EQ(count(*pos, QStringLiteral("ZAN_M00"), QStringLiteral("WHERE LV = 0")), 16);
-  EXPECT_EQ(count(*pos, QStringLiteral("ZAN_M00")), 16);
-  EXPECT_EQ(count(*pos, QStringLiteral("ZAN_M03")), 33);
-  EXPECT_EQ(count(*pos, QStringLiteral("ZAN_M02")), 17);
+  EXPECT_EQ(count(*pos, QStringLiteral("ZAN_M00"), QStringLiteral("WHERE LV = 0")), 18);
+  EXPECT_EQ(count(*pos, QStringLiteral("ZAN_M00")), 18);
+  EXPECT_EQ(count(*pos, QStringLiteral("ZAN_M03")), 37);
+  EXPECT_EQ(count(*pos, QStringLiteral("ZAN_M02")), 19);
+  // The NFC-e register's documents with their items, and the notes issued for them: one under
+  // another key than the one printed on its coupon.
+  EXPECT_EQ(count(*pos, QStringLiteral("ZAN_M45"), QStringLiteral("WHERE M00AC = 3 AND CHAR_LENGTH(M45XB) = 44")), 2);
+  EXPECT_EQ(count(*pos, QStringLiteral("ZAN_M43")), count(*pos, QStringLiteral("ZAN_M03"), QStringLiteral("WHERE M00AC = 3")));
+  EXPECT_EQ(count(*pos, QStringLiteral("TAB_NOTA_HEADER"),
+                  QStringLiteral("WHERE EXISTS (SELECT 1 FROM ZAN_M45 D WHERE D.M00AC = TAB_NOTA_HEADER.NUMPDV "
+                                 "AND D.M45XD = TAB_NOTA_HEADER.NUMNOTA AND D.M45XB <> TAB_NOTA_HEADER.ID_NFE)")),
+            1);
+  // The day's unread closings: register 1's reduction Z with its rate slots, and register 3's.
+  EXPECT_EQ(count(*pos, QStringLiteral("ZAN_M05"), QStringLiteral("WHERE LV = 0 AND M00AC IN (1, 3)")), 2);
+  EXPECT_EQ(count(*pos, QStringLiteral("ZAN_M06"), QStringLiteral("WHERE M00AC = 1 AND M06AJ = 18 AND M06AL = 7")), 1);
   EXPECT_EQ(count(*pos, QStringLiteral("ZAN_M04")), 5);
   EXPECT_EQ(count(*pos, QStringLiteral("ZAN_M01")), 3);
   // An item whose tax code the POS does not list is never read.
@@ -378,7 +391,7 @@ TEST_F(PulsoAdminTest, DemoBuildsBothDatabasesAndTheConfiguration) {
   EXPECT_EQ(count(*pos, QStringLiteral("ZAN_M00"),
                   QStringLiteral("WHERE M00AE = 1110 AND EXISTS (SELECT 1 FROM ZAN_M03 I WHERE I.M00AD = "
                                  "ZAN_M00.M00AD AND I.M00AC = ZAN_M00.M00AC)")),
-            14);
+            16);
   EXPECT_EQ(
       count(*pos, QStringLiteral("ZAN_M00"),
             QStringLiteral(

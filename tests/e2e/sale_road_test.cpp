@@ -55,6 +55,7 @@ const DemoCoupon kDemoCoupons[] = {
     {1, 105, 4, 138.38}, {1, 106, 3, 101.87}, {1, 107, 3, 82.26}, {1, 108, 0, 0.0},
     {1, 109, 2, 14.87},  {2, 201, 1, 63.48},  {2, 202, 3, 69.77}, {2, 203, 1, 33.96},
     {2, 204, 3, 38.43},  {2, 205, 2, 62.70},  {2, 206, 2, 27.88}, {2, 207, 0, 0.0},
+    {3, 301, 2, 35.48},  {3, 302, 2, 19.97},
 };
 constexpr int kDemoStore = 1;
 
@@ -123,6 +124,30 @@ const ExpectedMovement kMovements[] = {
     {1, 101, 1, 1110, "S", 41.88}, {1, 104, 1, 1110, "S", 20.00}, {1, 107, 1, 99, "N", 17.74},
     {1, 109, 1, 1110, "S", 5.00},  {1, 109, 2, 1110, "S", 9.87},  {2, 201, 1, 1110, "S", 63.48},
     {2, 204, 1, 1110, "S", 10.00}, {2, 206, 2, 1110, "S", 9.98},  {2, 207, 2, 501, "S", 50.00},
+    {3, 301, 1, 1110, "S", 35.48}, {3, 302, 1, 1110, "S", 19.97},
+};
+
+// The day's summary maps: register 1 closed by its reduction Z, register 3 (NFC-e) from its
+// notes; register 2 has not closed its day.
+struct ExpectedMap {
+  int pdv;
+  int firstCoupon;
+  int lastCoupon;
+  int reductionZ;
+  int restarts;
+  double grandTotalBefore;
+  double grossSales;
+  double exempt;
+  double substitution;
+  double base18;  // VAL_BC_ICMS_1
+  double base7;   // VAL_BC_ICMS_2
+  double tax;
+};
+const ExpectedMap kMaps[] = {
+    // 18% of 323.05 is 58.149, 7% of 67.77 is 4.7439: 58.15 + 4.74.
+    {1, 101, 109, 412, 2, 84512.37, 533.04, 42.32, 99.90, 323.05, 67.77, 62.89},
+    // 18% of 24.90 is 4.482, 7% of 9.98 is 0.6986: 4.48 + 0.70.
+    {3, 301, 302, 0, 0, 0.0, 55.45, 10.58, 9.99, 24.90, 9.98, 5.18},
 };
 
 // Rows one run wrote, as its summary prints them; -1 leaves a line unchecked.
@@ -133,17 +158,19 @@ struct Written {
   int tenderRecords = 0;
   int receivables = 0;
   int treasury = 0;
+  int maps = 0;
   int occurrences = 0;
   int read = 0;
 };
 
 // The whole day once.
-const Written kDemoDay{.items = 33,
+const Written kDemoDay{.items = 37,
                        .coupons = int(std::size(kDemoCoupons)),
                        .saleLog = 1,
-                       .tenderRecords = 21,
+                       .tenderRecords = 23,
                        .receivables = 14,
-                       .treasury = 9,
+                       .treasury = 11,
+                       .maps = int(std::size(kMaps)),
                        .occurrences = 0,
                        .read = int(std::size(kDemoCoupons))};
 
@@ -155,6 +182,7 @@ QStringList summary(const Written& w) {
       {"  finalizadoras do cupom (TAB_CUPOM_FINALIZADORA): %1", w.tenderRecords},
       {"  contas a receber (TAB_FLUXO): %1", w.receivables},
       {"  movimentos de tesouraria (TAB_CAIXA_MOV_TEMP): %1", w.treasury},
+      {"  mapas resumo (TAB_MR): %1", w.maps},
       {"  ocorrências (TAB_OCORRENCIA_ONLINE): %1", w.occurrences},
       {"  cupons marcados como lidos (ZAN_M00.LV = 1): %1", w.read},
   };
@@ -410,6 +438,53 @@ class SaleRoad : public ::testing::Test {
     }
   }
 
+  // The summary maps of the day, their closings read, and the lines the run printed for them.
+  void expectMaps(const QString& output) {
+    auto erp = erpDb();
+    auto pos = posDb();
+    const QDate today = QDate::currentDate();
+    EXPECT_EQ(erp->execute(QStringLiteral("SELECT COUNT(*) FROM TAB_MR"), {}).rows[0][0].toInt(),
+              int(std::size(kMaps)));
+    for (const ExpectedMap& m : kMaps) {
+      SCOPED_TRACE(m.pdv);
+      const auto rows =
+          erp->execute(QStringLiteral("SELECT NUM_CUP_INICIAL, NUM_CUP_FINAL, NUM_REDUCAO_Z, NUM_CRO, "
+                                      "VAL_GT_INICIAL, VAL_GT_FINAL, VAL_VENDA_BRUTA, VAL_ISENTO, VAL_SUBSTITUICAO, "
+                                      "VAL_BC_ICMS_1, VAL_BC_ICMS_2, VAL_IMPOSTO, VAL_CANCELAMTO, VAL_DESCONTOS "
+                                      "FROM TAB_MR WHERE COD_LOJA = ? AND NUM_PDV = ? AND DTA_LANCAMENTO = ?"),
+                       {kDemoStore, m.pdv, today})
+              .rows;
+      ASSERT_EQ(rows.size(), 1);
+      const QVariantList& r = rows[0];
+      EXPECT_EQ(r[0].toInt(), m.firstCoupon);
+      EXPECT_EQ(r[1].toInt(), m.lastCoupon);
+      EXPECT_EQ(r[2].toInt(), m.reductionZ);
+      EXPECT_EQ(r[3].toInt(), m.restarts);
+      EXPECT_NEAR(r[4].toDouble(), m.grandTotalBefore, 0.00005);
+      EXPECT_NEAR(r[5].toDouble(), m.pdv == 1 ? m.grandTotalBefore + m.grossSales : 0.0, 0.00005);
+      EXPECT_NEAR(r[6].toDouble(), m.grossSales, 0.00005);
+      EXPECT_NEAR(r[7].toDouble(), m.exempt, 0.00005);
+      EXPECT_NEAR(r[8].toDouble(), m.substitution, 0.00005);
+      EXPECT_NEAR(r[9].toDouble(), m.base18, 0.00005);
+      EXPECT_NEAR(r[10].toDouble(), m.base7, 0.00005);
+      EXPECT_NEAR(r[11].toDouble(), m.tax, 0.00005);
+      EXPECT_NEAR(r[12].toDouble(), 0.0, 0.00005);
+      EXPECT_NEAR(r[13].toDouble(), 0.0, 0.00005);
+    }
+    EXPECT_EQ(pos->execute(QStringLiteral("SELECT COUNT(*) FROM ZAN_M05 WHERE LV = 0"), {}).rows[0][0].toInt(), 0);
+    const QString day = today.toString(QStringLiteral("dd/MM/yyyy"));
+    expectSummary(output,
+                  {QStringLiteral("Mapas resumo gravados:"),
+                   QStringLiteral("  Loja 1, PDV 1, %1: cupons 101 a 109, venda bruta 533,04, cancelamentos 0,00, "
+                                  "descontos 0,00, isento 42,32, substituição 99,90, não tributado 0,00, base ICMS "
+                                  "[1] 323,05 [2] 67,77, imposto 62,89")
+                       .arg(day),
+                   QStringLiteral("  Loja 1, PDV 3, %1: cupons 301 a 302, venda bruta 55,45, cancelamentos 0,00, "
+                                  "descontos 0,00, isento 10,58, substituição 9,99, não tributado 0,00, base ICMS "
+                                  "[1] 24,90 [2] 9,98, imposto 5,18")
+                       .arg(day)});
+  }
+
   void expectNoOccurrences() {
     auto erp = erpDb();
     const auto rows =
@@ -534,12 +609,15 @@ TEST_F(SaleRoad, OnePassPostsTheDemoDayAndASecondPostsNothingTwice) {
   ASSERT_EQ(first.exitCode, 0) << first.output.toStdString();
   expectSummary(first.output, summary(kDemoDay));
   expectWholeDay();
+  expectMaps(first.output);
   expectNoOccurrences();
 
   const test::ProcessRun second = runOnce();
   ASSERT_EQ(second.exitCode, 0) << second.output.toStdString();
   expectSummary(second.output, summary(Written{}));
+  EXPECT_FALSE(second.output.contains(QStringLiteral("Mapas resumo gravados:")));
   expectWholeDay();
+  expectMaps(first.output);
 }
 
 TEST_F(SaleRoad, ADayReadAgainPostsNoMoneyTwice) {

@@ -23,10 +23,12 @@ namespace {
 const QString kDemoHelp = QStringLiteral(
     "Usage: pulso-admin demo DIR [--date dd/MM/yyyy] [--ini FILE]\n"
     "Creates DIR/erp.fdb and DIR/pos.fdb with the reference schemas and sample data: one store\n"
-    "with two registers, tax codes, banks, holidays, tender entities, payment conditions,\n"
-    "customers and products, and one day of unread coupons (today, or --date) whose day\n"
-    "opening is already recorded: sales paid in cash, by credit and debit card, by cheque and\n"
-    "on a credit agreement, and customers paying their accounts at the registers. Then\n"
+    "with three registers (two fiscal printers, one NFC-e), tax codes, banks, holidays, tender\n"
+    "entities, payment conditions, customers and products, and one day of unread coupons\n"
+    "(today, or --date) whose day opening is already recorded: sales paid in cash, by credit\n"
+    "and debit card, by cheque and on a credit agreement, and customers paying their accounts\n"
+    "at the registers; register 1 closed by its reduction Z and the NFC-e register's day\n"
+    "closed, one of its notes issued under another key than its coupon's. Then\n"
     "writes DIR/NCONF.XML pointing at both (ERP kind 0, POS kind 1 = Firebird, on localhost).\n"
     "Keys and regional formats come from --ini FILE or the built-in ones. Existing files are\n"
     "never overwritten.");

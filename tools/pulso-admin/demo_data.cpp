@@ -1,17 +1,22 @@
-// The demo's sample data: one store with two registers, its tax codes, banks, holidays, tender
+// The demo's sample data: one store with three registers, its tax codes, banks, holidays, tender
 // entities, payment conditions, customers and products on the ERP side, and one day of unread
 // coupons on the POS side: sales paid in cash (with change), credit card at sight and in three
 // instalments, debit card, cheques read by CMC-7, checked by TEF or typed, a credit agreement,
 // change paid out in another tender, non-fiscal tender lines of a sale, and customers paying
-// their accounts at the registers.
+// their accounts at the registers. Register 1 has a fiscal printer and closes the day with a
+// reduction Z; register 3 issues NFC-e, and one of its notes was issued under another key than
+// the one printed on the coupon.
 // Everything is kept in the tables below so that a reader sees the whole demo at a glance.
 #include "demo_data.h"
 
 #include <QByteArray>
+#include <QMap>
 #include <QDateTime>
 #include <QTime>
 #include <cmath>
+#include <iterator>
 #include <stdexcept>
+#include <utility>
 
 namespace pulso::admin::demo {
 
@@ -380,7 +385,33 @@ const QList<Sale> kSales = {
                    .card = sightCredit("A20701", "000207001")},
                   {.tender = kCash, .received = 50.00, .function = kAccountReceipt}},
      .customer = kMariaCpf},
+    // Register 3 issues NFC-e.
+    {.pdv = 3,
+     .coupon = 301,
+     .time = "09:40",
+     .items = {{kArroz, 1}, {kLeite, 2}},
+     .payments = {{.tender = kCash, .received = 40.00}}},
+    {.pdv = 3,
+     .coupon = 302,
+     .time = "16:05",
+     .items = {{kAcucar, 2}, {kRefrigerante, 1}},
+     .payments = {{.tender = kCash, .received = 19.97}}},
 };
+
+// The registers: 1 and 2 print on fiscal printers, 3 issues NFC-e. At the end of the day
+// register 1 closes with its reduction Z, and the POS closes register 3's day as well;
+// register 2 is still open.
+constexpr int kNfceRegister = 3;
+constexpr int kNfceNumber = 303;  // the register's next NFC-e number
+constexpr int kClosedByReductionZ = 1;
+// What register 1's fiscal printer counts: its grand total before the day, its reductions Z
+// and restarts so far.
+constexpr double kGrandTotalBefore = 84512.37;
+constexpr int kReductionZ = 412;
+constexpr int kRestarts = 2;
+// The note of this coupon was issued under another key than the one printed on the coupon
+// (its first attempt went out in contingency).
+constexpr int kReissuedCoupon = 302;
 
 // The national holidays, which move business-day due dates.
 const std::pair<QDate, const char*> kHolidays[] = {
@@ -408,6 +439,23 @@ QVariant documentNumber(const char* document) {
   return *document == '\0' ? QVariant() : QVariant(QString::fromLatin1(document).toLongLong());
 }
 
+// A 44-digit NFC-e access key of the store: state, year and month, CNPJ, model 65, series,
+// note number, emission kind (1 normal, 9 contingency), a code and the check digit.
+QString nfceKey(const QDate& day, int note, int emission, int code) {
+  const QString digits = QStringLiteral("35") + day.toString(QStringLiteral("yyMM")) + kCnpj +
+                         QStringLiteral("65001") + QStringLiteral("%1").arg(note, 9, 10, QLatin1Char('0')) +
+                         QString::number(emission) + QStringLiteral("%1").arg(code, 8, 10, QLatin1Char('0'));
+  // Check digit: modulo 11 with weights 2 to 9 from the right.
+  int sum = 0;
+  int weight = 2;
+  for (qsizetype i = digits.size() - 1; i >= 0; --i) {
+    sum += digits.at(i).digitValue() * weight;
+    weight = weight == 9 ? 2 : weight + 1;
+  }
+  const int rest = sum % 11;
+  return digits + QString::number(rest < 2 ? 0 : 11 - rest);
+}
+
 // One tender line as the register writes it, before it is split into ZAN_M02 and ZAN_M04.
 struct Line {
   Payment payment;
@@ -427,15 +475,17 @@ QList<TableRows> erpTables(const QString& dbVersion) {
        {{kStore, kCnpj, "LOJA CENTRO", "MERCADO DEMONSTRACAO", dbVersion, "N", 1, kCityCode, "SP"}}});
   tables.append({QStringLiteral("TAB_PARAMETRO_LOJA"),
                  {"COD_LOJA", "FLG_COMISSAO", "TIPO_INTEGRA_FRENTE", "FLG_ONLINE", "QTD_PDV"},
-                 {{kStore, "N", 1, "S", 2}}});
+                 {{kStore, "N", 1, "S", 3}}});
   tables.append(
       {QStringLiteral("TAB_PARAMETRO_EMPRESA"), {"COD_EMPRESA", "COD_PARCEIRO"}, {{1, kCashCustomer}}});
   tables.append({QStringLiteral("TAB_PDV"),
                  {"COD_LOJA", "COD_PDVINT", "DES_PDV", "FLG_EMUSO", "TIPO_PDV", "TIPO_DECIMAL"},
-                 {{kStore, 1, "CAIXA 01", "S", 0, 0}, {kStore, 2, "CAIXA 02", "S", 0, 0}}});
+                 {{kStore, 1, "CAIXA 01", "S", 0, 0},
+                  {kStore, 2, "CAIXA 02", "S", 0, 0},
+                  {kStore, kNfceRegister, "CAIXA 03 NFC-E", "S", 0, 0}}});
   tables.append({QStringLiteral("TAB_OPERADOR"),
                  {"COD_OPERADOR", "DES_OPERADOR"},
-                 {{1, "OPERADOR CAIXA 01"}, {2, "OPERADOR CAIXA 02"}}});
+                 {{1, "OPERADOR CAIXA 01"}, {2, "OPERADOR CAIXA 02"}, {3, "OPERADOR CAIXA 03"}}});
 
   TableRows taxes{QStringLiteral("TAB_TRIBUTACAO"),
                   {"COD_TRIBUTACAO", "DES_TRIBUTACAO", "COD_TRIBUTACAO_PDV", "COD_TRIB_ZANTHUS",
@@ -531,7 +581,7 @@ QList<TableRows> posTables(const QDate& day) {
                  {{kStore, kCnpjMasked, "LOJA CENTRO", "MERCADO DEMONSTRACAO", "S"}}});
   tables.append({QStringLiteral("TAB_PDV"),
                  {"COD_LOJA", "COD_PDV", "NUMERO_NFCE", "SERIE_NFCE"},
-                 {{kStore, 1, 0, 0}, {kStore, 2, 0, 0}}});
+                 {{kStore, 1, 0, 0}, {kStore, 2, 0, 0}, {kStore, kNfceRegister, kNfceNumber, 1}}});
   // Below 111.390: items in ZAN_M03 and fiscal tenders in ZAN_M02 only.
   tables.append({QStringLiteral("TAB_CONTROLE_VERSAO"), {"NUM_VERSAO_ATUAL"}, {{"111.300"}}, true});
 
@@ -563,6 +613,25 @@ QList<TableRows> posTables(const QDate& day) {
        "M04BZ",  "M04BL", "M04BI",  "M04BO", "M04AR",   "M04AO",   "M04AT", "M04BBA", "M04BP",
        "M04AZB", "M04BA", "M04BBC", "M04BN", "M04BM",   "M04BR",   "M04BX", "M04CE",  "M04CH"},
       {}};
+  // NFC-e documents: the document row of each coupon, its items by POS tax code (the POS keeps
+  // them in ZAN_M43 besides ZAN_M03, which this layout's coupons are read from) and the note
+  // header of the issued note.
+  TableRows nfceDocuments{QStringLiteral("ZAN_M45"),
+                          {"M00ZA", "M00AC", "M00AD", "M00AF", "M45XB", "M45XD", "M45AK", "M45AM", "M45AP"},
+                          {}};
+  TableRows nfceItems{QStringLiteral("ZAN_M43"),
+                      {"M00ZA", "M00AC", "M00AD", "M00AF", "M43CD", "M43AS", "M43AJ", "M43AP", "M43DQ", "M43AO",
+                       "M43AH", "M43AQ", "M43DJ"},
+                      {}};
+  TableRows noteHeaders{QStringLiteral("TAB_NOTA_HEADER"),
+                        {"CODLOJA", "NUMPDV", "NUMNOTA", "ID_NFE", "DATACUPOM", "DATAEMISSAO", "VAL_PIS",
+                         "VAL_COFINS"},
+                        {}};
+  // What register 1's fiscal printer sums for its reduction Z: sales by POS tax code.
+  QMap<int, double> printerSales;
+  int firstPrinted = 0;
+  int lastPrinted = 0;
+
   int record = 0;
   for (const Sale& sale : kSales) {
     const QTime time = QTime::fromString(QLatin1String(sale.time), QStringLiteral("HH:mm"));
@@ -593,8 +662,26 @@ QList<TableRows> posTables(const QDate& day) {
       items.rows.append(QVariantList{kStore, movement, sale.pdv, sale.coupon, ++sequence,
                                      hhmm + QStringLiteral("00"), p.tax, 0, 0, value, p.price, item.quantity,
                                      QString::fromLatin1(p.ean).toLongLong(), icms, 0.0, 0.0});
+      if (sale.pdv == kNfceRegister) {
+        nfceItems.rows.append(QVariantList{kStore, sale.pdv, sale.coupon, movement, sequence,
+                                           hhmm + QStringLiteral("00"), p.tax, value, p.price, item.quantity,
+                                           QString::fromLatin1(p.ean).toLongLong(), 0.0, 0.0});
+      }
+      if (sale.pdv == kClosedByReductionZ) printerSales[p.tax] += value;
     }
     total = money(total);
+    if (sale.pdv == kClosedByReductionZ) {
+      if (firstPrinted == 0) firstPrinted = sale.coupon;
+      lastPrinted = sale.coupon;
+    }
+    if (sale.pdv == kNfceRegister) {
+      const int note = sale.coupon - 300 + 280;
+      const QString printed = nfceKey(day, note, sale.coupon == kReissuedCoupon ? 9 : 1, 10000000 + sale.coupon);
+      const QString issued = sale.coupon == kReissuedCoupon ? nfceKey(day, note, 1, 20000000 + sale.coupon) : printed;
+      nfceDocuments.rows.append(QVariantList{kStore, sale.pdv, sale.coupon, movement, printed, note, total, 0.0, 0.0});
+      noteHeaders.rows.append(QVariantList{kStore, sale.pdv, note, issued, movement, QDateTime(day, time.addSecs(60)),
+                                           money(total * 0.0065), money(total * 0.03)});
+    }
 
     // The tender lines in the register's order, the change on the line of the tender it went
     // out in, or on a line of its own (nothing received) when that tender was not used.
@@ -673,6 +760,41 @@ QList<TableRows> posTables(const QDate& day) {
   tables.append(items);
   tables.append(tenders);
   tables.append(nonFiscal);
+  tables.append(nfceDocuments);
+  tables.append(nfceItems);
+  tables.append(noteHeaders);
+
+  // The day's closings. Register 1's reduction Z: the coupon range, its grand totals, what it
+  // sold exempt and under substitution, and the taxable base of each ICMS rate in its slots.
+  double sold = 0.0;
+  double exempt = 0.0;
+  double substitution = 0.0;
+  double notTaxed = 0.0;
+  QList<std::pair<double, double>> slots;  // rate, base
+  for (const Tax& t : kTaxes) {
+    const double value = money(printerSales.value(t.posCode));
+    sold += value;
+    if (t.kind == 0) slots.append({t.icms, value});
+    if (t.kind == 1) exempt += value;
+    if (t.kind == 3) substitution += value;
+    if (t.kind == 6) notTaxed += value;
+  }
+  const QStringList closingColumns{"M00ZA", "M00AC", "M00AD", "M00AF", "M05AJ", "M05AK", "M05AM", "M05AN",
+                                   "M05AO", "M05AP", "M05AS", "M05AT", "M05AU", "M05BE"};
+  tables.append({QStringLiteral("ZAN_M05"),
+                 closingColumns,
+                 {{kStore, kClosedByReductionZ, lastPrinted, movement, firstPrinted, kReductionZ, kGrandTotalBefore,
+                   money(kGrandTotalBefore + sold), 0.0, 0.0, money(substitution), money(exempt), money(notTaxed),
+                   kRestarts},
+                  // The NFC-e register's closing carries no totals: its map comes from its notes.
+                  {kStore, kNfceRegister, 302, movement, 301, 0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0}}});
+  TableRows rates{QStringLiteral("ZAN_M06"), {"M00ZA", "M00AC", "M00AF"}, {{kStore, kClosedByReductionZ, movement}}};
+  const char* const slotColumns[] = {"M06AJ", "M06AK", "M06AL", "M06AM", "M06AN", "M06AO"};
+  for (qsizetype k = 0; k < slots.size() && 2 * k + 1 < qsizetype(std::size(slotColumns)); ++k) {
+    rates.columns << QString::fromLatin1(slotColumns[2 * k]) << QString::fromLatin1(slotColumns[2 * k + 1]);
+    rates.rows[0] << slots[k].first << slots[k].second;
+  }
+  tables.append(rates);
   return tables;
 }
 
