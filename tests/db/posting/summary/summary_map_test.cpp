@@ -292,6 +292,25 @@ TEST_F(SummaryMapTest, ARateColumnOutsideTheMapIsRecordedOnceAndTheOthersGoOn) {
   test::confereLinha(linhas[0], {{QStringLiteral("VAL_BC_ICMS_6"), 40.00}, {QStringLiteral("VAL_IMPOSTO"), 28.00}});
 }
 
+// A map without a slot would be wrong and, once written, final: when the tax table cannot be
+// read the closing waits for a pass that can read it.
+TEST_F(SummaryMapTest, ATaxTableThatCannotBeReadLeavesTheClosingForALaterPass) {
+  fechamento(kPdv, dia());
+  slots(kPdv, dia(), {{18.0, 100.00}});
+  naErp(QStringLiteral("ALTER TABLE TAB_TRIBUTACAO DROP COD_BC_MR"));
+  executa();
+  EXPECT_EQ(quantosMapas(), 0);
+  EXPECT_EQ(lv(kPdv, dia()), 0);
+  EXPECT_FALSE(ocorrencias(QStringLiteral("BuscaCodBCMR")).isEmpty()) << resumoOcorrencias().toStdString();
+
+  naErp(QStringLiteral("ALTER TABLE TAB_TRIBUTACAO ADD COD_BC_MR SMALLINT"));
+  naErp(QStringLiteral("UPDATE TAB_TRIBUTACAO SET COD_BC_MR = 1 WHERE VAL_ICMS = 18"));
+  executa();
+  test::confereLinha(mapa(kPdv, dia()).value(0), {{QStringLiteral("VAL_BC_ICMS_1"), 100.00},
+                                                  {QStringLiteral("VAL_IMPOSTO"), 18.00}});
+  EXPECT_EQ(lv(kPdv, dia()), 1);
+}
+
 TEST_F(SummaryMapTest, AnUnregisteredRegistersClosingIsMarkedReadWithoutAMap) {
   fechamento(9, dia());
   executa();
@@ -404,6 +423,26 @@ TEST_F(SatNfceMapTest, ACodeWithoutAUsableColumnTakesTheColumnOfItsEffectiveRate
   const QList<QVariantMap> linhas = mapa(kPdvNfce, dia());
   ASSERT_EQ(linhas.size(), 1) << resumoOcorrencias().toStdString();
   test::confereLinha(linhas[0], {{QStringLiteral("VAL_BC_ICMS_3"), 30.00}, {QStringLiteral("VAL_IMPOSTO"), 5.40}});
+}
+
+// When the ERP computed the ICMS of the day's posted items, that is the map's tax. The ERP
+// returns it as a FLOAT (single precision on Firebird): the sum of cents is read back to cents.
+TEST_F(SatNfceMapTest, TheErpsOwnIcmsOfTheDaysItemsIsTheMapsTax) {
+  aliquotaErp(101, 18.0, 1, 0, QStringLiteral("01"));
+  fechamento(kPdvNfce, dia());
+  documento(301, 20000.00, 0.0, 0.0, 1);
+  itemNfce(301, 1, 1, 20000.00);
+  const QString produto = QStringLiteral(
+      "INSERT INTO TAB_PRODUTO_PDV (COD_LOJA, DTA_SAIDA, NUM_PDV, NUM_CUPOM_FISCAL, NUM_SEQ_ITEM, TIPO_IND_3_11, "
+      "VAL_DEB_ICMS_FISC) VALUES (?, ?, ?, 301, ?, ?, ?)");
+  naErp(produto, {kStore, dia(), kPdvNfce, 1, 0, 150000.325});
+  naErp(produto, {kStore, dia(), kPdvNfce, 2, 0, 50000.114});
+  naErp(produto, {kStore, dia(), kPdvNfce, 3, 1, 99.00});  // not counted (TIPO_IND_3_11 1)
+  executa();
+  const QList<QVariantMap> linhas = mapa(kPdvNfce, dia());
+  ASSERT_EQ(linhas.size(), 1) << resumoOcorrencias().toStdString();
+  // 150000.33 + 50000.11 (a single-precision 200000.4375 read as it came), not 18% of 20000.00.
+  test::confereLinha(linhas[0], {{QStringLiteral("VAL_IMPOSTO"), 200000.44}});
 }
 
 TEST_F(SatNfceMapTest, ARegisterWithoutDocumentsThatDayGetsAMapOfZeros) {
