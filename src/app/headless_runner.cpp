@@ -108,28 +108,30 @@ QMap<QString, QString> mapasResumo(Service& service) {
                colunas + QStringLiteral(" FROM TAB_MR ORDER BY COD_LOJA, DTA_LANCAMENTO, NUM_PDV"));
     qry.open();
     for (sql::RecordSet& r = qry.records(); !r.eof(); r.next()) {
-      const QString loja = r.field(QStringLiteral("COD_LOJA")).asString();
-      const QString pdv = r.field(QStringLiteral("NUM_PDV")).asString();
+      const auto texto = [&r](const char* coluna) { return r.field(QString::fromLatin1(coluna)).asString(); };
+      const auto quantia = [&r](const QString& coluna) { return valor(r.field(coluna).asFloat()); };
+      const QString loja = texto("COD_LOJA");
+      const QString pdv = texto("NUM_PDV");
       const QDate dia = r.field(QStringLiteral("DTA_LANCAMENTO")).asDate();
       QString bases;
       for (int n = 0; n < 10; ++n) {
-        const double base = r.field(QStringLiteral("VAL_BC_ICMS_%1").arg(n)).asFloat();
-        if (base != 0.0) bases += QStringLiteral(" [%1] ").arg(n) + valor(base);
+        const QString coluna = QStringLiteral("VAL_BC_ICMS_%1").arg(n);
+        if (r.field(coluna).asFloat() != 0.0) bases += QStringLiteral(" [%1] ").arg(n) + quantia(coluna);
       }
+      const QStringList partes{
+          QStringLiteral("cupons ") + texto("NUM_CUP_INICIAL") + QStringLiteral(" a ") +
+              texto("NUM_CUP_FINAL"),
+          QStringLiteral("venda bruta ") + quantia(QStringLiteral("VAL_VENDA_BRUTA")),
+          QStringLiteral("cancelamentos ") + quantia(QStringLiteral("VAL_CANCELAMTO")),
+          QStringLiteral("descontos ") + quantia(QStringLiteral("VAL_DESCONTOS")),
+          QStringLiteral("isento ") + quantia(QStringLiteral("VAL_ISENTO")),
+          QStringLiteral("substituição ") + quantia(QStringLiteral("VAL_SUBSTITUICAO")),
+          QStringLiteral("não tributado ") + quantia(QStringLiteral("VAL_NAO_TRIBUT")),
+          QStringLiteral("base ICMS") + (bases.isEmpty() ? QStringLiteral(" nenhuma") : bases),
+          QStringLiteral("imposto ") + quantia(QStringLiteral("VAL_IMPOSTO"))};
       mapas.insert(loja + u'|' + pdv + u'|' + dia.toString(Qt::ISODate),
-                   QStringLiteral("  Loja ") + loja + QStringLiteral(", PDV ") + pdv + QStringLiteral(", ") +
-                       common::formatShortDate(dia) + QStringLiteral(": cupons ") +
-                       r.field(QStringLiteral("NUM_CUP_INICIAL")).asString() + QStringLiteral(" a ") +
-                       r.field(QStringLiteral("NUM_CUP_FINAL")).asString() + QStringLiteral(", venda bruta ") +
-                       valor(r.field(QStringLiteral("VAL_VENDA_BRUTA")).asFloat()) +
-                       QStringLiteral(", cancelamentos ") + valor(r.field(QStringLiteral("VAL_CANCELAMTO")).asFloat()) +
-                       QStringLiteral(", descontos ") + valor(r.field(QStringLiteral("VAL_DESCONTOS")).asFloat()) +
-                       QStringLiteral(", isento ") + valor(r.field(QStringLiteral("VAL_ISENTO")).asFloat()) +
-                       QStringLiteral(", substituição ") +
-                       valor(r.field(QStringLiteral("VAL_SUBSTITUICAO")).asFloat()) +
-                       QStringLiteral(", não tributado ") + valor(r.field(QStringLiteral("VAL_NAO_TRIBUT")).asFloat()) +
-                       QStringLiteral(", base ICMS") + (bases.isEmpty() ? QStringLiteral(" nenhuma") : bases) +
-                       QStringLiteral(", imposto ") + valor(r.field(QStringLiteral("VAL_IMPOSTO")).asFloat()));
+                   QStringLiteral("  Loja %1, PDV %2, %3: ").arg(loja, pdv, common::formatShortDate(dia)) +
+                       partes.join(QStringLiteral(", ")));
     }
   } catch (const std::exception&) {
     // The counts above already say when the ERP could not be read.

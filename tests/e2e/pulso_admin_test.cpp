@@ -361,7 +361,8 @@ TEST_F(PulsoAdminTest, DemoBuildsBothDatabasesAndTheConfiguration) {
             cnpj);
   EXPECT_EQ(count(*pos, QStringLiteral("TAB_PDV")), 3);
   // Register 3 issues NFC-e.
-  EXPECT_EQ(count(*pos, QStringLiteral("TAB_PDV"), QStringLiteral("WHERE NUMERO_NFCE > 1 AND SERIE_NFCE > 0")), 1);
+  EXPECT_EQ(
+      count(*pos, QStringLiteral("TAB_PDV"), QStringLiteral("WHERE NUMERO_NFCE > 1 AND SERIE_NFCE > 0")), 1);
   EXPECT_EQ(count(*pos, QStringLiteral("TAB_CONTROLE_VERSAO")), 1);
   EXPECT_EQ(count(*pos, QStringLiteral("ZAN_M00"), QStringLiteral("WHERE LV = 0")), 18);
   EXPECT_EQ(count(*pos, QStringLiteral("ZAN_M00")), 18);
@@ -369,15 +370,21 @@ TEST_F(PulsoAdminTest, DemoBuildsBothDatabasesAndTheConfiguration) {
   EXPECT_EQ(count(*pos, QStringLiteral("ZAN_M02")), 19);
   // The NFC-e register's documents with their items, and the notes issued for them: one under
   // another key than the one printed on its coupon.
-  EXPECT_EQ(count(*pos, QStringLiteral("ZAN_M45"), QStringLiteral("WHERE M00AC = 3 AND CHAR_LENGTH(M45XB) = 44")), 2);
-  EXPECT_EQ(count(*pos, QStringLiteral("ZAN_M43")), count(*pos, QStringLiteral("ZAN_M03"), QStringLiteral("WHERE M00AC = 3")));
-  EXPECT_EQ(count(*pos, QStringLiteral("TAB_NOTA_HEADER"),
-                  QStringLiteral("WHERE EXISTS (SELECT 1 FROM ZAN_M45 D WHERE D.M00AC = TAB_NOTA_HEADER.NUMPDV "
-                                 "AND D.M45XD = TAB_NOTA_HEADER.NUMNOTA AND D.M45XB <> TAB_NOTA_HEADER.ID_NFE)")),
-            1);
+  EXPECT_EQ(
+      count(*pos, QStringLiteral("ZAN_M45"), QStringLiteral("WHERE M00AC = 3 AND CHAR_LENGTH(M45XB) = 44")),
+      2);
+  EXPECT_EQ(count(*pos, QStringLiteral("ZAN_M43")),
+            count(*pos, QStringLiteral("ZAN_M03"), QStringLiteral("WHERE M00AC = 3")));
+  EXPECT_EQ(
+      count(*pos, QStringLiteral("TAB_NOTA_HEADER"),
+            QStringLiteral("WHERE EXISTS (SELECT 1 FROM ZAN_M45 D WHERE D.M00AC = TAB_NOTA_HEADER.NUMPDV "
+                           "AND D.M45XD = TAB_NOTA_HEADER.NUMNOTA AND D.M45XB <> TAB_NOTA_HEADER.ID_NFE)")),
+      1);
   // The day's unread closings: register 1's reduction Z with its rate slots, and register 3's.
   EXPECT_EQ(count(*pos, QStringLiteral("ZAN_M05"), QStringLiteral("WHERE LV = 0 AND M00AC IN (1, 3)")), 2);
-  EXPECT_EQ(count(*pos, QStringLiteral("ZAN_M06"), QStringLiteral("WHERE M00AC = 1 AND M06AJ = 18 AND M06AL = 7")), 1);
+  EXPECT_EQ(
+      count(*pos, QStringLiteral("ZAN_M06"), QStringLiteral("WHERE M00AC = 1 AND M06AJ = 18 AND M06AL = 7")),
+      1);
   EXPECT_EQ(count(*pos, QStringLiteral("ZAN_M04")), 5);
   EXPECT_EQ(count(*pos, QStringLiteral("ZAN_M01")), 3);
   // An item whose tax code the POS does not list is never read.

@@ -448,10 +448,11 @@ class SaleRoad : public ::testing::Test {
     for (const ExpectedMap& m : kMaps) {
       SCOPED_TRACE(m.pdv);
       const auto rows =
-          erp->execute(QStringLiteral("SELECT NUM_CUP_INICIAL, NUM_CUP_FINAL, NUM_REDUCAO_Z, NUM_CRO, "
-                                      "VAL_GT_INICIAL, VAL_GT_FINAL, VAL_VENDA_BRUTA, VAL_ISENTO, VAL_SUBSTITUICAO, "
-                                      "VAL_BC_ICMS_1, VAL_BC_ICMS_2, VAL_IMPOSTO, VAL_CANCELAMTO, VAL_DESCONTOS "
-                                      "FROM TAB_MR WHERE COD_LOJA = ? AND NUM_PDV = ? AND DTA_LANCAMENTO = ?"),
+          erp->execute(QStringLiteral(
+                           "SELECT NUM_CUP_INICIAL, NUM_CUP_FINAL, NUM_REDUCAO_Z, NUM_CRO, "
+                           "VAL_GT_INICIAL, VAL_GT_FINAL, VAL_VENDA_BRUTA, VAL_ISENTO, VAL_SUBSTITUICAO, "
+                           "VAL_BC_ICMS_1, VAL_BC_ICMS_2, VAL_IMPOSTO, VAL_CANCELAMTO, VAL_DESCONTOS "
+                           "FROM TAB_MR WHERE COD_LOJA = ? AND NUM_PDV = ? AND DTA_LANCAMENTO = ?"),
                        {kDemoStore, m.pdv, today})
               .rows;
       ASSERT_EQ(rows.size(), 1);
@@ -471,18 +472,20 @@ class SaleRoad : public ::testing::Test {
       EXPECT_NEAR(r[12].toDouble(), 0.0, 0.00005);
       EXPECT_NEAR(r[13].toDouble(), 0.0, 0.00005);
     }
-    EXPECT_EQ(pos->execute(QStringLiteral("SELECT COUNT(*) FROM ZAN_M05 WHERE LV = 0"), {}).rows[0][0].toInt(), 0);
+    EXPECT_EQ(
+        pos->execute(QStringLiteral("SELECT COUNT(*) FROM ZAN_M05 WHERE LV = 0"), {}).rows[0][0].toInt(), 0);
     const QString day = today.toString(QStringLiteral("dd/MM/yyyy"));
-    expectSummary(output,
-                  {QStringLiteral("Mapas resumo gravados:"),
-                   QStringLiteral("  Loja 1, PDV 1, %1: cupons 101 a 109, venda bruta 533,04, cancelamentos 0,00, "
-                                  "descontos 0,00, isento 42,32, substituição 99,90, não tributado 0,00, base ICMS "
-                                  "[1] 323,05 [2] 67,77, imposto 62,89")
-                       .arg(day),
-                   QStringLiteral("  Loja 1, PDV 3, %1: cupons 301 a 302, venda bruta 55,45, cancelamentos 0,00, "
-                                  "descontos 0,00, isento 10,58, substituição 9,99, não tributado 0,00, base ICMS "
-                                  "[1] 24,90 [2] 9,98, imposto 5,18")
-                       .arg(day)});
+    expectSummary(
+        output,
+        {QStringLiteral("Mapas resumo gravados:"),
+         QStringLiteral("  Loja 1, PDV 1, %1: cupons 101 a 109, venda bruta 533,04, cancelamentos 0,00, "
+                        "descontos 0,00, isento 42,32, substituição 99,90, não tributado 0,00, base ICMS "
+                        "[1] 323,05 [2] 67,77, imposto 62,89")
+             .arg(day),
+         QStringLiteral("  Loja 1, PDV 3, %1: cupons 301 a 302, venda bruta 55,45, cancelamentos 0,00, "
+                        "descontos 0,00, isento 10,58, substituição 9,99, não tributado 0,00, base ICMS "
+                        "[1] 24,90 [2] 9,98, imposto 5,18")
+             .arg(day)});
   }
 
   void expectNoOccurrences() {

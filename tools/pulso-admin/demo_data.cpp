@@ -10,8 +10,8 @@
 #include "demo_data.h"
 
 #include <QByteArray>
-#include <QMap>
 #include <QDateTime>
+#include <QMap>
 #include <QTime>
 #include <cmath>
 #include <iterator>
@@ -620,13 +620,13 @@ QList<TableRows> posTables(const QDate& day) {
                           {"M00ZA", "M00AC", "M00AD", "M00AF", "M45XB", "M45XD", "M45AK", "M45AM", "M45AP"},
                           {}};
   TableRows nfceItems{QStringLiteral("ZAN_M43"),
-                      {"M00ZA", "M00AC", "M00AD", "M00AF", "M43CD", "M43AS", "M43AJ", "M43AP", "M43DQ", "M43AO",
-                       "M43AH", "M43AQ", "M43DJ"},
+                      {"M00ZA", "M00AC", "M00AD", "M00AF", "M43CD", "M43AS", "M43AJ", "M43AP", "M43DQ",
+                       "M43AO", "M43AH", "M43AQ", "M43DJ"},
                       {}};
-  TableRows noteHeaders{QStringLiteral("TAB_NOTA_HEADER"),
-                        {"CODLOJA", "NUMPDV", "NUMNOTA", "ID_NFE", "DATACUPOM", "DATAEMISSAO", "VAL_PIS",
-                         "VAL_COFINS"},
-                        {}};
+  TableRows noteHeaders{
+      QStringLiteral("TAB_NOTA_HEADER"),
+      {"CODLOJA", "NUMPDV", "NUMNOTA", "ID_NFE", "DATACUPOM", "DATAEMISSAO", "VAL_PIS", "VAL_COFINS"},
+      {}};
   // What register 1's fiscal printer sums for its reduction Z: sales by POS tax code.
   QMap<int, double> printerSales;
   int firstPrinted = 0;
@@ -676,11 +676,15 @@ QList<TableRows> posTables(const QDate& day) {
     }
     if (sale.pdv == kNfceRegister) {
       const int note = sale.coupon - 300 + 280;
-      const QString printed = nfceKey(day, note, sale.coupon == kReissuedCoupon ? 9 : 1, 10000000 + sale.coupon);
-      const QString issued = sale.coupon == kReissuedCoupon ? nfceKey(day, note, 1, 20000000 + sale.coupon) : printed;
-      nfceDocuments.rows.append(QVariantList{kStore, sale.pdv, sale.coupon, movement, printed, note, total, 0.0, 0.0});
-      noteHeaders.rows.append(QVariantList{kStore, sale.pdv, note, issued, movement, QDateTime(day, time.addSecs(60)),
-                                           money(total * 0.0065), money(total * 0.03)});
+      const QString printed =
+          nfceKey(day, note, sale.coupon == kReissuedCoupon ? 9 : 1, 10000000 + sale.coupon);
+      const QString issued =
+          sale.coupon == kReissuedCoupon ? nfceKey(day, note, 1, 20000000 + sale.coupon) : printed;
+      nfceDocuments.rows.append(
+          QVariantList{kStore, sale.pdv, sale.coupon, movement, printed, note, total, 0.0, 0.0});
+      noteHeaders.rows.append(QVariantList{kStore, sale.pdv, note, issued, movement,
+                                           QDateTime(day, time.addSecs(60)), money(total * 0.0065),
+                                           money(total * 0.03)});
     }
 
     // The tender lines in the register's order, the change on the line of the tender it went
@@ -779,16 +783,17 @@ QList<TableRows> posTables(const QDate& day) {
     if (t.kind == 3) substitution += value;
     if (t.kind == 6) notTaxed += value;
   }
-  const QStringList closingColumns{"M00ZA", "M00AC", "M00AD", "M00AF", "M05AJ", "M05AK", "M05AM", "M05AN",
-                                   "M05AO", "M05AP", "M05AS", "M05AT", "M05AU", "M05BE"};
+  const QStringList closingColumns{"M00ZA", "M00AC", "M00AD", "M00AF", "M05AJ", "M05AK", "M05AM",
+                                   "M05AN", "M05AO", "M05AP", "M05AS", "M05AT", "M05AU", "M05BE"};
   tables.append({QStringLiteral("ZAN_M05"),
                  closingColumns,
-                 {{kStore, kClosedByReductionZ, lastPrinted, movement, firstPrinted, kReductionZ, kGrandTotalBefore,
-                   money(kGrandTotalBefore + sold), 0.0, 0.0, money(substitution), money(exempt), money(notTaxed),
-                   kRestarts},
+                 {{kStore, kClosedByReductionZ, lastPrinted, movement, firstPrinted, kReductionZ,
+                   kGrandTotalBefore, money(kGrandTotalBefore + sold), 0.0, 0.0, money(substitution),
+                   money(exempt), money(notTaxed), kRestarts},
                   // The NFC-e register's closing carries no totals: its map comes from its notes.
                   {kStore, kNfceRegister, 302, movement, 301, 0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0}}});
-  TableRows rates{QStringLiteral("ZAN_M06"), {"M00ZA", "M00AC", "M00AF"}, {{kStore, kClosedByReductionZ, movement}}};
+  TableRows rates{
+      QStringLiteral("ZAN_M06"), {"M00ZA", "M00AC", "M00AF"}, {{kStore, kClosedByReductionZ, movement}}};
   const char* const slotColumns[] = {"M06AJ", "M06AK", "M06AL", "M06AM", "M06AN", "M06AO"};
   for (qsizetype k = 0; k < slots.size() && 2 * k + 1 < qsizetype(std::size(slotColumns)); ++k) {
     rates.columns << QString::fromLatin1(slotColumns[2 * k]) << QString::fromLatin1(slotColumns[2 * k + 1]);

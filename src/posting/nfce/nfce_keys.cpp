@@ -60,9 +60,10 @@ void ChaveNFCe::PR_AtualizaChaveNFCe(bool pManutencao, const QDate& pDataManuten
   } catch (const std::exception& e) {
     // The remaining registers are done by the next run.
     ctx_.erp.discardTransaction();
-    ctx_.recorder.HandleError({.titulo = QStringLiteral("ERRO NA ROTINA DE ATUALIZAR CHAVE ") + pass::errorClassName(e),
-                               .texto = QStringLiteral("PR_AtualizaChaveNFCe "),
-                               .mensagem = pass::errorText(e)});
+    ctx_.recorder.HandleError(
+        {.titulo = QStringLiteral("ERRO NA ROTINA DE ATUALIZAR CHAVE ") + pass::errorClassName(e),
+         .texto = QStringLiteral("PR_AtualizaChaveNFCe "),
+         .mensagem = pass::errorText(e)});
   }
 }
 
@@ -94,8 +95,8 @@ void ChaveNFCe::reconciliaPdv(int loja, int pdv, bool pManutencao, const QDate& 
     const QVariant dtaProc = docs.field(QStringLiteral("dta_proc")).value();
     const QDateTime dia = docs.field(QStringLiteral("dta_proc")).asDateTime();
     const int numnota = docs.field(QStringLiteral("numnota")).asInteger();
-    const QString onde =
-        QStringLiteral(" no Nortica. Loja: ") + QString::number(lojaDoc) + QStringLiteral(" PDV: ") + QString::number(pdvDoc);
+    const QString onde = QStringLiteral(" no Nortica. Loja: ") + QString::number(lojaDoc) +
+                         QStringLiteral(" PDV: ") + QString::number(pdvDoc);
 
     sql::Query QryVerificaSEQ_CUPOM = ctx.erp.query(QStringLiteral("QryVerificaSEQ_CUPOM"));
     QryVerificaSEQ_CUPOM.sql() = TextoQryVerificaSEQ_CUPOM();
@@ -110,8 +111,8 @@ void ChaveNFCe::reconciliaPdv(int loja, int pdv, bool pManutencao, const QDate& 
       // written now would make the pass skip it as already posted.
       if (!cupomLido(lojaDoc, pdvDoc, cupom, dtaProc)) continue;
       ctx.ui.setStatusLine(QStringLiteral("Inserindo Chaves NFCe Divergentes (zanthus)") + onde);
-      InsereTabSeqCupom(ctx, lojaDoc, pdvDoc, cupom, numnota, dia, QStringLiteral("N"), ctx.versaoExe, QString(),
-                        chave, QStringLiteral("0,00"), QStringLiteral("0,00"));
+      InsereTabSeqCupom(ctx, lojaDoc, pdvDoc, cupom, numnota, dia, QStringLiteral("N"), ctx.versaoExe,
+                        QString(), chave, QStringLiteral("0,00"), QStringLiteral("0,00"));
       continue;
     }
     if (QryVerificaSEQ_CUPOM.field(QStringLiteral("NUM_CHAVE_CFE")).asString() == chave) continue;
@@ -144,12 +145,16 @@ void ChaveNFCe::reconciliaPdv(int loja, int pdv, bool pManutencao, const QDate& 
   for (sql::RecordSet& docs = qrChaveM45.records(); !docs.eof(); docs.next()) {
     sql::Query QryUpdateTab_seq_Cupom = ctx.erp.query(QStringLiteral("QryUpdateTab_seq_Cupom"));
     QryUpdateTab_seq_Cupom.sql() = TextoQryUpdateTab_seq_Cupom();
-    QryUpdateTab_seq_Cupom.setParam(QStringLiteral("PNUM_CFE"), docs.field(QStringLiteral("NOTA")).asInteger());
-    QryUpdateTab_seq_Cupom.setParam(QStringLiteral("PNUM_CHAVE_CFE"), docs.field(QStringLiteral("CHAVE")).asString());
+    QryUpdateTab_seq_Cupom.setParam(QStringLiteral("PNUM_CFE"),
+                                    docs.field(QStringLiteral("NOTA")).asInteger());
+    QryUpdateTab_seq_Cupom.setParam(QStringLiteral("PNUM_CHAVE_CFE"),
+                                    docs.field(QStringLiteral("CHAVE")).asString());
     QryUpdateTab_seq_Cupom.setParam(QStringLiteral("pCod_Loja"), loja);
-    QryUpdateTab_seq_Cupom.setParam(QStringLiteral("pDta_Seq"), docs.field(QStringLiteral("DATA")).asDateTime().date());
+    QryUpdateTab_seq_Cupom.setParam(QStringLiteral("pDta_Seq"),
+                                    docs.field(QStringLiteral("DATA")).asDateTime().date());
     QryUpdateTab_seq_Cupom.setParam(QStringLiteral("pNum_pdv"), pdv);
-    QryUpdateTab_seq_Cupom.setParam(QStringLiteral("pNum_seq"), docs.field(QStringLiteral("CUPOM")).asInteger());
+    QryUpdateTab_seq_Cupom.setParam(QStringLiteral("pNum_seq"),
+                                    docs.field(QStringLiteral("CUPOM")).asInteger());
     sql::WriteScope escrita = ctx.erp.writeScope();
     QryUpdateTab_seq_Cupom.execSql();
     escrita.commit();

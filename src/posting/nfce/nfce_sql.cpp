@@ -30,7 +30,8 @@ QString L(const char* text) { return QString::fromLatin1(text); }
 }  // namespace
 
 QStringList TextoQryTodosNFCe(sql::DbKind posKind) {
-  QStringList s{L("select  cod_loja "), L("    ,    cod_pdv "), L("from   tab_pdv"), L("where   numero_nfce > 1")};
+  QStringList s{L("select  cod_loja "), L("    ,    cod_pdv "), L("from   tab_pdv"),
+                L("where   numero_nfce > 1")};
   pass::addForm(s, posKind, L("and    coalesce(serie_nfce,0) > 0"), L("and    NVL(serie_nfce,0) > 0"),
                 L("and    coalesce(serie_nfce,0) > 0"));
   return s;
@@ -68,11 +69,12 @@ QStringList TextoQrChaveDivergNFCE(sql::DbKind posKind, bool pManutencao) {
                 L("Zan_M45.M45XB  <> tab_nota_header.id_nfe"),
                 L("and")};
   if (pManutencao) {
-    pass::addForm(s, posKind,
-                  L("CAST(tab_nota_header.dataemissao AS DATE) BETWEEN CAST(:PDATAM as date) AND "
-                    "CAST(GETDATE() as date) "),
-                  L("TRUNC(tab_nota_header.dataemissao) BETWEEN TRUNC(:PDATAM) AND TRUNC(SYSDATE) "),
-                  L("CAST(tab_nota_header.dataemissao AS DATE) BETWEEN CAST(:PDATAM AS DATE) AND CURRENT_DATE "));
+    pass::addForm(
+        s, posKind,
+        L("CAST(tab_nota_header.dataemissao AS DATE) BETWEEN CAST(:PDATAM as date) AND "
+          "CAST(GETDATE() as date) "),
+        L("TRUNC(tab_nota_header.dataemissao) BETWEEN TRUNC(:PDATAM) AND TRUNC(SYSDATE) "),
+        L("CAST(tab_nota_header.dataemissao AS DATE) BETWEEN CAST(:PDATAM AS DATE) AND CURRENT_DATE "));
   } else {
     pass::addForm(s, posKind,
                   L("CAST(tab_nota_header.dataemissao AS DATE) BETWEEN CAST((GETDATE() - 10) as date) AND "
@@ -85,34 +87,39 @@ QStringList TextoQrChaveDivergNFCE(sql::DbKind posKind, bool pManutencao) {
 }
 
 QStringList TextoQrChaveM45() {
-  return {L("select Zan_M45.M45XB  as CHAVE , Zan_M45.M45XD  as NOTA , Zan_M45.M00AD  AS CUPOM , Zan_M45.M00AF  "
-            "as DATA from   Zan_M45 where  Zan_M45.M00ZA=:pLOJA and    Zan_M45.M00AC=:pPDV and    Zan_M45.M45XB "
-            "<> '' and    Zan_M45.M45XD NOT IN(select tab_nota_header.numnota from tab_nota_header where "
-            "tab_nota_header.codloja =:pLOJA and tab_nota_header.numpdv  =:pPDV)"),
-          L("and    Zan_M45.M00AF >= :PDATAINI")};
+  return {
+      L("select Zan_M45.M45XB  as CHAVE , Zan_M45.M45XD  as NOTA , Zan_M45.M00AD  AS CUPOM , Zan_M45.M00AF  "
+        "as DATA from   Zan_M45 where  Zan_M45.M00ZA=:pLOJA and    Zan_M45.M00AC=:pPDV and    Zan_M45.M45XB "
+        "<> '' and    Zan_M45.M45XD NOT IN(select tab_nota_header.numnota from tab_nota_header where "
+        "tab_nota_header.codloja =:pLOJA and tab_nota_header.numpdv  =:pPDV)"),
+      L("and    Zan_M45.M00AF >= :PDATAINI")};
 }
 
 QStringList TextoQryCupomLido() {
-  return {L("select LV from ZAN_M00 where M00ZA = :pLoja and M00AC = :pPdv and M00AD = :pCupom and M00AF = "
-            ":pData")};
+  return {
+      L("select LV from ZAN_M00 where M00ZA = :pLoja and M00AC = :pPdv and M00AD = :pCupom and M00AF = "
+        ":pData")};
 }
 
 QStringList TextoQryVerificaSEQ_CUPOM() {
-  return {L("select NUM_SEQ , coalesce(num_chave_cfe,'0') as NUM_CHAVE_CFE from   tab_seq_cupom where  "
-            "cod_loja = :pCod_Loja and    dta_Seq  = :pDta_Seq and    num_pdv  = :pNum_pdv and    num_seq  = "
-            ":pNum_seq")};
+  return {
+      L("select NUM_SEQ , coalesce(num_chave_cfe,'0') as NUM_CHAVE_CFE from   tab_seq_cupom where  "
+        "cod_loja = :pCod_Loja and    dta_Seq  = :pDta_Seq and    num_pdv  = :pNum_pdv and    num_seq  = "
+        ":pNum_seq")};
 }
 
 QStringList TextoQrUpdateChave() {
-  return {L("update tab_seq_cupom set     NUM_CHAVE_CFE =:PNUM_CHAVE_CFE ,  NUM_CFE       =:PNUM_CFE ,  "
-            "NUM_SERIE_SAT =:PNUM_SERIE_SAT where  cod_loja =:pCod_Loja and    dta_Seq  =:pDta_Seq and    "
-            "num_pdv  =:pNum_pdv and    num_seq  =:pNum_seq")};
+  return {
+      L("update tab_seq_cupom set     NUM_CHAVE_CFE =:PNUM_CHAVE_CFE ,  NUM_CFE       =:PNUM_CFE ,  "
+        "NUM_SERIE_SAT =:PNUM_SERIE_SAT where  cod_loja =:pCod_Loja and    dta_Seq  =:pDta_Seq and    "
+        "num_pdv  =:pNum_pdv and    num_seq  =:pNum_seq")};
 }
 
 QStringList TextoQryUpdateTab_seq_Cupom() {
-  return {L("update tab_seq_cupom set     NUM_CFE         =:PNUM_CFE , NUM_CHAVE_CFE    =:PNUM_CHAVE_CFE where  "
-            "cod_loja =:pCod_Loja and    dta_Seq  =:pDta_Seq and    num_pdv  =:pNum_pdv and    num_seq  "
-            "=:pNum_seq")};
+  return {
+      L("update tab_seq_cupom set     NUM_CFE         =:PNUM_CFE , NUM_CHAVE_CFE    =:PNUM_CHAVE_CFE where  "
+        "cod_loja =:pCod_Loja and    dta_Seq  =:pDta_Seq and    num_pdv  =:pNum_pdv and    num_seq  "
+        "=:pNum_seq")};
 }
 
 }  // namespace pulso::posting

@@ -224,15 +224,15 @@ MapaResumo::Seguir MapaResumo::mapaImpressora(const sql::RecordSet& CliMR, const
                          .mensagem = classeEMensagem(e)});
       return Seguir::Proximo;
     }
-    ctx.recorder.HandleError({.loja = f.loja,
-                              .data = f.dia,
-                              .pdv = f.pdv,
-                              .titulo = QStringLiteral("CONTROLE FISCAL NÃO EXISTE..."),
-                              .texto = QStringLiteral("INCLUINDO MAPA RESUMO..."),
-                              .mensagem = QStringLiteral("Não existe controle Fiscal para a loja ") +
-                                          QString::number(f.loja),
-                              .tipo = log::kAvisoPulso,
-                              .verificaConexao = false});
+    ctx.recorder.HandleError(
+        {.loja = f.loja,
+         .data = f.dia,
+         .pdv = f.pdv,
+         .titulo = QStringLiteral("CONTROLE FISCAL NÃO EXISTE..."),
+         .texto = QStringLiteral("INCLUINDO MAPA RESUMO..."),
+         .mensagem = QStringLiteral("Não existe controle Fiscal para a loja ") + QString::number(f.loja),
+         .tipo = log::kAvisoPulso,
+         .verificaConexao = false});
     try {
       marcaLido(f);
     } catch (const std::exception& e2) {

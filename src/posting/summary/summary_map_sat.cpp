@@ -23,7 +23,8 @@ constexpr int kIsento = 1;
 constexpr int kSubstituicao = 3;
 
 // Writes the map; a refusal or failure is rolled back and recorded, never passed on.
-ResultadoMapa insere(pass::PassContext& ctx, const LinhaMapa& m, const QDateTime& pData, bool registraFalhas) {
+ResultadoMapa insere(pass::PassContext& ctx, const LinhaMapa& m, const QDateTime& pData,
+                     bool registraFalhas) {
   try {
     GravaMapa(ctx, m);
     return ResultadoMapa::Gravado;
@@ -97,7 +98,8 @@ ResultadoMapa ExecutaFrtRtgMR_SAT(pass::PassContext& ctx, const QDateTime& pData
     m.VAL_DESCONTOS = ZQryMRSat.field(QStringLiteral("VAL_DESCONTOS")).asFloat();
 
     sql::Query& ZQryItensSAT = ctx.queries.ZQryItensSAT;
-    ZQryItensSAT.setParam(QStringLiteral("DTA_LANCAMENTO"), ZQryMRSat.field(QStringLiteral("DTA_LANCAMENTO")).value());
+    ZQryItensSAT.setParam(QStringLiteral("DTA_LANCAMENTO"),
+                          ZQryMRSat.field(QStringLiteral("DTA_LANCAMENTO")).value());
     ZQryItensSAT.setParam(QStringLiteral("COD_LOJA"), m.COD_LOJA);
     ZQryItensSAT.setParam(QStringLiteral("NUM_PDV"), m.NUM_PDV);
     ZQryItensSAT.open();

@@ -73,10 +73,10 @@ void addSelectMR(QStringList& s, sql::DbKind posKind, int tb) {
 }  // namespace
 
 QStringList ColunasMapa() {
-  QStringList c{L("NUM_CRO"),         L("COD_LOJA"),        L("DTA_LANCAMENTO"),  L("NUM_PDV"),
-                L("NUM_REDUCAO_Z"),   L("COD_MR"),          L("NUM_CUP_INICIAL"), L("NUM_CUP_FINAL"),
-                L("VAL_GT_INICIAL"),  L("VAL_GT_FINAL"),    L("VAL_VENDA_BRUTA"), L("VAL_DESCONTOS"),
-                L("VAL_CANCELAMTO"),  L("VAL_SUBSTITUICAO"), L("VAL_ISENTO"),     L("VAL_NAO_TRIBUT")};
+  QStringList c{L("NUM_CRO"),        L("COD_LOJA"),         L("DTA_LANCAMENTO"),  L("NUM_PDV"),
+                L("NUM_REDUCAO_Z"),  L("COD_MR"),           L("NUM_CUP_INICIAL"), L("NUM_CUP_FINAL"),
+                L("VAL_GT_INICIAL"), L("VAL_GT_FINAL"),     L("VAL_VENDA_BRUTA"), L("VAL_DESCONTOS"),
+                L("VAL_CANCELAMTO"), L("VAL_SUBSTITUICAO"), L("VAL_ISENTO"),      L("VAL_NAO_TRIBUT")};
   for (int n = 0; n < 10; ++n) c << QStringLiteral("VAL_BC_ICMS_%1").arg(n);
   c << L("VAL_IMPOSTO");
   return c;
@@ -91,8 +91,9 @@ QStringList TextoInsertMR() {
 }
 
 QStringList TextoExisteMR() {
-  return {L("SELECT COUNT(*) AS QUANT FROM TAB_MR WHERE COD_LOJA = :COD_LOJA AND DTA_LANCAMENTO = "
-            ":DTA_LANCAMENTO AND NUM_PDV = :NUM_PDV")};
+  return {
+      L("SELECT COUNT(*) AS QUANT FROM TAB_MR WHERE COD_LOJA = :COD_LOJA AND DTA_LANCAMENTO = "
+        ":DTA_LANCAMENTO AND NUM_PDV = :NUM_PDV")};
 }
 
 QStringList TextoZQryMR(sql::DbKind posKind) {
@@ -123,8 +124,8 @@ QStringList TextoZQryMRTrib(sql::DbKind posKind) {
   }
   const QString lista = colunas.join(L(", "));
   const QString onde = L("where M00AC = :pdv and M00AF = :dataproc and M00ZA = :codloja");
-  return {L("select ") + lista, L("from ZAN_M06"), onde, L("union"), L("select ") + lista, L("from ZAN_M061"),
-          onde};
+  return {L("select ") + lista, L("from ZAN_M06"),  onde, L("union"),
+          L("select ") + lista, L("from ZAN_M061"), onde};
 }
 
 QStringList TextoZQryUpdFrtRtgMR(int tb) {
@@ -133,31 +134,39 @@ QStringList TextoZQryUpdFrtRtgMR(int tb) {
 }
 
 QStringList TextoZQryQuantNlido() {
-  return {L("select coalesce(COUNT(*),0) as QUANT from ZAN_M00 where ZAN_M00.M00AF =:PDATA and ZAN_M00.M00AC "
-            "=:PPDV and ZAN_M00.M00ZA =:PLOJA AND ZAN_m00.lv = 0")};
+  return {
+      L("select coalesce(COUNT(*),0) as QUANT from ZAN_M00 where ZAN_M00.M00AF =:PDATA and ZAN_M00.M00AC "
+        "=:PPDV and ZAN_M00.M00ZA =:PLOJA AND ZAN_m00.lv = 0")};
 }
 
 QStringList TextoZQryTodosMR() {
-  return {L("SELECT M00ZA AS COD_LOJA, M00AF AS DTA_LANCAMENTO, M00AC AS NUM_PDV FROM ZAN_M45 WHERE M00AF "
-            "=:pDate and M00ZA =:pLoja and M00AC =:pPDV GROUP BY M00ZA, M00AF, M00AC ORDER BY M00AF")};
+  return {
+      L("SELECT M00ZA AS COD_LOJA, M00AF AS DTA_LANCAMENTO, M00AC AS NUM_PDV FROM ZAN_M45 WHERE M00AF "
+        "=:pDate and M00ZA =:pLoja and M00AC =:pPDV GROUP BY M00ZA, M00AF, M00AC ORDER BY M00AF")};
 }
 
 QStringList TextoBuscaCodBCMR() {
-  return {L("SELECT DISTINCT"),       L(" TAB_TRIBUTACAO.COD_BC_MR "),
-          L("FROM "),                 L(" TAB_TRIBUTACAO "),
-          L("WHERE "),                L("TAB_TRIBUTACAO.VAL_ICMS = :VAL_ICMS "),
-          L("AND"),                   L("TAB_TRIBUTACAO.COD_BC_MR IS NOT NULL")};
+  return {L("SELECT DISTINCT"),
+          L(" TAB_TRIBUTACAO.COD_BC_MR "),
+          L("FROM "),
+          L(" TAB_TRIBUTACAO "),
+          L("WHERE "),
+          L("TAB_TRIBUTACAO.VAL_ICMS = :VAL_ICMS "),
+          L("AND"),
+          L("TAB_TRIBUTACAO.COD_BC_MR IS NOT NULL")};
 }
 
 QStringList TextoQryPdvTruncaArredonda() {
-  return {L("select tipo_decimal from   tab_pdv where  cod_loja    = :PCOD_LOJA and     cod_Pdvint = "
-            ":PCOD_PDV")};
+  return {
+      L("select tipo_decimal from   tab_pdv where  cod_loja    = :PCOD_LOJA and     cod_Pdvint = "
+        ":PCOD_PDV")};
 }
 
 QStringList TextoQryImpostoItens() {
-  return {L("SELECT CAST(coalesce(sum(round (val_deb_icms_fisc,2)),0)  as FLOAT) as VAL_IMPOSTO FROM "
-            "tab_produto_pdv WHERE DTA_SAIDA = :PDATA and num_pdv = :PPDV and COD_LOJA =:PLOJA and "
-            "tipo_ind_3_11 = 0")};
+  return {
+      L("SELECT CAST(coalesce(sum(round (val_deb_icms_fisc,2)),0)  as FLOAT) as VAL_IMPOSTO FROM "
+        "tab_produto_pdv WHERE DTA_SAIDA = :PDATA and num_pdv = :PPDV and COD_LOJA =:PLOJA and "
+        "tipo_ind_3_11 = 0")};
 }
 
 }  // namespace pulso::posting

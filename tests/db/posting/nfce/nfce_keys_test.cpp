@@ -32,7 +32,8 @@ class NfceKeysTest : public test::SalesFixture {
   }
 
   void registroNfce(int loja, int pdv) {
-    noPos(QStringLiteral("INSERT INTO TAB_PDV (COD_LOJA, COD_PDV, NUMERO_NFCE, SERIE_NFCE) VALUES (?, ?, 120, 1)"),
+    noPos(QStringLiteral(
+              "INSERT INTO TAB_PDV (COD_LOJA, COD_PDV, NUMERO_NFCE, SERIE_NFCE) VALUES (?, ?, 120, 1)"),
           {loja, pdv});
   }
 
@@ -44,29 +45,36 @@ class NfceKeysTest : public test::SalesFixture {
   void documento(int cupom, const QDate& d, const QString& chaveNota, int lido = 1, int nota = 0,
                  int loja = kStore, int pdv = kPdvNfce) {
     if (nota == 0) nota = 5000 + cupom;
-    noPos(QStringLiteral("INSERT INTO ZAN_M00 (M00ZA, M00AC, M00AD, M00AF, M00AE, LV) VALUES (?, ?, ?, ?, 1110, ?)"),
+    noPos(QStringLiteral(
+              "INSERT INTO ZAN_M00 (M00ZA, M00AC, M00AD, M00AF, M00AE, LV) VALUES (?, ?, ?, ?, 1110, ?)"),
           {loja, pdv, cupom, momento(d), lido});
-    noPos(QStringLiteral("INSERT INTO ZAN_M45 (M00ZA, M00AC, M00AD, M00AF, M45XB, M45XD) VALUES (?, ?, ?, ?, ?, ?)"),
+    noPos(QStringLiteral(
+              "INSERT INTO ZAN_M45 (M00ZA, M00AC, M00AD, M00AF, M45XB, M45XD) VALUES (?, ?, ?, ?, ?, ?)"),
           {loja, pdv, cupom, momento(d), kChaveCupom, nota});
     if (chaveNota.isEmpty()) return;
-    noPos(QStringLiteral("INSERT INTO TAB_NOTA_HEADER (CODLOJA, NUMPDV, NUMNOTA, ID_NFE, DATACUPOM, DATAEMISSAO) "
-                         "VALUES (?, ?, ?, ?, ?, ?)"),
+    noPos(QStringLiteral(
+              "INSERT INTO TAB_NOTA_HEADER (CODLOJA, NUMPDV, NUMNOTA, ID_NFE, DATACUPOM, DATAEMISSAO) "
+              "VALUES (?, ?, ?, ?, ?, ?)"),
           {loja, pdv, nota, chaveNota, momento(d), QDateTime(d, QTime(10, 30))});
   }
 
   // A register row as the pass left it.
   void registro(int cupom, const QDate& d, const QVariant& chaveRegistro, int loja = kStore) {
-    naErp(QStringLiteral("INSERT INTO TAB_SEQ_CUPOM (COD_LOJA, DTA_SEQ, NUM_PDV, NUM_SEQ, FLG_CANCELADO, "
-                         "NUM_VERSAO_ONLINE, NUM_CFE, NUM_SERIE_SAT, NUM_CHAVE_CFE, VAL_PIS_SAT, VAL_COFINS_SAT) "
-                         "VALUES (?, ?, ?, ?, 'N', '3.1.20.5', 77, 'XYZ', ?, 0.65, 3.00)"),
+    naErp(QStringLiteral(
+              "INSERT INTO TAB_SEQ_CUPOM (COD_LOJA, DTA_SEQ, NUM_PDV, NUM_SEQ, FLG_CANCELADO, "
+              "NUM_VERSAO_ONLINE, NUM_CFE, NUM_SERIE_SAT, NUM_CHAVE_CFE, VAL_PIS_SAT, VAL_COFINS_SAT) "
+              "VALUES (?, ?, ?, ?, 'N', '3.1.20.5', 77, 'XYZ', ?, 0.65, 3.00)"),
           {loja, d, kPdvNfce, cupom, chaveRegistro});
   }
 
   QList<QVariantMap> linhas(int cupom, int loja = kStore) {
-    return mapas(naErp(QStringLiteral("SELECT * FROM TAB_SEQ_CUPOM WHERE COD_LOJA = ? AND NUM_SEQ = ? ORDER BY DTA_SEQ"),
-                       {loja, cupom}));
+    return mapas(naErp(
+        QStringLiteral("SELECT * FROM TAB_SEQ_CUPOM WHERE COD_LOJA = ? AND NUM_SEQ = ? ORDER BY DTA_SEQ"),
+        {loja, cupom}));
   }
-  QString chaveRegistrada(int cupom) { return linhas(cupom).value(0).value(QStringLiteral("NUM_CHAVE_CFE")).toString(); }
+  QString chaveRegistrada(int cupom) {
+    return linhas(cupom).value(0).value(QStringLiteral("NUM_CHAVE_CFE")).toString();
+  }
 
   posting::ChaveNFCe& chaves() { return service->saleRoad.pass.chaveNFCe; }
   void automaticaAs(const QTime& hora) {
@@ -76,7 +84,7 @@ class NfceKeysTest : public test::SalesFixture {
 };
 
 TEST_F(NfceKeysTest, DivergentDocumentsAreAddedOrCorrectedInTheRegister) {
-  documento(10, hoje(), kChaveNota);  // read, not registered: added
+  documento(10, hoje(), kChaveNota);     // read, not registered: added
   documento(11, hoje(), kChaveNota, 0);  // not read yet: the pass registers it when it posts it
   documento(12, hoje(), kChaveNota);
   registro(12, hoje(), kChaveCupom);  // another key: corrected
@@ -89,15 +97,16 @@ TEST_F(NfceKeysTest, DivergentDocumentsAreAddedOrCorrectedInTheRegister) {
 
   const QList<QVariantMap> inserida = linhas(10);
   ASSERT_EQ(inserida.size(), 1) << resumoOcorrencias().toStdString();
-  test::confereLinha(inserida[0], {{QStringLiteral("DTA_SEQ"), hoje()},
-                                   {QStringLiteral("NUM_PDV"), kPdvNfce},
-                                   {QStringLiteral("FLG_CANCELADO"), QStringLiteral("N")},
-                                   {QStringLiteral("NUM_VERSAO_ONLINE"), test::ServiceDatabases::exeVersion()},
-                                   {QStringLiteral("NUM_CFE"), 5010},
-                                   {QStringLiteral("NUM_CHAVE_CFE"), kChaveNota},
-                                   {QStringLiteral("NUM_SERIE_SAT"), QStringLiteral("002")},
-                                   {QStringLiteral("VAL_PIS_SAT"), 0.0},
-                                   {QStringLiteral("VAL_COFINS_SAT"), 0.0}});
+  test::confereLinha(inserida[0],
+                     {{QStringLiteral("DTA_SEQ"), hoje()},
+                      {QStringLiteral("NUM_PDV"), kPdvNfce},
+                      {QStringLiteral("FLG_CANCELADO"), QStringLiteral("N")},
+                      {QStringLiteral("NUM_VERSAO_ONLINE"), test::ServiceDatabases::exeVersion()},
+                      {QStringLiteral("NUM_CFE"), 5010},
+                      {QStringLiteral("NUM_CHAVE_CFE"), kChaveNota},
+                      {QStringLiteral("NUM_SERIE_SAT"), QStringLiteral("002")},
+                      {QStringLiteral("VAL_PIS_SAT"), 0.0},
+                      {QStringLiteral("VAL_COFINS_SAT"), 0.0}});
   EXPECT_TRUE(linhas(11).isEmpty());
   for (const int cupom : {12, 13}) {
     SCOPED_TRACE(cupom);
@@ -123,8 +132,9 @@ TEST_F(NfceKeysTest, AStoreAnotherCopyServesIsLeftAlone) {
   registroNfce(kOutraLoja, 1);
   documento(10, hoje(), kChaveNota, 1, 0, kOutraLoja, 1);
   documento(11, hoje(), QString(), 1, 0, kOutraLoja, 1);
-  naErp(QStringLiteral("INSERT INTO TAB_SEQ_CUPOM (COD_LOJA, DTA_SEQ, NUM_PDV, NUM_SEQ) VALUES (?, ?, 1, 11)"),
-        {kOutraLoja, hoje()});
+  naErp(
+      QStringLiteral("INSERT INTO TAB_SEQ_CUPOM (COD_LOJA, DTA_SEQ, NUM_PDV, NUM_SEQ) VALUES (?, ?, 1, 11)"),
+      {kOutraLoja, hoje()});
   automaticaAs(QTime(23, 0));
   EXPECT_TRUE(linhas(10, kOutraLoja).isEmpty());
   EXPECT_TRUE(linhas(11, kOutraLoja).value(0).value(QStringLiteral("NUM_CHAVE_CFE")).isNull());
@@ -133,7 +143,8 @@ TEST_F(NfceKeysTest, AStoreAnotherCopyServesIsLeftAlone) {
 // The coupon's header row is the one of the document's day: a number the register used on
 // another day does not lend that day to the document.
 TEST_F(NfceKeysTest, ACouponNumberUsedAgainOnAnotherDayKeepsItsOwnDay) {
-  noPos(QStringLiteral("INSERT INTO ZAN_M00 (M00ZA, M00AC, M00AD, M00AF, M00AE, LV) VALUES (?, ?, 20, ?, 1110, 1)"),
+  noPos(QStringLiteral(
+            "INSERT INTO ZAN_M00 (M00ZA, M00AC, M00AD, M00AF, M00AE, LV) VALUES (?, ?, 20, ?, 1110, 1)"),
         {kStore, kPdvNfce, momento(hoje().addDays(-1))});
   documento(20, hoje(), kChaveNota);
   automaticaAs(QTime(23, 0));
@@ -212,7 +223,8 @@ TEST_F(NfceKeysTest, AFailureIsRecordedAndEndsTheRun) {
   noPos(QStringLiteral("ALTER TABLE TAB_NOTA_HEADER DROP DATAEMISSAO"));
   automaticaAs(QTime(23, 0));
   EXPECT_EQ(chaveRegistrada(12), kChaveCupom);
-  const QList<QVariantMap> erros = ocorrencias(QStringLiteral("ERRO NA ROTINA DE ATUALIZAR CHAVE EDatabaseError"));
+  const QList<QVariantMap> erros =
+      ocorrencias(QStringLiteral("ERRO NA ROTINA DE ATUALIZAR CHAVE EDatabaseError"));
   ASSERT_EQ(erros.size(), 1) << resumoOcorrencias().toStdString();
   EXPECT_EQ(erros[0].value(QStringLiteral("DES_TEXTO")).toString(), QStringLiteral("PR_AtualizaChaveNFCe "));
   EXPECT_EQ(erros[0].value(QStringLiteral("NUM_TIPO")).toInt(), 2);

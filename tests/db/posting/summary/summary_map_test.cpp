@@ -65,16 +65,19 @@ class SummaryMapTest : public test::SalesFixture {
 
   static QDateTime momento(const QDate& d) { return QDateTime(d, QTime(0, 0)); }
 
-  void fechamento(int pdv, const QDate& d, const ReducaoZ& z = {}, const QString& tabela = QStringLiteral("ZAN_M05")) {
-    noPos(QStringLiteral("INSERT INTO %1 (M00ZA, M00AC, M00AD, M00AF, M05AJ, M05AK, M05AM, M05AN, M05AO, M05AP, "
-                         "M05AS, M05AT, M05AU, M05BE, LV) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0)")
+  void fechamento(int pdv, const QDate& d, const ReducaoZ& z = {},
+                  const QString& tabela = QStringLiteral("ZAN_M05")) {
+    noPos(QStringLiteral(
+              "INSERT INTO %1 (M00ZA, M00AC, M00AD, M00AF, M05AJ, M05AK, M05AM, M05AN, M05AO, M05AP, "
+              "M05AS, M05AT, M05AU, M05BE, LV) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0)")
               .arg(tabela),
-          {kStore, pdv, z.cupomFinal, momento(d), z.cupomInicial, z.reducao, z.gtInicial, z.gtFinal, z.cancelamentos,
-           z.descontos, z.substituicao, z.isento, z.naoTributado, z.cro});
+          {kStore, pdv, z.cupomFinal, momento(d), z.cupomInicial, z.reducao, z.gtInicial, z.gtFinal,
+           z.cancelamentos, z.descontos, z.substituicao, z.isento, z.naoTributado, z.cro});
   }
 
   // The rate slots of a closing, slot 0 first; the rest stay empty.
-  void slots(int pdv, const QDate& d, const QList<Slot>& s, const QString& tabela = QStringLiteral("ZAN_M06")) {
+  void slots(int pdv, const QDate& d, const QList<Slot>& s,
+             const QString& tabela = QStringLiteral("ZAN_M06")) {
     static const char* const colunas[] = {"M06AJ", "M06AK", "M06AL", "M06AM", "M06AN", "M06AO", "M06AP",
                                           "M06AQ", "M06AR", "M06AS", "M06AT", "M06AU", "M06AV", "M06AW",
                                           "M06AX", "M06AY", "M06AZ", "M06BA", "M06BB", "M06BC"};
@@ -96,10 +99,13 @@ class SummaryMapTest : public test::SalesFixture {
   }
 
   QList<QVariantMap> mapa(int pdv, const QDate& d) {
-    return mapas(naErp(QStringLiteral("SELECT * FROM TAB_MR WHERE COD_LOJA = ? AND NUM_PDV = ? AND DTA_LANCAMENTO = ?"),
-                       {kStore, pdv, d}));
+    return mapas(naErp(
+        QStringLiteral("SELECT * FROM TAB_MR WHERE COD_LOJA = ? AND NUM_PDV = ? AND DTA_LANCAMENTO = ?"),
+        {kStore, pdv, d}));
   }
-  int quantosMapas() { return naErp(QStringLiteral("SELECT COUNT(*) FROM TAB_MR")).rows.value(0).value(0).toInt(); }
+  int quantosMapas() {
+    return naErp(QStringLiteral("SELECT COUNT(*) FROM TAB_MR")).rows.value(0).value(0).toInt();
+  }
 
   int lv(int pdv, const QDate& d, const QString& tabela = QStringLiteral("ZAN_M05")) {
     return noPos(QStringLiteral("SELECT LV FROM %1 WHERE M00ZA = ? AND M00AC = ? AND M00AF = ?").arg(tabela),
@@ -156,13 +162,19 @@ TEST_F(SummaryMapTest, SlotTaxIsRoundedOrTruncatedAsTheRegisterDoes) {
     double imposto;
   };
   const Caso casos[] = {
-      {"18% of 10.55 rounded", 18.0, 10.55, false, 1.90},  {"18% of 10.55 truncated", 18.0, 10.55, true, 1.89},
-      {"12% of 10.55 rounded", 12.0, 10.55, false, 1.27},  {"12% of 10.55 truncated", 12.0, 10.55, true, 1.26},
-      {"17.5% of 3.33 rounded", 17.5, 3.33, false, 0.58},  {"17.5% of 3.33 truncated", 17.5, 3.33, true, 0.58},
+      {"18% of 10.55 rounded", 18.0, 10.55, false, 1.90},
+      {"18% of 10.55 truncated", 18.0, 10.55, true, 1.89},
+      {"12% of 10.55 rounded", 12.0, 10.55, false, 1.27},
+      {"12% of 10.55 truncated", 12.0, 10.55, true, 1.26},
+      {"17.5% of 3.33 rounded", 17.5, 3.33, false, 0.58},
+      {"17.5% of 3.33 truncated", 17.5, 3.33, true, 0.58},
       // 0.49995: four places first make it 0.5000, which nothing is cut from.
-      {"4.5% of 11.11 rounded", 4.5, 11.11, false, 0.50},  {"4.5% of 11.11 truncated", 4.5, 11.11, true, 0.50},
-      {"7% of 0.15 rounded", 7.0, 0.15, false, 0.01},      {"7% of 0.15 truncated", 7.0, 0.15, true, 0.01},
-      {"18% of 0.05 rounded", 18.0, 0.05, false, 0.01},    {"18% of 0.05 truncated", 18.0, 0.05, true, 0.0},
+      {"4.5% of 11.11 rounded", 4.5, 11.11, false, 0.50},
+      {"4.5% of 11.11 truncated", 4.5, 11.11, true, 0.50},
+      {"7% of 0.15 rounded", 7.0, 0.15, false, 0.01},
+      {"7% of 0.15 truncated", 7.0, 0.15, true, 0.01},
+      {"18% of 0.05 rounded", 18.0, 0.05, false, 0.01},
+      {"18% of 0.05 truncated", 18.0, 0.05, true, 0.0},
   };
   QDate d = dia();
   for (const Caso& c : casos) {
@@ -191,7 +203,8 @@ TEST_F(SummaryMapTest, SlotsSharingAColumnAddUpAndUnmappedRatesAddNothing) {
   executa();
   const QList<QVariantMap> linhas = mapa(kPdv, dia());
   ASSERT_EQ(linhas.size(), 1) << resumoOcorrencias().toStdString();
-  test::confereLinha(linhas[0], {{QStringLiteral("VAL_BC_ICMS_1"), 110.00}, {QStringLiteral("VAL_IMPOSTO"), 19.90}});
+  test::confereLinha(linhas[0],
+                     {{QStringLiteral("VAL_BC_ICMS_1"), 110.00}, {QStringLiteral("VAL_IMPOSTO"), 19.90}});
 }
 
 TEST_F(SummaryMapTest, AClosingReadAgainWritesNothingTwice) {
@@ -239,9 +252,12 @@ TEST_F(SummaryMapTest, AFailedInsertLeavesTheClosingUnreadAndHoldsNoOtherBack) {
   EXPECT_EQ(lv(kPdv, dia().addDays(1)), 1);
   const QList<QVariantMap> erros = ocorrencias(QStringLiteral("ERRO MAPA RESUMO..."));
   ASSERT_EQ(erros.size(), 1) << resumoOcorrencias().toStdString();
-  EXPECT_EQ(erros[0].value(QStringLiteral("DES_TEXTO")).toString(), QStringLiteral("INCLUINDO MAPA RESUMO..."));
-  EXPECT_TRUE(erros[0].value(QStringLiteral("DES_EXCECAO")).toString().startsWith(
-      QStringLiteral("EDatabaseError Mensagem: ")));
+  EXPECT_EQ(erros[0].value(QStringLiteral("DES_TEXTO")).toString(),
+            QStringLiteral("INCLUINDO MAPA RESUMO..."));
+  EXPECT_TRUE(erros[0]
+                  .value(QStringLiteral("DES_EXCECAO"))
+                  .toString()
+                  .startsWith(QStringLiteral("EDatabaseError Mensagem: ")));
   EXPECT_EQ(erros[0].value(QStringLiteral("NUM_PDV")).toInt(), kPdv);
 
   // Once the closing can be written, the next pass writes it.
@@ -252,7 +268,8 @@ TEST_F(SummaryMapTest, AFailedInsertLeavesTheClosingUnreadAndHoldsNoOtherBack) {
 }
 
 TEST_F(SummaryMapTest, AStoreWithoutFiscalControlIsWarnedItsClosingReadAndTheStepStops) {
-  naErp(QStringLiteral("UPDATE TAB_PARAMETRO_LOJA SET FLG_CONTROLE_FISCAL = 'N' WHERE COD_LOJA = ?"), {kStore});
+  naErp(QStringLiteral("UPDATE TAB_PARAMETRO_LOJA SET FLG_CONTROLE_FISCAL = 'N' WHERE COD_LOJA = ?"),
+        {kStore});
   fechamento(kPdv, dia());
   fechamento(kPdv, dia().addDays(1));
   executa();
@@ -262,7 +279,8 @@ TEST_F(SummaryMapTest, AStoreWithoutFiscalControlIsWarnedItsClosingReadAndTheSte
   const QList<QVariantMap> avisos = ocorrencias(QStringLiteral("CONTROLE FISCAL NÃO EXISTE..."));
   ASSERT_EQ(avisos.size(), 1) << resumoOcorrencias().toStdString();
   EXPECT_EQ(avisos[0].value(QStringLiteral("NUM_TIPO")).toInt(), 1);
-  EXPECT_EQ(avisos[0].value(QStringLiteral("DES_TEXTO")).toString(), QStringLiteral("INCLUINDO MAPA RESUMO..."));
+  EXPECT_EQ(avisos[0].value(QStringLiteral("DES_TEXTO")).toString(),
+            QStringLiteral("INCLUINDO MAPA RESUMO..."));
   EXPECT_EQ(avisos[0].value(QStringLiteral("DES_EXCECAO")).toString(),
             QStringLiteral("Não existe controle Fiscal para a loja 7"));
 }
@@ -289,7 +307,8 @@ TEST_F(SummaryMapTest, ARateColumnOutsideTheMapIsRecordedOnceAndTheOthersGoOn) {
   executa();
   const QList<QVariantMap> linhas = mapa(kPdv, dia());
   ASSERT_EQ(linhas.size(), 1);
-  test::confereLinha(linhas[0], {{QStringLiteral("VAL_BC_ICMS_6"), 40.00}, {QStringLiteral("VAL_IMPOSTO"), 28.00}});
+  test::confereLinha(linhas[0],
+                     {{QStringLiteral("VAL_BC_ICMS_6"), 40.00}, {QStringLiteral("VAL_IMPOSTO"), 28.00}});
 }
 
 // A map without a slot would be wrong and, once written, final: when the tax table cannot be
@@ -306,8 +325,8 @@ TEST_F(SummaryMapTest, ATaxTableThatCannotBeReadLeavesTheClosingForALaterPass) {
   naErp(QStringLiteral("ALTER TABLE TAB_TRIBUTACAO ADD COD_BC_MR SMALLINT"));
   naErp(QStringLiteral("UPDATE TAB_TRIBUTACAO SET COD_BC_MR = 1 WHERE VAL_ICMS = 18"));
   executa();
-  test::confereLinha(mapa(kPdv, dia()).value(0), {{QStringLiteral("VAL_BC_ICMS_1"), 100.00},
-                                                  {QStringLiteral("VAL_IMPOSTO"), 18.00}});
+  test::confereLinha(mapa(kPdv, dia()).value(0),
+                     {{QStringLiteral("VAL_BC_ICMS_1"), 100.00}, {QStringLiteral("VAL_IMPOSTO"), 18.00}});
   EXPECT_EQ(lv(kPdv, dia()), 1);
 }
 
@@ -334,23 +353,28 @@ class SatNfceMapTest : public SummaryMapTest {
   void SetUp() override {
     SummaryMapTest::SetUp();
     if (HasFatalFailure()) return;
-    naErp(QStringLiteral("INSERT INTO TAB_PDV (COD_LOJA, COD_PDVINT, DES_PDV, TIPO_PDV) VALUES (?, ?, 'NFCE', 0)"),
+    naErp(QStringLiteral(
+              "INSERT INTO TAB_PDV (COD_LOJA, COD_PDVINT, DES_PDV, TIPO_PDV) VALUES (?, ?, 'NFCE', 0)"),
           {kStore, kPdvNfce});
-    noPos(QStringLiteral("INSERT INTO TAB_PDV (COD_LOJA, COD_PDV, NUMERO_NFCE, SERIE_NFCE) VALUES (?, ?, 120, 1)"),
+    noPos(QStringLiteral(
+              "INSERT INTO TAB_PDV (COD_LOJA, COD_PDV, NUMERO_NFCE, SERIE_NFCE) VALUES (?, ?, 120, 1)"),
           {kStore, kPdvNfce});
   }
 
   void documento(int cupom, double valor, double desconto, double cancelado, int lido) {
-    noPos(QStringLiteral("INSERT INTO ZAN_M00 (M00ZA, M00AC, M00AD, M00AF, M00AE, LV) VALUES (?, ?, ?, ?, 1110, ?)"),
+    noPos(QStringLiteral(
+              "INSERT INTO ZAN_M00 (M00ZA, M00AC, M00AD, M00AF, M00AE, LV) VALUES (?, ?, ?, ?, 1110, ?)"),
           {kStore, kPdvNfce, cupom, momento(dia()), lido});
-    noPos(QStringLiteral("INSERT INTO ZAN_M45 (M00ZA, M00AC, M00AD, M00AF, M45AK, M45AM, M45AP) VALUES (?, ?, ?, ?, "
-                         "?, ?, ?)"),
+    noPos(QStringLiteral(
+              "INSERT INTO ZAN_M45 (M00ZA, M00AC, M00AD, M00AF, M45AK, M45AM, M45AP) VALUES (?, ?, ?, ?, "
+              "?, ?, ?)"),
           {kStore, kPdvNfce, cupom, momento(dia()), valor, desconto, cancelado});
   }
   void itemNfce(int cupom, int seq, int codigo, double valor, double desconto = 0.0, double acrescimo = 0.0) {
-    noPos(QStringLiteral("INSERT INTO ZAN_M43 (M00ZA, M00AC, M00AD, M00AF, M43CD, M43AJ, M43AP, M43AQ, M43DJ) "
-                         "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-          {kStore, kPdvNfce, cupom, momento(dia()), seq, codigo, valor, desconto, acrescimo});
+    noPos(
+        QStringLiteral("INSERT INTO ZAN_M43 (M00ZA, M00AC, M00AD, M00AF, M43CD, M43AJ, M43AP, M43AQ, M43DJ) "
+                       "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+        {kStore, kPdvNfce, cupom, momento(dia()), seq, codigo, valor, desconto, acrescimo});
   }
 };
 
@@ -422,7 +446,8 @@ TEST_F(SatNfceMapTest, ACodeWithoutAUsableColumnTakesTheColumnOfItsEffectiveRate
   executa();
   const QList<QVariantMap> linhas = mapa(kPdvNfce, dia());
   ASSERT_EQ(linhas.size(), 1) << resumoOcorrencias().toStdString();
-  test::confereLinha(linhas[0], {{QStringLiteral("VAL_BC_ICMS_3"), 30.00}, {QStringLiteral("VAL_IMPOSTO"), 5.40}});
+  test::confereLinha(linhas[0],
+                     {{QStringLiteral("VAL_BC_ICMS_3"), 30.00}, {QStringLiteral("VAL_IMPOSTO"), 5.40}});
 }
 
 // When the ERP computed the ICMS of the day's posted items, that is the map's tax. The ERP
@@ -433,7 +458,8 @@ TEST_F(SatNfceMapTest, TheErpsOwnIcmsOfTheDaysItemsIsTheMapsTax) {
   documento(301, 20000.00, 0.0, 0.0, 1);
   itemNfce(301, 1, 1, 20000.00);
   const QString produto = QStringLiteral(
-      "INSERT INTO TAB_PRODUTO_PDV (COD_LOJA, DTA_SAIDA, NUM_PDV, NUM_CUPOM_FISCAL, NUM_SEQ_ITEM, TIPO_IND_3_11, "
+      "INSERT INTO TAB_PRODUTO_PDV (COD_LOJA, DTA_SAIDA, NUM_PDV, NUM_CUPOM_FISCAL, NUM_SEQ_ITEM, "
+      "TIPO_IND_3_11, "
       "VAL_DEB_ICMS_FISC) VALUES (?, ?, ?, 301, ?, ?, ?)");
   naErp(produto, {kStore, dia(), kPdvNfce, 1, 0, 150000.325});
   naErp(produto, {kStore, dia(), kPdvNfce, 2, 0, 50000.114});
@@ -466,7 +492,8 @@ TEST_F(SatNfceMapTest, AFailedMapLeavesTheClosingUnread) {
   executa();
   EXPECT_EQ(quantosMapas(), 0);
   EXPECT_EQ(lv(kPdvNfce, dia()), 0);
-  EXPECT_EQ(ocorrencias(QStringLiteral("ExecutaFrtRtgMR_SAT")).size(), 1) << resumoOcorrencias().toStdString();
+  EXPECT_EQ(ocorrencias(QStringLiteral("ExecutaFrtRtgMR_SAT")).size(), 1)
+      << resumoOcorrencias().toStdString();
 
   noPos(QStringLiteral("UPDATE ZAN_M45 SET M45AK = 30"));
   executa();
