@@ -1,5 +1,6 @@
 // Throughput of one integration pass over the demo day, grown to a given number of unread
-// coupons: how many coupons and items one pass posts per second on embedded Firebird.
+// coupons: how many coupons and items one pass posts per second on embedded Firebird. And of
+// the summary map step alone over a number of unread reductions Z: maps written per second.
 //
 // Every iteration gets databases of its own (made by pulso-admin, as an operator makes them),
 // so each pass finds the same backlog. Only the pass itself is timed; making the databases,
@@ -145,6 +146,33 @@ std::optional<QString> growUnreadCoupons(const QString& posPath, int target) {
   return std::nullopt;
 }
 
+// Copies register 1's reduction Z of the demo day, with its rate slots, to the days before
+// it until `target` closings of that register are unread.
+std::optional<QString> growClosings(const QString& posPath, int target) {
+  auto pos = openEmbedded(posPath);
+  pos->begin();
+  for (const QString& table : {QStringLiteral("ZAN_M05"), QStringLiteral("ZAN_M06")}) {
+    QStringList selected;
+    const QStringList columns = columnsOf(*pos, table);
+    for (const QString& c : columns) {
+      selected << (c == QStringLiteral("M00AF") ? QStringLiteral("DATEADD(%1 DAY TO M00AF)") : c);
+    }
+    // Each copy is made from the demo day's own row, not from the copies made before it.
+    const QString copy = QStringLiteral(
+                             "INSERT INTO %1 (%2) SELECT %3 FROM %1 WHERE M00AC = 1 AND M00AF = "
+                             "(SELECT MAX(M00AF) FROM %1 WHERE M00AC = 1)")
+                             .arg(table, columns.join(QStringLiteral(", ")), selected.join(QStringLiteral(", ")));
+    // The day offset is our own number, written into the text.
+    for (int k = 1; k < target; ++k) pos->execute(copy.arg(-k), {});
+  }
+  pos->commit();
+  const qint64 counted = count(*pos, QStringLiteral("SELECT COUNT(*) FROM ZAN_M05 WHERE M00AC = 1 AND LV = 0"));
+  if (counted != target) {
+    return QStringLiteral("the POS holds %1 unread closings instead of %2").arg(counted).arg(target);
+  }
+  return std::nullopt;
+}
+
 // The rows a pass leaves behind, read before and after it.
 struct Posted {
   qint64 coupons = 0;      // marked read on the POS
@@ -163,7 +191,7 @@ struct Posted {
 // One demo folder grown to `unread` coupons with a started, on-line service over it.
 class PassRun {
  public:
-  std::optional<QString> prepare(int unread) {
+  std::optional<QString> prepare(int unread, int closings = 1) {
     if (!tmp_.isValid()) return QStringLiteral("no temporary folder");
     dir_ = tmp_.path() + QStringLiteral("/demo");
     QProcess admin;
@@ -175,6 +203,7 @@ class PassRun {
     }
     try {
       if (auto error = growUnreadCoupons(dir_ + QStringLiteral("/pos.fdb"), unread)) return error;
+      if (auto error = growClosings(dir_ + QStringLiteral("/pos.fdb"), closings)) return error;
       before = Posted::read(dir_);
     } catch (const std::exception& e) {
       return QStringLiteral("growing the demo day failed: ") + QString::fromUtf8(e.what());
@@ -203,6 +232,8 @@ class PassRun {
     service.reset();
     return Posted::read(dir_);
   }
+
+  const QString& dir() const { return dir_; }
 
   QuietOperatorUi ui;
   std::unique_ptr<Service> service;
@@ -262,6 +293,51 @@ BENCHMARK(BM_PassThroughput)
     ->ArgName("unread")
     ->Arg(100)
     ->Arg(400)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
+
+void BM_SummaryMaps(benchmark::State& state) {
+  const int closings = static_cast<int>(state.range(0));
+  qint64 maps = 0;
+  qint64 occurrences = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto run = std::make_unique<PassRun>();
+    // The demo day's coupons stay unread: no pass runs here, only the map step.
+    if (auto error = run->prepare(18, closings)) {
+      state.SkipWithError(error->toStdString().c_str());
+      break;
+    }
+    state.ResumeTiming();
+
+    run->service->saleRoad.pass.mapaResumo.ExecutaFrtRtgMR();
+
+    state.PauseTiming();
+    const Posted before = run->before;
+    Posted after;
+    try {
+      after = run->finish();
+      auto erp = openEmbedded(run->dir() + QStringLiteral("/erp.fdb"));
+      maps += count(*erp, QStringLiteral("SELECT COUNT(*) FROM TAB_MR"));
+    } catch (const std::exception& e) {
+      state.SkipWithError(e.what());
+      break;
+    }
+    occurrences += after.occurrences - before.occurrences;
+    run.reset();
+    state.ResumeTiming();
+  }
+  using benchmark::Counter;
+  state.counters["maps/s"] = Counter(static_cast<double>(maps), Counter::kIsRate);
+  state.counters["maps"] = Counter(static_cast<double>(maps), Counter::kAvgIterations);
+  state.counters["occurrences"] = Counter(static_cast<double>(occurrences), Counter::kAvgIterations);
+}
+
+BENCHMARK(BM_SummaryMaps)
+    ->ArgName("closings")
+    ->Arg(30)
+    ->Arg(365)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(3);

@@ -1,6 +1,7 @@
 #include "posting/summary/summary_map.h"
 
 #include <array>
+#include <optional>
 
 #include "common/operator_ui.h"
 #include "common/text.h"
@@ -69,6 +70,7 @@ void MapaResumo::ExecutaFrtRtgMR() {
     ZQryMR.sql() = TextoZQryMR(ctx.pos.posDbKind);
     trace.ModoDepuracao(QStringLiteral("5 - Mapa TipoProc SQL") + ZQryMR.text());
     ZQryMR.setParam(QStringLiteral("LV"), 0);
+    colunasDaAliquota_.clear();
     try {
       ZQryMR.open();
     } catch (const std::exception& e) {
@@ -171,11 +173,18 @@ MapaResumo::Seguir MapaResumo::mapaImpressora(const sql::RecordSet& CliMR, const
   // up there, and every mapped slot adds its own tax. A lookup that failed (recorded) leaves
   // the closing for the next pass rather than writing a map without that slot.
   double imposto = 0.0;
+  std::optional<int> modo;  // the register's rounding, read once per closing
   for (size_t k = 0; temSlots && k < slots.size(); ++k) {
     trace.ModoDepuracao(QStringLiteral("20 - Mapa TipoProc ") + QString::number(k));
     bool falhou = false;
-    const int coluna = BuscaCodBCMR(ctx, slots[k].aliquota, &falhou);
-    if (falhou) return Seguir::Proximo;
+    // One lookup per rate and step: the ten slots of a closing repeat rates (empty slots all
+    // read 0), and so do the closings of one pass.
+    int coluna = colunasDaAliquota_.value(slots[k].aliquota, kSemConsulta);
+    if (coluna == kSemConsulta) {
+      coluna = BuscaCodBCMR(ctx, slots[k].aliquota, &falhou);
+      if (falhou) return Seguir::Proximo;
+      colunasDaAliquota_.insert(slots[k].aliquota, coluna);
+    }
     if (coluna < 0) continue;
     if (coluna > 9) {
       // A column the map does not have. An empty slot changes nothing; money in it would be
@@ -196,9 +205,11 @@ MapaResumo::Seguir MapaResumo::mapaImpressora(const sql::RecordSet& CliMR, const
       return Seguir::Proximo;
     }
     m.VAL_BC_ICMS[static_cast<size_t>(coluna)] += slots[k].base;
-    const int modo = VerificaPdvTruncaArredonda(ctx, f.pdv, f.loja, &falhou);
-    if (falhou) return Seguir::Proximo;
-    imposto += ImpostoDoSlot(slots[k].aliquota, slots[k].base, modo != 0);
+    if (!modo) {
+      modo = VerificaPdvTruncaArredonda(ctx, f.pdv, f.loja, &falhou);
+      if (falhou) return Seguir::Proximo;
+    }
+    imposto += ImpostoDoSlot(slots[k].aliquota, slots[k].base, *modo != 0);
   }
   trace.ModoDepuracao(QStringLiteral("21 - Mapa TipoProc "));
   m.VAL_IMPOSTO = imposto;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QHash>
 #include <QSet>
 #include <QString>
 
@@ -50,8 +51,12 @@ class MapaResumo {
   // Records an occurrence for this closing unless one was recorded this run already.
   void registraUmaVez(const Fechamento& f, const log::Occurrence& o);
 
+  static constexpr int kSemConsulta = -2;
+
   pass::PassContext& ctx_;
   QSet<QString> falhasRegistradas_;
+  // The map column of each ICMS rate met in this run of the step.
+  QHash<double, int> colunasDaAliquota_;
 };
 
 }  // namespace pulso::posting
