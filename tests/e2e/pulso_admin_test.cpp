@@ -429,13 +429,15 @@ TEST_F(PulsoAdminTest, DemoBuildsBothDatabasesAndTheConfiguration) {
 // A backlog: the demo's sales copied over more stores and registers, with a mean item count,
 // every coupon unread, balanced and behind an opened day; the same seed gives the same rows.
 TEST_F(PulsoAdminTest, DemoBacklogSpreadsBalancedCouponsOverStoresAndRegisters) {
-  const QStringList shape{QStringLiteral("--coupons"),   QStringLiteral("300"), QStringLiteral("--stores"),
-                          QStringLiteral("2"),           QStringLiteral("--registers"), QStringLiteral("3"),
-                          QStringLiteral("--items"),     QStringLiteral("4"),   QStringLiteral("--date"),
-                          QStringLiteral("10/12/2024")};
+  const QStringList shape{QStringLiteral("--coupons"),   QStringLiteral("300"),
+                          QStringLiteral("--stores"),    QStringLiteral("2"),
+                          QStringLiteral("--registers"), QStringLiteral("3"),
+                          QStringLiteral("--items"),     QStringLiteral("4"),
+                          QStringLiteral("--date"),      QStringLiteral("10/12/2024")};
   const auto make = [&](const QString& name, const QString& seed) {
     const QString dir = path(name);
-    const AdminRun run = runAdmin(QStringList{QStringLiteral("demo"), dir, QStringLiteral("--seed"), seed} + shape);
+    const AdminRun run =
+        runAdmin(QStringList{QStringLiteral("demo"), dir, QStringLiteral("--seed"), seed} + shape);
     EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
     return QDir(dir).absoluteFilePath(QStringLiteral("pos.fdb"));
   };
@@ -483,22 +485,24 @@ TEST_F(PulsoAdminTest, DemoBacklogSpreadsBalancedCouponsOverStoresAndRegisters) 
   EXPECT_GT(allSales, 200);
   EXPECT_EQ(count(*pos, QStringLiteral("ZAN_M00"), QStringLiteral("WHERE M00AE NOT IN (1110, 501)")), 0);
   // Paid exactly, and change stays change where the copied sale gave some.
-  EXPECT_EQ(sales(QStringLiteral(
+  EXPECT_EQ(
+      sales(QStringLiteral(
                 "(SELECT SUM(M03AP) FROM ZAN_M03 X WHERE %1) <> (SELECT COALESCE(SUM(M02AK - M02AL), 0) FROM "
                 "ZAN_M02 X WHERE %1) + (SELECT COALESCE(SUM(M04AK - M04AW), 0) FROM ZAN_M04 X WHERE %1 AND "
                 "X.M04AE IN (1506, 1509))")
-                    .arg(sameCoupon)),
-            0);
+                .arg(sameCoupon)),
+      0);
   EXPECT_GT(count(*pos, QStringLiteral("ZAN_M02"), QStringLiteral("WHERE M02AL > 0")), 0);
-  const double itemsPerSale =
-      count(*pos, QStringLiteral("ZAN_M03")) / static_cast<double>(allSales);
+  const double itemsPerSale = count(*pos, QStringLiteral("ZAN_M03")) / static_cast<double>(allSales);
   EXPECT_NEAR(itemsPerSale, 4.0, 0.5);
 
-  const QString everyRow = QStringLiteral(
-      "SELECT M00ZA || '/' || M00AC || '/' || M00AD || '/' || M00AE || '/' || DATA_CADASTRO || '/' || "
-      "(SELECT LIST(M03AH || 'x' || M03AO, ',') FROM ZAN_M03 X WHERE %1) || '/' || (SELECT LIST(M02AI || '=' || "
-      "M02AK, ',') FROM ZAN_M02 X WHERE %1) FROM ZAN_M00 ORDER BY M00ZA, M00AC, M00AD")
-                               .arg(sameCoupon);
+  const QString everyRow =
+      QStringLiteral(
+          "SELECT M00ZA || '/' || M00AC || '/' || M00AD || '/' || M00AE || '/' || DATA_CADASTRO || '/' || "
+          "(SELECT LIST(M03AH || 'x' || M03AO, ',') FROM ZAN_M03 X WHERE %1) || '/' || (SELECT LIST(M02AI || "
+          "'=' || "
+          "M02AK, ',') FROM ZAN_M02 X WHERE %1) FROM ZAN_M00 ORDER BY M00ZA, M00AC, M00AD")
+          .arg(sameCoupon);
   const QStringList rows = column(*pos, everyRow);
   auto same = openDatabase(make(QStringLiteral("b"), QStringLiteral("5")));
   EXPECT_EQ(column(*same, everyRow), rows) << "the same seed gives the same coupons";
