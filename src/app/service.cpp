@@ -102,6 +102,7 @@ void Service::wireSaleRoad(const QString& configDir) {
     saleRoad.ctx.versaoExe = VersaoNORTICA;
     saleRoad.pass.ExecutaFrenteRetaguarda();
   };
+  catchUp = [this] { return saleRoad.pass.ultimaPassagem().haMaisParaLer(); };
 }
 
 Service::~Service() = default;
