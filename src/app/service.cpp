@@ -100,6 +100,18 @@ void Service::wireSaleRoad(const QString& configDir) {
   });
   runPass = [this] {
     saleRoad.ctx.versaoExe = VersaoNORTICA;
+    struct LookupsOfThePass {
+      db::ErpDataModule& erp;
+      db::PosDataModule& pos;
+      LookupsOfThePass(db::ErpDataModule& e, db::PosDataModule& p) : erp(e), pos(p) {
+        erp.beginLookupCache(road::kTabelasFixasNaPassagemErp);
+        pos.beginLookupCache(road::kTabelasFixasNaPassagemPos);
+      }
+      ~LookupsOfThePass() {
+        erp.endLookupCache();
+        pos.endLookupCache();
+      }
+    } lookups(erp, pos);
     saleRoad.pass.ExecutaFrenteRetaguarda();
   };
   catchUp = [this] { return saleRoad.pass.ultimaPassagem().haMaisParaLer(); };
