@@ -3,8 +3,10 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QMap>
+#include <QTimer>
 #include <optional>
 
+#include "app/drain_progress.h"
 #include "app/local_settings.h"
 #include "app/logging_operator_ui.h"
 #include "app/service.h"
@@ -80,8 +82,21 @@ QList<qint64> contaLinhas(Service& service) {
   return contas;
 }
 
-void printRunSummary(LoggingOperatorUi& ui, const QList<qint64>& antes, const QList<qint64>& depois) {
-  ui.info(QStringLiteral("Linhas gravadas na passagem:"));
+// The unread coupons of the POS database; -1 when they cannot be counted.
+qint64 contaNaoLidos(Service& service) {
+  try {
+    sql::Query qry = service.pos.query(QStringLiteral("QryNaoLidos"));
+    qry.setSql(QStringLiteral("SELECT COUNT(*) AS QTD FROM ZAN_M00 WHERE LV = 0"));
+    qry.open();
+    return qry.field(QStringLiteral("QTD")).asInteger();
+  } catch (const std::exception&) {
+    return -1;
+  }
+}
+
+void printRunSummary(LoggingOperatorUi& ui, const QList<qint64>& antes, const QList<qint64>& depois,
+                     const QString& titulo = QStringLiteral("Linhas gravadas na passagem:")) {
+  ui.info(titulo);
   for (qsizetype i = 0; i < antes.size(); ++i) {
     const bool lido = antes.at(i) >= 0 && depois.at(i) >= 0;
     ui.info(QStringLiteral("  ") + kContagens[i].rotulo + QStringLiteral(": ") +
@@ -193,6 +208,31 @@ int runHeadless(const HeadlessOptions& options) {
       printRunSummary(ui, antes, contaLinhas(service));
       printMapsWritten(ui, mapasAntes, mapasResumo(service));
     }
+  } else if (options.drain) {
+    // The worker cycle itself drains: a run that took a full batch and moved on re-arms it at
+    // once; the first run that does not ends the drain. Signals and the shutdown time are
+    // heard between runs, as in the plain cycle.
+    const QList<qint64> antes = contaLinhas(service);
+    DrainProgress progresso(contaNaoLidos(service), [&ui](const QString& linha) { ui.info(linha); });
+    ui.setStatusLinesPaced(true);
+    ui.progressSink = [&progresso](int value, int maximum) {
+      if (maximum > 0) progresso.passProgress(value);
+    };
+    common::TerminationSignals signals;
+    QObject::connect(&signals, &common::TerminationSignals::terminationRequested,
+                     [](int) { QCoreApplication::quit(); });
+    QObject::connect(&cycle, &WorkerCycle::closeRequested, [] { QCoreApplication::quit(); });
+    QObject::connect(&cycle, &WorkerCycle::runFinished, [&] {
+      progresso.passEnded(service.saleRoad.pass.ultimaPassagem().avancados);
+      if (!cycle.catchingUp()) QCoreApplication::quit();
+    });
+    cycle.switchOn();
+    QTimer::singleShot(0, &cycle, &WorkerCycle::TimerMainTimer);
+    if (!endedWithoutClosing) QCoreApplication::exec();
+    ui.progressSink = {};
+    progresso.finished();
+    if (!endedWithoutClosing)
+      printRunSummary(ui, antes, contaLinhas(service), QStringLiteral("Linhas gravadas nas passagens:"));
   } else {
     common::TerminationSignals signals;
     QObject::connect(&signals, &common::TerminationSignals::terminationRequested,

@@ -62,12 +62,20 @@ void LoggingOperatorUi::messageBox(const QString& title, const QString& text, Ic
 }
 
 void LoggingOperatorUi::setStatusLine(const QString& text) {
-  if (text == lastStatus_) return;
+  if (text == lastStatus_ || text.isEmpty()) {
+    lastStatus_ = text;
+    return;
+  }
+  // A paced line skipped now is not remembered, so the same text coming back later is written.
+  if (statusPaced_ && lastStatusLine_.isValid() && lastStatusLine_.elapsed() < 1000) return;
   lastStatus_ = text;
-  if (!text.isEmpty()) write(QStringLiteral("[status] ") + oneLine(text));
+  lastStatusLine_.start();
+  write(QStringLiteral("[status] ") + oneLine(text));
 }
 
-void LoggingOperatorUi::setProgress(int, int) {}
+void LoggingOperatorUi::setProgress(int value, int maximum) {
+  if (progressSink) progressSink(value, maximum);
+}
 
 void LoggingOperatorUi::debugOutput(const QString& line) { write(QStringLiteral("[depuração] ") + oneLine(line)); }
 

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QMutex>
 #include <QString>
+#include <functional>
 
 #include "common/operator_ui.h"
 
@@ -26,12 +28,20 @@ class LoggingOperatorUi : public OperatorUi {
   // Any other line worth keeping (start-up summary, closing).
   void info(const QString& text);
 
+  // Where the pass's progress goes (the drain's progress lines); nowhere when empty.
+  std::function<void(int value, int maximum)> progressSink;
+  // A drain changes the status line several times per coupon: paced, at most one status
+  // line a second is written, so the log stays readable and costs nothing worth measuring.
+  void setStatusLinesPaced(bool paced) { statusPaced_ = paced; }
+
  private:
   void write(const QString& line);
 
   QMutex mutex_;
   QFile file_;
   QString lastStatus_;
+  bool statusPaced_ = false;
+  QElapsedTimer lastStatusLine_;
 };
 
 }  // namespace pulso::app

@@ -101,8 +101,21 @@ void Service::wireSaleRoad(const QString& configDir) {
   runPass = [this] {
     saleRoad.ctx.versaoExe = VersaoNORTICA;
     if (!saleRoad.ctx.leChequeCMC7) saleRoad.ctx.leChequeCMC7 = [this] { return preferences.CbCMC7; };
+    struct LookupsOfThePass {
+      db::ErpDataModule& erp;
+      db::PosDataModule& pos;
+      LookupsOfThePass(db::ErpDataModule& e, db::PosDataModule& p) : erp(e), pos(p) {
+        erp.beginLookupCache(road::kTabelasFixasNaPassagemErp);
+        pos.beginLookupCache(road::kTabelasFixasNaPassagemPos);
+      }
+      ~LookupsOfThePass() {
+        erp.endLookupCache();
+        pos.endLookupCache();
+      }
+    } lookups(erp, pos);
     saleRoad.pass.ExecutaFrenteRetaguarda();
   };
+  catchUp = [this] { return saleRoad.pass.ultimaPassagem().haMaisParaLer(); };
 }
 
 Service::~Service() = default;

@@ -101,6 +101,9 @@ class Service {
   // Steps of a worker run that later parts plug in. Without runPass a run is an empty pass
   // that completes, so it ends with the heartbeat like every complete pass.
   std::function<void()> runPass;                                   // ExecutaFrenteRetaguarda
+  // After runPass: another full batch is waiting and the pass moved coupons on, so the next
+  // run starts at once instead of 10 s later (false when absent).
+  std::function<bool()> catchUp;
   std::function<void(const QDate& dia)> reprocessamentoAutomatico;  // types 90 and 500, openings
   std::function<bool()> ValidaIniciodeDia;  // is today's day opening done? (true when absent)
   std::function<void()> fechaCliCupom;      // closes CliCupom and CliItens when going on-line

@@ -77,6 +77,8 @@ void WorkerCycle::setHeartbeatTimerEnabled(bool enabled) {
 
 void WorkerCycle::switchOn() {
   service_.online = true;
+  catchingUp_ = false;
+  TimerMain.setInterval(kTimerMainMs);
   bool pendente = false;
   try {
     pendente = service_.ValidaIniciodeDia && !service_.ValidaIniciodeDia();
@@ -123,8 +125,10 @@ void WorkerCycle::TimerMainTimer() {
 
 void WorkerCycle::ThreadMainRun() {
   if (service_.vThreadExec) return;  // never two runs at once, even when called directly
+  catchingUp_ = false;
   try {
     RunGuard guard(service_.vThreadExec, [this] {
+      TimerMain.setInterval(catchingUp_ ? 0 : kTimerMainMs);
       if (!service_.vExecFechamento) setTimerMainEnabled(true);
       Q_EMIT runFinished();
     });
@@ -134,6 +138,7 @@ void WorkerCycle::ThreadMainRun() {
     if (service_.online && !service_.passRunning) {
       if (service_.runPass) {
         service_.runPass();
+        catchingUp_ = service_.catchUp && service_.catchUp();
       } else {
         service_.registry.atualizaVerificacao();
       }

@@ -16,6 +16,11 @@ class Service;
 // so runs never overlap), timerInstancia keeps the heartbeat while off-line, and the
 // automatic shutdown time asks for the closing path.
 //
+// Catching up: a run whose pass took a full batch and moved coupons on re-arms TimerMain at
+// 0 ms instead of 10 s, so a backlog drains at the speed of the pass rather than 100 coupons
+// every 10 s. The next run still starts from the event loop, so switching off, closing and
+// the shutdown time are heard between the two runs exactly as after a pause.
+//
 // The worker run executes on the service thread itself. An operator's request (switching
 // off, closing) queued to that thread therefore runs only after the current run has ended,
 // which is the "wait for the running pass" the operator sees.
@@ -47,6 +52,9 @@ class WorkerCycle : public QObject {
 
   void setHeartbeatTimerEnabled(bool enabled);
   bool timerMainArmed() const { return timerMainArmed_; }
+  // The pause before the next run: 0 while catching up, else kTimerMainMs.
+  int timerMainInterval() const { return TimerMain.interval(); }
+  bool catchingUp() const { return catchingUp_; }
   bool timerInstanciaArmed() const { return timerInstanciaArmed_; }
   bool runActive() const;
 
@@ -72,6 +80,7 @@ class WorkerCycle : public QObject {
   QTimer timerInstancia;
   std::atomic<bool> timerMainArmed_{false};
   std::atomic<bool> timerInstanciaArmed_{false};
+  bool catchingUp_ = false;
 };
 
 }  // namespace pulso::app

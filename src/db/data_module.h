@@ -26,6 +26,9 @@ class DataModule {
   sql::WriteScope writeScope();
 
   bool connected() const { return connection_.connected(); }
+  // Look-ups in `fixedTables` answered from memory until the end (see sql::Connection).
+  void beginLookupCache(const QStringList& fixedTables) { connection_.beginLookupCache(fixedTables); }
+  void endLookupCache() { connection_.endLookupCache(); }
   bool inTransaction() const { return connection_.inTransaction(); }
   void rollback() { connection_.rollback(); }
   void discardTransaction() noexcept { connection_.discardTransaction(); }

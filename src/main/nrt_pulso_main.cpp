@@ -23,7 +23,7 @@ namespace {
 bool wantsWindow(int argc, char** argv) {
 #ifdef PULSO_HAS_WINDOW
   for (int i = 1; i < argc; ++i) {
-    for (const char* option : {"--headless", "--version", "--help", "-h", "-?", "--help-all"}) {
+    for (const char* option : {"--headless", "--drain", "--version", "--help", "-h", "-?", "--help-all"}) {
       if (std::strcmp(argv[i], option) == 0) return false;
     }
   }
@@ -54,12 +54,20 @@ int main(int argc, char** argv) {
                                      QStringLiteral("Pasta de NCONF.XML e NRT_PULSO_ZANTHUS.ini."), QStringLiteral("DIR"));
   QCommandLineOption headlessOption(QStringLiteral("headless"), QStringLiteral("Sem janela; começa on-line."));
   QCommandLineOption onceOption(QStringLiteral("once"), QStringLiteral("Uma execução e o fechamento."));
-  parser.addOptions({versionOption, configDirOption, headlessOption, onceOption});
+  QCommandLineOption drainOption(
+      QStringLiteral("drain"),
+      QStringLiteral("Com --headless: passagens seguidas até não restar cupom a ler, e o fechamento."));
+  parser.addOptions({versionOption, configDirOption, headlessOption, onceOption, drainOption});
   parser.process(app);
 
   if (parser.isSet(versionOption)) {
     std::printf("%s\n", qPrintable(pulso::common::FN_BuscaVersaoExe()));
     return 0;
+  }
+
+  if (parser.isSet(drainOption) && (!parser.isSet(headlessOption) || parser.isSet(onceOption))) {
+    std::fprintf(stderr, "nrt_pulso: --drain só com --headless e sem --once\n");
+    return 2;
   }
 
   QString configDir = pulso::common::configDir();
@@ -92,5 +100,5 @@ int main(int argc, char** argv) {
     return 2;
 #endif
   }
-  return pulso::app::runHeadless({configDir, parser.isSet(onceOption)});
+  return pulso::app::runHeadless({configDir, parser.isSet(onceOption), parser.isSet(drainOption)});
 }

@@ -185,6 +185,18 @@ QStringList buildZQryCupom(const PosSqlVariant& v) {
   return s;
 }
 
+int couponBatchLimit(const PosSqlVariant& v) {
+  if (v.erpKind == kErpSqlServer) return 0;
+  switch (v.posKind) {
+    case kPosFirebird:
+      return firebirdBatchLimit(v.batchSize).toInt();
+    case kPosSqlServer:
+      return batchLimit(v.batchSize).trimmed().toInt();  // a text TOP refuses reads nothing at all
+    default:
+      return 0;
+  }
+}
+
 QStringList buildZQryItens(const PosSqlVariant& v) {
   QStringList s;
   s << L(

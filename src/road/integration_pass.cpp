@@ -16,6 +16,7 @@
 #include "pass/error_text.h"
 #include "pass/pass_context.h"
 #include "pass/pos_query_set.h"
+#include "pass/pos_sql_coupon.h"
 #include "pass/processed_flags.h"
 #include "pass/sale_log.h"
 #include "posting/cancellation/correspondent_cancellation.h"
@@ -78,6 +79,7 @@ IntegrationPass::IntegrationPass(PassContext& ctx, CouponCursor& cursor, DayOpen
       passRunning_(passRunning) {}
 
 void IntegrationPass::ExecutaFrenteRetaguarda() {
+  resumo_ = {};
   if (!ctx_.online) return;
   passRunning_ = true;
   AoSair limpa([this] { passRunning_ = false; });
@@ -96,6 +98,7 @@ void IntegrationPass::ExecutaFrenteRetag(const QDateTime& /*DataProc*/, int Tipo
   ctx_.ui.processEvents();
   ctx_.ui.setProgress(0, 0);
   lastBlockedDay_ = QDate();
+  resumo_ = {};
   // 2. The posting context starts each pass from the entity cache's current row, which the
   // row-by-row filling at start-up left on the last entity.
   {
@@ -127,6 +130,8 @@ void IntegrationPass::ExecutaFrenteRetag(const QDateTime& /*DataProc*/, int Tipo
         ctx_.debug.ModoDepuracao(QStringLiteral("Antes Open CliCupom"));
         cursor_.abre(0);
         ctx_.debug.ModoDepuracao(QStringLiteral("Depois Open CliCupom") + ctx_.queries.ZQryCupom.text());
+        resumo_.lote = ctx_.queries.CliCupom().recordCount();
+        resumo_.limite = pass::couponBatchLimit(ctx_.queries.variant());
 
         if (!ctx_.queries.CliCupom().isEmpty()) {
           ctx_.ui.setProgress(0, ctx_.queries.CliCupom().recordCount());
@@ -163,6 +168,7 @@ void IntegrationPass::ExecutaFrenteRetag(const QDateTime& /*DataProc*/, int Tipo
       }
     }
   }
+  resumo_.completa = completa;
   if (completa) seguimentos(TipoProc);
 }
 
@@ -170,6 +176,7 @@ bool IntegrationPass::percorreCupons() {
   int tentativas = 0;
   while (!cursor_.eof()) {
     Resultado resultado = Resultado::Pulado;
+    bool desistiu = false;
     try {
       resultado = processaCupom();
     } catch (const std::exception& e) {
@@ -191,8 +198,10 @@ bool IntegrationPass::percorreCupons() {
       }
       desisteDoCupom(tentativas, errorText(e));
       resultado = Resultado::Postado;  // a coupon that was worked on: the switch is read below
+      desistiu = true;
     }
     tentativas = 0;
+    if ((resultado == Resultado::Postado && !desistiu) || resultado == Resultado::Pulado) ++resumo_.avancados;
     if (resultado == Resultado::Encerrar) return false;
     if (resultado == Resultado::Postado && !ctx_.online) {
       // The cursor leaves this coupon here: a reconnection during it still takes it back.
@@ -263,7 +272,7 @@ IntegrationPass::Resultado IntegrationPass::processaCupom() {
              .tipo = log::kAvisoPulso,
              .verificaConexao = false});
       }
-      return Resultado::Pulado;
+      return Resultado::Aguarda;
     }
   }
   // 13. PDV registration.

@@ -14,7 +14,7 @@ namespace pulso::pass {
 struct PassContext;
 class CouponCursor;
 class DayOpeningGate;
-}  // namespace pulso::road
+}  // namespace pulso::pass
 
 namespace pulso::road {
 
@@ -22,17 +22,32 @@ using pass::CouponCursor;
 using pass::DayOpeningGate;
 using pass::PassContext;
 
+// What the last pass did with its batch, for the worker cycle's catch-up and the drain.
+struct ResumoPassagem {
+  int lote = 0;       // coupons the batch brought
+  int limite = 0;     // the most a batch brings; 0: every pending coupon
+  int avancados = 0;  // coupons that left the unread ones: posted, or marked read by a gate
+  bool completa = false;
+
+  // Another batch is waiting and this one moved on: the next pass is worth starting at once.
+  // A full batch that moved nothing (all waiting for a day opening, all failing) is not.
+  bool haMaisParaLer() const { return completa && limite > 0 && lote >= limite && avancados > 0; }
+};
+
 // One integration pass: the unread coupons of the POS database, each through the gates and
 // the posting steps in their fixed order and then marked read and registered, followed by
 // the per-pass steps (summary maps, NFC-e keys, critique, heartbeat).
 class IntegrationPass {
  public:
-  IntegrationPass(PassContext& ctx, CouponCursor& cursor, DayOpeningGate& dayOpening, std::atomic<bool>& passRunning);
+  IntegrationPass(PassContext& ctx, CouponCursor& cursor, DayOpeningGate& dayOpening,
+                  std::atomic<bool>& passRunning);
 
   // The worker's entry: nothing while off-line; an error that escapes the pass goes to the
   // debug output only.
   void ExecutaFrenteRetaguarda();
   void ExecutaFrenteRetag(const QDateTime& DataProc, int TipoProc);
+
+  const ResumoPassagem& ultimaPassagem() const { return resumo_; }
 
   // A coupon whose steps keep failing is tried this many times, with the pause between
   // tries; then it is taken back out of the ERP, left unread for the next pass (recorded),
@@ -61,7 +76,8 @@ class IntegrationPass {
   posting::ChaveNFCe chaveNFCe;
 
  private:
-  enum class Resultado { Postado, Pulado, Encerrar };
+  // Aguarda: skipped and left unread (the day opening is missing).
+  enum class Resultado { Postado, Pulado, Aguarda, Encerrar };
 
   // Steps 11 to 29 for the current coupon; a failing step throws.
   Resultado processaCupom();
@@ -77,6 +93,7 @@ class IntegrationPass {
   DayOpeningGate& dayOpening_;
   std::atomic<bool>& passRunning_;
   QDate lastBlockedDay_;
+  ResumoPassagem resumo_;
 };
 
 }  // namespace pulso::road

@@ -147,6 +147,7 @@ void Connection::configure(DbKind client, const ConnectionParams& params) {
 // effect. A failure leaves the connection closed.
 void Connection::open() {
   close();
+  lookups_.clear();
   const QString password = params_.value(QStringLiteral("Password"));
   if (client_ == DbKind::None) {
     throw DbError(QStringLiteral("No database client configured"), DbError::Kind::ConnectFailed);
@@ -199,10 +200,15 @@ void Connection::discardTransaction() noexcept {
 }
 
 ResultData Connection::execute(const QString& sql, const QVariantList& params) {
+  if (lookups_.active() && backend_) {
+    if (std::optional<ResultData> known = lookups_.find(sql, params)) return std::move(*known);
+  }
   if (tracer_) tracer_(sql, params);
   requireBackend();
   try {
-    return backend_->execute(sql, params);
+    ResultData result = backend_->execute(sql, params);
+    lookups_.ran(sql, params, result);
+    return result;
   } catch (const DbError&) {
     throw;
   } catch (const std::exception& e) {

@@ -8,6 +8,7 @@
 
 #include "sql/backend.h"
 #include "sql/database_kind.h"
+#include "sql/lookup_cache.h"
 
 namespace pulso::sql {
 
@@ -53,8 +54,16 @@ class Connection {
   void discardTransaction() noexcept;
 
   // Runs a statement with positional placeholders (see Backend::execute). Every statement
-  // goes to the tracer first (the database monitor).
+  // goes to the tracer first (the database monitor); a look-up answered from memory (below)
+  // goes nowhere.
   ResultData execute(const QString& sql, const QVariantList& params = {});
+
+  // While begun, look-ups that read only `fixedTables` are answered from memory when the same
+  // text met the same values before (see LookupCache); a statement writing one of them, and
+  // any new session, forgets the answers.
+  void beginLookupCache(const QStringList& fixedTables) { lookups_.begin(fixedTables); }
+  void endLookupCache() { lookups_.end(); }
+  qint64 lookupCacheHits() const { return lookups_.hits(); }
 
   void setTracer(std::function<void(const QString& sql, const QVariantList& params)> tracer) {
     tracer_ = std::move(tracer);
@@ -76,6 +85,7 @@ class Connection {
   BackendFactory factory_;
   std::function<void(const QString&, const QVariantList&)> tracer_;
   std::function<void(const QString&)> log_;
+  LookupCache lookups_;
 };
 
 // The write discipline as one small type: begins a transaction when none is active,

@@ -1,6 +1,14 @@
 // Our own Firebird session over the client library's ISC API (see DESIGN.md for why not
 // QIBASE): read-committed transactions with an optional lock timeout, EXECUTE PROCEDURE run
 // exactly once, strict parameter conversion, and lost sessions reported as such.
+//
+// Statements are prepared once per attachment and kept (by text) for as long as it lives.
+// A query run outside any transaction reads through one read-only read-committed transaction
+// that stays open: it sees what is committed at each statement, exactly as a transaction of
+// its own would, without the two page writes that starting and committing one cost the
+// engine on a database with forced writes. The engine lets such a transaction stay open
+// without holding back garbage collection. Everything else (writes, procedures, a query
+// inside the caller's transaction) runs as before.
 #include "sql/firebird_backend.h"
 
 #include <QByteArray>
@@ -104,6 +112,9 @@ class FirebirdBackend final : public Backend {
   struct Prepared {
     isc_stmt_handle handle = 0;
     int type = 0;
+    // A query that tried to write (a selectable procedure that changes data) runs in a
+    // transaction of its own from then on.
+    bool writes = false;
     Sqlda in;
     Sqlda out;
     RowBuffer outBuffer;
@@ -125,6 +136,10 @@ class FirebirdBackend final : public Backend {
   void freeStatement(isc_stmt_handle& handle, unsigned short option) noexcept;
   void clearCache() noexcept;
   ResultData run(const QString& sql, const QVariantList& params);
+  // The read-only transaction for queries outside any transaction; started when first needed.
+  void startReader();
+  void endReader() noexcept;
+  bool readsAlone(const QString& sql) const;
   void bind(Prepared& p, const QVariantList& params, Bound& bound);
   void bindOne(XSQLVAR& v, const QVariant& value, QByteArray& data, ISC_SHORT& indicator);
   void bindText(XSQLVAR& v, QByteArray bytes, QByteArray& data);
@@ -141,6 +156,10 @@ class FirebirdBackend final : public Backend {
   const Api* api_ = nullptr;
   isc_db_handle db_ = 0;
   isc_tr_handle tr_ = 0;
+  isc_tr_handle reader_ = 0;
+  // The transaction statements run in: the caller's (tr_), or the reader while a query runs
+  // through it.
+  isc_tr_handle* work_ = &tr_;
   std::unordered_map<QString, std::unique_ptr<Prepared>> cache_;
   bool utf8_ = true;
 };
@@ -167,6 +186,8 @@ void FirebirdBackend::markLost() noexcept {
   cache_.clear();
   if (tr_) api_->rollback_transaction(status.get(), &tr_);
   tr_ = 0;
+  if (reader_) api_->rollback_transaction(status.get(), &reader_);
+  reader_ = 0;
   if (db_) api_->detach_database(status.get(), &db_);
   db_ = 0;
 }
@@ -205,6 +226,7 @@ void FirebirdBackend::open() {
 void FirebirdBackend::close() noexcept {
   if (!api_) return;
   clearCache();
+  endReader();
   Status status;
   if (tr_) api_->rollback_transaction(status.get(), &tr_);
   tr_ = 0;
@@ -263,8 +285,56 @@ void FirebirdBackend::rollback() {
   tr_ = 0;
 }
 
+void FirebirdBackend::startReader() {
+  const char tpb[] = {isc_tpb_version3, isc_tpb_read, isc_tpb_read_committed, isc_tpb_rec_version,
+                      isc_tpb_nowait};
+  Status status;
+  isc_tr_handle handle = 0;
+  api_->start_transaction(status.get(), &handle, 1, &db_, static_cast<int>(sizeof tpb), tpb);
+  if (status.failed()) fail(status);
+  reader_ = handle;
+}
+
+void FirebirdBackend::endReader() noexcept {
+  if (!reader_ || !api_) return;
+  Status status;
+  api_->commit_transaction(status.get(), &reader_);
+  if (status.failed()) {
+    Status ignored;
+    api_->rollback_transaction(ignored.get(), &reader_);
+  }
+  reader_ = 0;
+}
+
+// Only a statement already prepared (its first run went through a transaction of its own) and
+// known to be a plain query goes through the reader.
+bool FirebirdBackend::readsAlone(const QString& sql) const {
+  const auto it = cache_.find(sql);
+  if (it == cache_.end()) return false;
+  const Prepared& p = *it->second;
+  return p.type == isc_info_sql_stmt_select && !p.writes;
+}
+
 ResultData FirebirdBackend::execute(const QString& sql, const QVariantList& params) {
   ensureOpen();
+  if (!tr_ && readsAlone(sql)) {
+    if (!reader_) startReader();
+    work_ = &reader_;
+    try {
+      ResultData result = run(sql, params);
+      work_ = &tr_;
+      return result;
+    } catch (const DbError& e) {
+      work_ = &tr_;
+      if (!db_ || e.sqlCode() != -817) throw;
+      // "attempted update during read-only transaction": nothing was written; this query
+      // runs in a transaction of its own, now and from now on.
+      if (const auto it = cache_.find(sql); it != cache_.end()) it->second->writes = true;
+    } catch (...) {
+      work_ = &tr_;
+      throw;
+    }
+  }
   const bool own = !tr_;
   if (own) begin();
   try {
@@ -333,7 +403,7 @@ std::unique_ptr<FirebirdBackend::Prepared> FirebirdBackend::prepareNew(const QBy
   api_->dsql_allocate_statement(status.get(), &db_, &p->handle);
   if (status.failed()) fail(status);
   try {
-    api_->dsql_prepare(status.get(), &tr_, &p->handle, 0, text.constData(),
+    api_->dsql_prepare(status.get(), work_, &p->handle, 0, text.constData(),
                        static_cast<unsigned short>(settings_.dialect), p->out.get());
     if (status.failed()) fail(status);
     if (p->out.count() > p->out.capacity()) {
@@ -375,7 +445,7 @@ ISC_QUAD FirebirdBackend::writeBlob(const QByteArray& bytes) {
   ISC_QUAD id{};
   isc_blob_handle blob = 0;
   Status status;
-  api_->create_blob2(status.get(), &db_, &tr_, &blob, &id, 0, nullptr);
+  api_->create_blob2(status.get(), &db_, work_, &blob, &id, 0, nullptr);
   if (status.failed()) fail(status);
   for (qsizetype offset = 0; offset < bytes.size(); offset += kBlobSegment) {
     const auto length = static_cast<unsigned short>(std::min<qsizetype>(kBlobSegment, bytes.size() - offset));
@@ -394,7 +464,7 @@ ISC_QUAD FirebirdBackend::writeBlob(const QByteArray& bytes) {
 QByteArray FirebirdBackend::readBlob(ISC_QUAD id) {
   isc_blob_handle blob = 0;
   Status status;
-  api_->open_blob2(status.get(), &db_, &tr_, &blob, &id, 0, nullptr);
+  api_->open_blob2(status.get(), &db_, work_, &blob, &id, 0, nullptr);
   if (status.failed()) fail(status);
   QByteArray bytes;
   char buffer[kBlobSegment];
@@ -624,6 +694,7 @@ ResultData FirebirdBackend::run(const QString& sql, const QVariantList& params) 
       std::unique_ptr<Prepared> ddl = std::move(cache_.at(sql));
       cache_.erase(sql);
       clearCache();
+      endReader();
       Bound bound;
       bind(*ddl, params, bound);
       Status status;
@@ -649,7 +720,7 @@ ResultData FirebirdBackend::run(const QString& sql, const QVariantList& params) 
   Status status;
   const bool cursor = p.type == isc_info_sql_stmt_select || p.type == isc_info_sql_stmt_select_for_upd;
   if (cursor) {
-    api_->dsql_execute2(status.get(), &tr_, &p.handle, SQLDA_VERSION1, in, nullptr);
+    api_->dsql_execute2(status.get(), work_, &p.handle, SQLDA_VERSION1, in, nullptr);
     if (status.failed()) fail(status);
     result.hasResultSet = true;
     result.columns = p.columns;
@@ -671,7 +742,7 @@ ResultData FirebirdBackend::run(const QString& sql, const QVariantList& params) 
   // EXECUTE PROCEDURE (and INSERT ... RETURNING) gives at most one row, straight from the
   // execute call; a procedure without outputs runs once and gives none.
   const bool singleton = p.type == isc_info_sql_stmt_exec_procedure && p.out.count() > 0;
-  api_->dsql_execute2(status.get(), &tr_, &p.handle, SQLDA_VERSION1, in, singleton ? p.out.get() : nullptr);
+  api_->dsql_execute2(status.get(), work_, &p.handle, SQLDA_VERSION1, in, singleton ? p.out.get() : nullptr);
   if (status.failed()) fail(status);
   if (singleton) {
     result.hasResultSet = true;

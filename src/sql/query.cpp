@@ -15,16 +15,19 @@ bool isNameChar(QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('_');
 // ':NAME' outside quoted strings ('...'), quoted identifiers ("..."), line comments (-- to
 // the end of the line) and block comments (/* */) becomes '?'. "::" and a ':' not followed
 // by a name start are kept as they stand. A doubled quote inside a string ('it''s') closes
-// and reopens the string, which leaves the scan in the same state.
+// and reopens the string, which leaves the scan in the same state. Everything but the
+// parameters is copied in runs, not character by character: statements are long and many.
 ParsedSql parseNamedParameters(const QString& sql) {
   enum class State { Code, String, Identifier, LineComment, BlockComment };
   ParsedSql out;
   out.positional.reserve(sql.size());
   State state = State::Code;
   const qsizetype n = sql.size();
+  const QChar* text = sql.constData();
+  qsizetype copied = 0;  // sql[copied, i) still to be copied
   for (qsizetype i = 0; i < n; ++i) {
-    const QChar c = sql.at(i);
-    const QChar next = i + 1 < n ? sql.at(i + 1) : QChar();
+    const QChar c = text[i];
+    const QChar next = i + 1 < n ? text[i + 1] : QChar();
     switch (state) {
       case State::Code:
         if (c == QLatin1Char('\'')) {
@@ -33,29 +36,21 @@ ParsedSql parseNamedParameters(const QString& sql) {
           state = State::Identifier;
         } else if (c == QLatin1Char('-') && next == QLatin1Char('-')) {
           state = State::LineComment;
-          out.positional += c;
-          out.positional += next;
           ++i;
-          continue;
         } else if (c == QLatin1Char('/') && next == QLatin1Char('*')) {
           state = State::BlockComment;
-          out.positional += c;
-          out.positional += next;
           ++i;
-          continue;
         } else if (c == QLatin1Char(':')) {
           if (next == QLatin1Char(':')) {
-            out.positional += QLatin1String("::");
             ++i;
-            continue;
-          }
-          if (isNameStart(next)) {
+          } else if (isNameStart(next)) {
             qsizetype j = i + 1;
-            while (j < n && isNameChar(sql.at(j))) ++j;
-            out.order.append(sql.mid(i + 1, j - i - 1).toUpper());
+            while (j < n && isNameChar(text[j])) ++j;
+            out.positional.append(text + copied, i - copied);
             out.positional += QLatin1Char('?');
+            out.order.append(QStringView(text + i + 1, j - i - 1).toString().toUpper());
+            copied = j;
             i = j - 1;
-            continue;
           }
         }
         break;
@@ -71,15 +66,12 @@ ParsedSql parseNamedParameters(const QString& sql) {
       case State::BlockComment:
         if (c == QLatin1Char('*') && next == QLatin1Char('/')) {
           state = State::Code;
-          out.positional += c;
-          out.positional += next;
           ++i;
-          continue;
         }
         break;
     }
-    out.positional += c;
   }
+  out.positional.append(text + copied, n - copied);
   return out;
 }
 
@@ -88,20 +80,16 @@ Query::Query(Connection* connection, QString name) : connection_(connection), na
 // Like the ERP's string lists: a break after the last line does not add an empty line.
 void Query::setSql(const QString& text) {
   lines_.clear();
-  if (text.isEmpty()) return;
-  QString line;
   const qsizetype n = text.size();
+  qsizetype start = 0;
   for (qsizetype i = 0; i < n; ++i) {
     const QChar c = text.at(i);
-    if (c == QLatin1Char('\r') || c == QLatin1Char('\n')) {
-      lines_.append(line);
-      line.clear();
-      if (c == QLatin1Char('\r') && i + 1 < n && text.at(i + 1) == QLatin1Char('\n')) ++i;
-      continue;
-    }
-    line += c;
+    if (c != QLatin1Char('\r') && c != QLatin1Char('\n')) continue;
+    lines_.append(text.mid(start, i - start));
+    if (c == QLatin1Char('\r') && i + 1 < n && text.at(i + 1) == QLatin1Char('\n')) ++i;
+    start = i + 1;
   }
-  if (!line.isEmpty()) lines_.append(line);
+  if (start < n) lines_.append(text.mid(start));
 }
 
 QString Query::text() const { return lines_.join(QStringLiteral("\r\n")); }
@@ -112,9 +100,21 @@ QVariant Query::param(const QString& name) const { return params_.value(name.toU
 
 void Query::clearParams() { params_.clear(); }
 
+// The parsed text is kept with the lines it came from: a statement opened again and again
+// (the detail record sets, once per coupon) is parsed once. Lines left untouched share their
+// data with the kept copy, so the check is a pointer comparison; edited ones are compared.
+const ParsedSql& Query::parsed() const {
+  if (!parsedValid_ || parsedLines_ != lines_) {
+    parsed_ = parseNamedParameters(text());
+    parsedLines_ = lines_;
+    parsedValid_ = true;
+  }
+  return parsed_;
+}
+
 QStringList Query::paramNames() const {
   QStringList names;
-  for (const QString& n : parseNamedParameters(text()).order) {
+  for (const QString& n : parsed().order) {
     if (!names.contains(n)) names.append(n);
   }
   return names;
@@ -134,18 +134,18 @@ QVariantList Query::boundValues(const QStringList& order) const {
 void Query::open() {
   close();
   if (!connection_) throw DbError(QStringLiteral("Query '%1' has no connection").arg(name_));
-  const ParsedSql parsed = parseNamedParameters(text());
-  const QVariantList values = boundValues(parsed.order);
-  const ResultData data = connection_->execute(parsed.positional, values);
+  const ParsedSql& p = parsed();
+  const QVariantList values = boundValues(p.order);
+  const ResultData data = connection_->execute(p.positional, values);
   active_ = true;
   records_.assign(data.columns, data.rows);
 }
 
 qint64 Query::execSql() {
   if (!connection_) throw DbError(QStringLiteral("Query '%1' has no connection").arg(name_));
-  const ParsedSql parsed = parseNamedParameters(text());
-  const QVariantList values = boundValues(parsed.order);
-  return connection_->execute(parsed.positional, values).rowsAffected;
+  const ParsedSql& p = parsed();
+  const QVariantList values = boundValues(p.order);
+  return connection_->execute(p.positional, values).rowsAffected;
 }
 
 void Query::close() {

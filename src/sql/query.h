@@ -12,6 +12,13 @@ namespace pulso::sql {
 
 class Connection;
 
+// The result of parsing a text with named parameters.
+struct ParsedSql {
+  QString positional;  // ':NAME' replaced by '?'
+  QStringList order;   // upper-cased name of each '?', in order (repeats included)
+};
+ParsedSql parseNamedParameters(const QString& sql);
+
 // A statement with named parameters (":COD_LOJA"), held as lines of text like the ERP's
 // query components. Parameter names are matched without regard to case, every occurrence of
 // a repeated name takes the same value, and placeholders inside quotes or comments are left
@@ -58,6 +65,7 @@ class Query {
 
  private:
   QVariantList boundValues(const QStringList& order) const;
+  const ParsedSql& parsed() const;
 
   Connection* connection_;
   QString name_;
@@ -65,14 +73,11 @@ class Query {
   QMap<QString, QVariant> params_;  // upper-cased names
   RecordSet records_;
   bool active_ = false;
+  // The parsed text and the lines it was parsed from.
+  mutable QStringList parsedLines_;
+  mutable ParsedSql parsed_;
+  mutable bool parsedValid_ = false;
 };
-
-// The result of parsing a text with named parameters.
-struct ParsedSql {
-  QString positional;      // ':NAME' replaced by '?'
-  QStringList order;       // upper-cased name of each '?', in order (repeats included)
-};
-ParsedSql parseNamedParameters(const QString& sql);
 
 // Ad-hoc statements on a connection. CriaSQLQry/LimpaSQLQry keep the ERP's pairing; the
 // unique_ptr frees the statement on every exit even where LimpaSQLQry is not reached.

@@ -232,9 +232,12 @@ RecordSet RecordSet::snapshot() const {
   return copy;
 }
 
+// Fields are looked up by name many times per coupon; names of another length are passed over
+// without the case-insensitive comparison.
 int RecordSet::columnIndex(const QString& name) const {
   for (int i = 0; i < columns_.size(); ++i) {
-    if (columns_.at(i).compare(name, Qt::CaseInsensitive) == 0) return i;
+    const QString& column = columns_.at(i);
+    if (column.size() == name.size() && column.compare(name, Qt::CaseInsensitive) == 0) return i;
   }
   return -1;
 }

@@ -437,4 +437,93 @@ TEST_F(PulsoAdminTest, DemoBuildsBothDatabasesAndTheConfiguration) {
   EXPECT_EQ(again.exitCode, 1) << "existing databases are never overwritten";
 }
 
+// A backlog: the demo's sales copied over more stores and registers, with a mean item count,
+// every coupon unread, balanced and behind an opened day; the same seed gives the same rows.
+TEST_F(PulsoAdminTest, DemoBacklogSpreadsBalancedCouponsOverStoresAndRegisters) {
+  const QStringList shape{QStringLiteral("--coupons"),   QStringLiteral("300"),
+                          QStringLiteral("--stores"),    QStringLiteral("2"),
+                          QStringLiteral("--registers"), QStringLiteral("3"),
+                          QStringLiteral("--items"),     QStringLiteral("4"),
+                          QStringLiteral("--date"),      QStringLiteral("10/12/2024")};
+  const auto make = [&](const QString& name, const QString& seed) {
+    const QString dir = path(name);
+    const pulso::test::ProcessRun run =
+        runAdmin(QStringList{QStringLiteral("demo"), dir, QStringLiteral("--seed"), seed} + shape);
+    EXPECT_EQ(run.exitCode, 0) << run.errors.toStdString();
+    return QDir(dir).absoluteFilePath(QStringLiteral("pos.fdb"));
+  };
+  const QString posFile = make(QStringLiteral("a"), QStringLiteral("5"));
+  const QString erpFile = QDir(path(QStringLiteral("a"))).absoluteFilePath(QStringLiteral("erp.fdb"));
+
+  QStringList erpCnpjs;
+  {
+    auto erp = openDatabase(erpFile);
+    const struct {
+      const char* table;
+      int rows;
+    } erpCounts[] = {{"TAB_LOJA", 2},          {"TAB_PARAMETRO_LOJA", 2}, {"TAB_PDV", 6},
+                     {"TAB_OPERADOR", 3},      {"TAB_ENTIDADE", 5},       {"TAB_ENTIDADE_LOJA", 10},
+                     {"TAB_PRODUTO_LOJA", 18}, {"TAB_LOJA_CLIENTE", 8},   {"TAB_PROXIMO_CODIGO", 3}};
+    for (const auto& c : erpCounts) EXPECT_EQ(count(*erp, QLatin1String(c.table)), c.rows) << c.table;
+    for (const QString& opened : column(*erp, QStringLiteral("SELECT DTA_ABRE_DIA FROM TAB_LOJA"))) {
+      EXPECT_EQ(ScrambleText(opened, ScrambleKeys::kDefaultDateKey), QStringLiteral("10/12/2024 06:00:00"));
+    }
+    erpCnpjs = column(*erp, QStringLiteral("SELECT NUM_CGC FROM TAB_LOJA ORDER BY COD_LOJA"));
+  }
+  ASSERT_EQ(erpCnpjs.size(), 2);
+  EXPECT_NE(erpCnpjs[0], erpCnpjs[1]);
+
+  auto pos = openDatabase(posFile);
+  QStringList posCnpjs = column(*pos, QStringLiteral("SELECT NUM_CGC FROM TAB_LOJA ORDER BY COD_LOJA"));
+  for (QString& c : posCnpjs) c.remove(QRegularExpression(QStringLiteral("\\D")));
+  EXPECT_EQ(posCnpjs, erpCnpjs);
+  EXPECT_EQ(count(*pos, QStringLiteral("TAB_PDV")), 6);
+  EXPECT_EQ(count(*pos, QStringLiteral("ZAN_M00"), QStringLiteral("WHERE LV = 0")), 300);
+  // Every register sells, numbering its coupons from 1 without a gap.
+  EXPECT_EQ(column(*pos, QStringLiteral("SELECT COUNT(*) FROM ZAN_M00 GROUP BY M00ZA, M00AC HAVING "
+                                        "MIN(M00AD) = 1 AND MAX(M00AD) = COUNT(*)"))
+                .size(),
+            6);
+  const QString sameCoupon = QStringLiteral(
+      "X.M00ZA = ZAN_M00.M00ZA AND X.M00AC = ZAN_M00.M00AC AND X.M00AD = ZAN_M00.M00AD AND X.M00AF = "
+      "ZAN_M00.M00AF");
+  const auto sales = [&](const QString& condition) {
+    return count(*pos, QStringLiteral("ZAN_M00"),
+                 QStringLiteral("WHERE M00AE = 1110 AND EXISTS (SELECT 1 FROM ZAN_M03 X WHERE %1) AND %2")
+                     .arg(sameCoupon, condition));
+  };
+  const int allSales = sales(QStringLiteral("1 = 1"));
+  EXPECT_GT(allSales, 200);
+  EXPECT_EQ(count(*pos, QStringLiteral("ZAN_M00"), QStringLiteral("WHERE M00AE NOT IN (1110, 501)")), 0);
+  // Paid exactly, and change stays change where the copied sale gave some.
+  EXPECT_EQ(
+      sales(QStringLiteral(
+                "(SELECT SUM(M03AP) FROM ZAN_M03 X WHERE %1) <> (SELECT COALESCE(SUM(M02AK - M02AL), 0) FROM "
+                "ZAN_M02 X WHERE %1) + (SELECT COALESCE(SUM(M04AK - M04AW), 0) FROM ZAN_M04 X WHERE %1 AND "
+                "X.M04AE IN (1506, 1509))")
+                .arg(sameCoupon)),
+      0);
+  EXPECT_GT(count(*pos, QStringLiteral("ZAN_M02"), QStringLiteral("WHERE M02AL > 0")), 0);
+  const double itemsPerSale = count(*pos, QStringLiteral("ZAN_M03")) / static_cast<double>(allSales);
+  EXPECT_NEAR(itemsPerSale, 4.0, 0.5);
+
+  const QString everyRow =
+      QStringLiteral(
+          "SELECT M00ZA || '/' || M00AC || '/' || M00AD || '/' || M00AE || '/' || DATA_CADASTRO || '/' || "
+          "(SELECT LIST(M03AH || 'x' || M03AO, ',') FROM ZAN_M03 X WHERE %1) || '/' || (SELECT LIST(M02AI || "
+          "'=' || "
+          "M02AK, ',') FROM ZAN_M02 X WHERE %1) FROM ZAN_M00 ORDER BY M00ZA, M00AC, M00AD")
+          .arg(sameCoupon);
+  const QStringList rows = column(*pos, everyRow);
+  auto same = openDatabase(make(QStringLiteral("b"), QStringLiteral("5")));
+  EXPECT_EQ(column(*same, everyRow), rows) << "the same seed gives the same coupons";
+  auto other = openDatabase(make(QStringLiteral("c"), QStringLiteral("6")));
+  EXPECT_NE(column(*other, everyRow), rows);
+
+  EXPECT_EQ(runAdmin({QStringLiteral("demo"), path(QStringLiteral("d")), QStringLiteral("--coupons"),
+                      QStringLiteral("0")})
+                .exitCode,
+            2);
+}
+
 }  // namespace

@@ -4,6 +4,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <optional>
+#include <stdexcept>
 
 #include "admin_command.h"
 #include "admin_database.h"
@@ -14,6 +16,7 @@
 #include "db/nconf.h"
 #include "sql/query.h"
 #include "db/reference_schema.h"
+#include "demo_backlog.h"
 #include "demo_data.h"
 
 namespace pulso::admin {
@@ -22,6 +25,7 @@ namespace {
 
 const QString kDemoHelp = QStringLiteral(
     "Usage: pulso-admin demo DIR [--date dd/MM/yyyy] [--ini FILE]\n"
+    "                            [--coupons N] [--stores S] [--registers R] [--items K] [--seed X]\n"
     "Creates DIR/erp.fdb and DIR/pos.fdb with the reference schemas and sample data: one store\n"
     "with three registers (two fiscal printers, one NFC-e), tax codes, banks, holidays, tender\n"
     "entities, payment conditions, customers and products, and one day of unread coupons\n"
@@ -31,7 +35,59 @@ const QString kDemoHelp = QStringLiteral(
     "closed, one of its notes issued under another key than its coupon's. Then\n"
     "writes DIR/NCONF.XML pointing at both (ERP kind 0, POS kind 1 = Firebird, on localhost).\n"
     "Keys and regional formats come from --ini FILE or the built-in ones. Existing files are\n"
-    "never overwritten.");
+    "never overwritten.\n"
+    "\n"
+    "A backlog instead of the demo day: --coupons N unread coupons (default: as many as the\n"
+    "demo day has) spread over --stores S stores (default 1) of --registers R registers each\n"
+    "(default 2), copies of the demo day's sales and account receipts with their tenders, each\n"
+    "sale with --items K items on average (default: the items of the sale it copies), drawn\n"
+    "from --seed X (default 1): the same options always give the same coupons. Every store's\n"
+    "day is opened, so every coupon passes the gates.");
+
+struct BacklogOption {
+  const char* name;
+  const char* description;
+  const char* value;
+};
+const BacklogOption kBacklogOptions[] = {
+    {"coupons", "Unread coupons of the backlog.", "N"},
+    {"stores", "Stores of the backlog.", "S"},
+    {"registers", "Registers per store.", "R"},
+    {"items", "Mean items per sale.", "K"},
+    {"seed", "Seed of the backlog's random choices.", "X"},
+};
+
+int positiveOption(const QCommandLineParser& parser, const QString& name, int fallback, int most) {
+  if (!parser.isSet(name)) return fallback;
+  bool ok = false;
+  const int value = parser.value(name).toInt(&ok);
+  if (!ok || value < 1 || value > most)
+    throw UsageError(QStringLiteral("--%1 wants a whole number from 1 to %2").arg(name).arg(most));
+  return value;
+}
+
+// The backlog the options ask for; none when no backlog option was given.
+std::optional<demo::BacklogShape> backlogShape(const QCommandLineParser& parser, const QDate& day) {
+  bool wanted = false;
+  for (const BacklogOption& o : kBacklogOptions) wanted = wanted || parser.isSet(QString::fromLatin1(o.name));
+  if (!wanted) return std::nullopt;
+  demo::BacklogShape shape;
+  shape.coupons = positiveOption(parser, QStringLiteral("coupons"), demo::demoDayCouponCount(day), 10000000);
+  shape.stores = positiveOption(parser, QStringLiteral("stores"), 1, 999);
+  shape.registers = positiveOption(parser, QStringLiteral("registers"), 2, 999);
+  if (parser.isSet(QStringLiteral("items"))) {
+    bool ok = false;
+    shape.items = parser.value(QStringLiteral("items")).toDouble(&ok);
+    if (!ok || shape.items < 1.0 || shape.items > 1000.0)
+      throw UsageError(QStringLiteral("--items wants a number from 1 to 1000"));
+  }
+  if (parser.isSet(QStringLiteral("seed"))) {
+    bool ok = false;
+    shape.seed = parser.value(QStringLiteral("seed")).toULongLong(&ok);
+    if (!ok) throw UsageError(QStringLiteral("--seed wants a whole number"));
+  }
+  return shape;
+}
 
 // The ERP database version that the service accepts: the first three numbers of this build's
 // own version, which the service shares.
@@ -72,6 +128,10 @@ int runDemo(const QStringList& args) {
   parser.addOption(QCommandLineOption(QStringLiteral("date"), QStringLiteral("Day of the sales."),
                                       QStringLiteral("dd/MM/yyyy")));
   addIniOption(parser);
+  for (const BacklogOption& o : kBacklogOptions) {
+    parser.addOption(QCommandLineOption(QString::fromLatin1(o.name), QString::fromLatin1(o.description),
+                                        QString::fromLatin1(o.value)));
+  }
   if (!parseCommandLine(parser, args, 1)) {
     printOut(kDemoHelp);
     return kExitOk;
@@ -83,6 +143,7 @@ int runDemo(const QStringList& args) {
     day = QDate::fromString(parser.value(QStringLiteral("date")), QStringLiteral("dd/MM/yyyy"));
     if (!day.isValid()) throw UsageError(QStringLiteral("--date wants dd/MM/yyyy"));
   }
+  const std::optional<demo::BacklogShape> backlog = backlogShape(parser, day);
 
   const QDir dir(parser.positionalArguments().first());
   if (!QDir().mkpath(dir.path()))
@@ -109,15 +170,25 @@ int runDemo(const QStringList& args) {
   db::createReferenceDatabase(db::SchemaSide::Erp, erpFile);
   cleanup.files << posFile;
   db::createReferenceDatabase(db::SchemaSide::Pos, posFile);
-  {
+  int coupons = 0;
+  try {
     auto erp = openFirebirdFile(erpFile);
-    insertRows(*erp, demo::erpTables(dbVersion));
-    // The day is opened before its first sale.
-    writeStoreDate(*erp, demo::kStore, QStringLiteral("DTA_ABRE_DIA"), QDateTime(day, QTime(6, 0)), settings);
-  }
-  {
+    insertRows(*erp, backlog ? demo::backlogErpTables(dbVersion, *backlog) : demo::erpTables(dbVersion));
+    // The day is opened before its first sale, in every store.
+    for (int store = 1; store <= (backlog ? backlog->stores : 1); ++store) {
+      writeStoreDate(*erp, store, QStringLiteral("DTA_ABRE_DIA"), QDateTime(day, QTime(6, 0)), settings);
+    }
     auto pos = openFirebirdFile(posFile);
-    insertRows(*pos, demo::posTables(day));
+    if (backlog) {
+      insertRows(*pos, demo::backlogPosTables(day, *backlog));
+      coupons = demo::writeBacklogCoupons(*pos, day, *backlog);
+    } else {
+      insertRows(*pos, demo::posTables(day));
+    }
+  } catch (const sql::DbError& e) {
+    throw CommandFailure(QStringLiteral("cannot fill the demo databases: %1").arg(e.message()));
+  } catch (const std::logic_error& e) {
+    throw CommandFailure(QStringLiteral("cannot make the backlog: %1").arg(QString::fromUtf8(e.what())));
   }
 
   // The ERP kind 0 reads the database path alone when the host is "localhost"; the POS kind 1
@@ -146,6 +217,12 @@ int runDemo(const QStringList& args) {
 
   printOut(QStringLiteral("Created %1").arg(erpFile));
   printOut(QStringLiteral("Created %1").arg(posFile));
+  if (backlog) {
+    printOut(QStringLiteral("Backlog: %1 unread coupons over %2 store(s) of %3 register(s)")
+                 .arg(coupons)
+                 .arg(backlog->stores)
+                 .arg(backlog->registers));
+  }
   printOut(QStringLiteral("Wrote %1 (day %2)")
                .arg(dir.filePath(QStringLiteral("NCONF.XML")), day.toString(settings.regional.shortDate)));
   return kExitOk;

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QEventLoop>
+#include <QTimer>
+
 #include "app/service.h"
 #include "common/control_signals.h"
 #include "db/service_test_fixture.h"
@@ -134,6 +137,66 @@ TEST_F(WorkerCycleTest, ARunDisarmsTheTimerRunsThePassThenTheDailyReprocessingAn
   cycle.ThreadMainRun();
   service.passRunning = false;
   EXPECT_EQ(passes, 2);
+}
+
+// Catching up: after a pass that took a full batch and moved on, the next run starts at once,
+// from the event loop; the first pass that does not re-arms the usual 10 s. Between two such
+// runs switching off and the shutdown time are heard as after a pause.
+TEST_F(WorkerCycleTest, AFullBatchIsFollowedAtOnceAndTheSwitchAndShutdownTimeAreHeardBetween) {
+  enum class Entre { Nada, Desliga, HorarioDeFechar };
+  struct Case {
+    const char* nome;
+    Entre entre;
+    int passes;
+    bool armado;
+    int fechamentos;
+  };
+  const Case cases[] = {
+      {"lotes cheios até o último", Entre::Nada, 3, true, 0},
+      {"desligado depois do primeiro", Entre::Desliga, 1, false, 0},
+      {"horário de fechamento depois do primeiro", Entre::HorarioDeFechar, 1, false, 1},
+  };
+  cycle.now = [] { return QDateTime(QDate::currentDate(), QTime(7, 5, 30)); };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.nome);
+    int passes = 0;
+    int fechamentos = 0;
+    service.runPass = [&] { ++passes; };
+    service.catchUp = [&] { return passes < 3; };  // two full batches, then the rest
+    service.preferences = {QStringLiteral("07"), QStringLiteral("05"), false, false, false, false};
+    service.vFechamentoAutomatico = false;
+    service.online = true;
+    cycle.switchOn();
+    EXPECT_EQ(cycle.timerMainInterval(), app::WorkerCycle::kTimerMainMs);
+
+    QEventLoop loop;
+    QTimer guarda;
+    guarda.setSingleShot(true);
+    QObject::connect(&guarda, &QTimer::timeout, &loop, &QEventLoop::quit);
+    const auto a = QObject::connect(&cycle, &app::WorkerCycle::runFinished, [&] {
+      EXPECT_EQ(cycle.timerMainInterval(), cycle.catchingUp() ? 0 : app::WorkerCycle::kTimerMainMs);
+      if (passes == 1 && c.entre == Entre::Desliga) cycle.switchOff();
+      if (passes == 1 && c.entre == Entre::HorarioDeFechar) service.preferences.TsDesligar = true;
+      // The run after this one would start at once; give it the time to (not) come.
+      if (!cycle.catchingUp() || c.entre != Entre::Nada) guarda.start(300);
+    });
+    const auto b = QObject::connect(&cycle, &app::WorkerCycle::closeRequested, [&] {
+      ++fechamentos;
+      loop.quit();
+    });
+    QTimer::singleShot(0, &cycle, &app::WorkerCycle::TimerMainTimer);
+    loop.exec();
+    QObject::disconnect(a);
+    QObject::disconnect(b);
+
+    EXPECT_EQ(passes, c.passes);
+    EXPECT_EQ(cycle.timerMainArmed(), c.armado);
+    EXPECT_EQ(fechamentos, c.fechamentos);
+    if (c.armado) {
+      EXPECT_EQ(cycle.timerMainInterval(), app::WorkerCycle::kTimerMainMs);
+    }
+    cycle.switchOff();
+  }
 }
 
 TEST_F(WorkerCycleTest, EmptyPassBeatsAndAFailingRunIsRecordedAndTheCycleGoesOn) {

@@ -222,6 +222,40 @@ TEST_F(IntegrationPassTest, OnePassReadsAtMostOneHundredCoupons) {
   EXPECT_EQ(conta(QStringLiteral("SELECT COUNT(*) FROM TAB_SEQ_CUPOM")), 101);
 }
 
+// The pass tells the worker cycle whether the next one is worth starting at once: only after a
+// full batch that moved coupons on. Coupons waiting for their day's opening fill a batch without
+// moving, and must not keep the cycle spinning over them.
+TEST_F(IntegrationPassTest, OnlyAFullBatchThatMovedOnAsksForTheNextPassAtOnce) {
+  service.saleRoad.queries.couponBatchSize = QStringLiteral("3");
+  const QDateTime hoje = dia(0);
+  for (int n = 1; n <= 4; ++n) cupom(700 + n, hoje);
+  struct Passo {
+    const char* nome;
+    int diasDesdeAAbertura;
+    int lote;
+    int avancados;
+    bool haMais;
+  };
+  const Passo passos[] = {
+      {"dia não aberto: o lote cheio espera", 1, 3, 0, false},
+      {"dia aberto: lote cheio", 0, 3, 3, true},
+      {"o resto", 0, 1, 1, false},
+      {"nada a ler", 0, 0, 0, false},
+  };
+  for (const Passo& p : passos) {
+    SCOPED_TRACE(p.nome);
+    abreDia(QDateTime(QDate::currentDate().addDays(-p.diasDesdeAAbertura), QTime(6, 0)));
+    passa();
+    const road::ResumoPassagem& r = service.saleRoad.pass.ultimaPassagem();
+    EXPECT_EQ(r.lote, p.lote);
+    EXPECT_EQ(r.limite, 3);
+    EXPECT_EQ(r.avancados, p.avancados);
+    EXPECT_TRUE(r.completa);
+    EXPECT_EQ(r.haMaisParaLer(), p.haMais);
+  }
+  for (int n = 1; n <= 4; ++n) EXPECT_EQ(registrosSeqCupom(700 + n), 1);
+}
+
 // Switching off finishes the coupon being posted, its read mark and register row included, and
 // leaves the rest unread; the shutdown time ends the pass before the next coupon. Neither pass
 // reaches the follow-up steps, which close every complete pass, even one without coupons.

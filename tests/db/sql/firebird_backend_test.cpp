@@ -403,3 +403,47 @@ TEST(FirebirdBackend, MetadataChangesDoNotMeetStaleStatements) {
 }
 
 }  // namespace
+
+namespace {
+
+// A query outside any transaction reads through a transaction that stays open between
+// statements; it must still see every commit, see the caller's own uncommitted work when run
+// inside the caller's transaction, and a selectable procedure that writes must keep working.
+TEST(FirebirdBackend, QueriesOutsideATransactionReadWhatIsCommittedAtEachStatement) {
+  ScratchDatabase db;
+  db.run(R"(
+CREATE TABLE T (ID INTEGER NOT NULL PRIMARY KEY);
+CREATE TABLE CALLS (N INTEGER);
+SET TERM ^ ;
+CREATE PROCEDURE SP_WRITES (A INTEGER) RETURNS (I INTEGER) AS
+BEGIN
+  INSERT INTO CALLS (N) VALUES (:A);
+  I = A;
+  SUSPEND;
+END^
+SET TERM ; ^
+)");
+  auto session = db.open();
+  auto other = db.open();
+  const QString count = QStringLiteral("SELECT COUNT(*) FROM T");
+  for (int round = 1; round <= 3; ++round) {
+    other->execute("INSERT INTO T VALUES (?)", {round});
+    EXPECT_EQ(single(*session, count).toInt(), round) << "round " << round;
+    EXPECT_FALSE(session->inTransaction());
+  }
+
+  session->begin();
+  session->execute("INSERT INTO T VALUES (10)", {});
+  EXPECT_EQ(single(*session, count).toInt(), 4);  // its own uncommitted row
+  EXPECT_EQ(single(*other, count).toInt(), 3);
+  session->rollback();
+  EXPECT_EQ(single(*session, count).toInt(), 3);
+
+  for (int call = 1; call <= 3; ++call) {
+    EXPECT_EQ(single(*session, "SELECT I FROM SP_WRITES(?)", {call}).toInt(), call);
+  }
+  EXPECT_EQ(single(*other, "SELECT COUNT(*) FROM CALLS").toInt(), 3);
+  EXPECT_FALSE(session->inTransaction());
+}
+
+}  // namespace

@@ -19,21 +19,22 @@ TEST(PosSqlCoupon, HeadCarriesTheBatchLimitUnlessTheErpIsSqlServer) {
     const char* batch;
     const char* head;
     bool anyLimit;
+    int limit;  // what a full batch is (couponBatchLimit); 0: every pending coupon is read
   };
   const Case cases[] = {
-      {kSS, 0, "100", "select TOP 100", true},
-      {kSS, 1, "100", "select TOP 100", true},
-      {kSS, 3, "100", "select TOP 100", true},
-      {kSS, 0, "", "select TOP 100", true},  // first preparation, before the window sets the text
-      {kSS, 0, "250", "select TOP 250", true},
-      {kSS, 2, "100", "select", false},
-      {kOra, 0, "100", "Select", false},
-      {kOra, 3, "100", "Select", false},
-      {kOra, 2, "100", "select", false},
-      {kPosFirebird, 0, "100", "select FIRST 100", true},
-      {kPosFirebird, 0, "", "select FIRST 100", true},
-      {kPosFirebird, 0, "x; drop table ZAN_M00", "select FIRST 100", true},
-      {kPosFirebird, 2, "100", "select", false},
+      {kSS, 0, "100", "select TOP 100", true, 100},
+      {kSS, 1, "100", "select TOP 100", true, 100},
+      {kSS, 3, "100", "select TOP 100", true, 100},
+      {kSS, 0, "", "select TOP 100", true, 100},  // first preparation, before the window sets the text
+      {kSS, 0, "250", "select TOP 250", true, 250},
+      {kSS, 2, "100", "select", false, 0},
+      {kOra, 0, "100", "Select", false, 0},
+      {kOra, 3, "100", "Select", false, 0},
+      {kOra, 2, "100", "select", false, 0},
+      {kPosFirebird, 0, "100", "select FIRST 100", true, 100},
+      {kPosFirebird, 0, "", "select FIRST 100", true, 100},
+      {kPosFirebird, 0, "x; drop table ZAN_M00", "select FIRST 100", true, 100},
+      {kPosFirebird, 2, "100", "select", false, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(kindName(c.pos)) + ", ERP kind " + std::to_string(c.erp) + ", batch '" +
@@ -46,6 +47,7 @@ TEST(PosSqlCoupon, HeadCarriesTheBatchLimitUnlessTheErpIsSqlServer) {
         EXPECT_TRUE(Lacks(s, QStringLiteral("TOP ")));
         EXPECT_TRUE(Lacks(s, QStringLiteral("FIRST ")));
       }
+      EXPECT_EQ(couponBatchLimit(variant(c.pos, c.erp, newLayout, QString::fromLatin1(c.batch))), c.limit);
     }
   }
 }

@@ -103,6 +103,36 @@ TEST_F(FakeConnection, RepeatedNamesShareOneValueInPositionalOrder) {
   EXPECT_EQ(traced[0], rec->statements[0]);
 }
 
+// A statement keeps its parsed text between runs; every way of changing its lines must be
+// seen by the next run, even a change to the same length.
+TEST_F(FakeConnection, EditedLinesAreWhatTheNextRunSends) {
+  Query q(&conn);
+  q.setSql("SELECT A FROM T WHERE B = :B");
+  q.setParam("B", 1);
+  q.setParam("C", 2);
+  const auto lastSent = [&] { return rec->statements.last().first; };
+  q.execSql();
+  q.execSql();
+  EXPECT_EQ(lastSent(), QStringLiteral("SELECT A FROM T WHERE B = ?"));
+  q.sql()[0] = QStringLiteral("SELECT A FROM T WHERE C = :C");
+  q.execSql();
+  EXPECT_EQ(lastSent(), QStringLiteral("SELECT A FROM T WHERE C = ?"));
+  EXPECT_EQ(rec->statements.last().second, QVariantList{2});
+  q.addLine("AND B = :B");
+  EXPECT_EQ(q.paramNames(), (QStringList{"C", "B"}));
+  q.execSql();
+  EXPECT_EQ(lastSent(), QStringLiteral("SELECT A FROM T WHERE C = ?\r\nAND B = ?"));
+  q.sql() = QStringList{QStringLiteral("DELETE FROM T WHERE B = :B")};
+  q.execSql();
+  EXPECT_EQ(lastSent(), QStringLiteral("DELETE FROM T WHERE B = ?"));
+  const Query copy = q;
+  q.clearSql();
+  q.addLine("DELETE FROM U");
+  q.execSql();
+  EXPECT_EQ(lastSent(), QStringLiteral("DELETE FROM U"));
+  EXPECT_EQ(copy.paramNames(), QStringList{"B"});
+}
+
 TEST_F(FakeConnection, MissingValueIsAnErrorAndNothingIsSent) {
   Query q(&conn);
   q.setSql("UPDATE T SET A = :A\r\nWHERE B = :b");
