@@ -158,15 +158,17 @@ std::optional<QString> growClosings(const QString& posPath, int target) {
       selected << (c == QStringLiteral("M00AF") ? QStringLiteral("DATEADD(%1 DAY TO M00AF)") : c);
     }
     // Each copy is made from the demo day's own row, not from the copies made before it.
-    const QString copy = QStringLiteral(
-                             "INSERT INTO %1 (%2) SELECT %3 FROM %1 WHERE M00AC = 1 AND M00AF = "
-                             "(SELECT MAX(M00AF) FROM %1 WHERE M00AC = 1)")
-                             .arg(table, columns.join(QStringLiteral(", ")), selected.join(QStringLiteral(", ")));
+    const QString copy =
+        QStringLiteral(
+            "INSERT INTO %1 (%2) SELECT %3 FROM %1 WHERE M00AC = 1 AND M00AF = "
+            "(SELECT MAX(M00AF) FROM %1 WHERE M00AC = 1)")
+            .arg(table, columns.join(QStringLiteral(", ")), selected.join(QStringLiteral(", ")));
     // The day offset is our own number, written into the text.
     for (int k = 1; k < target; ++k) pos->execute(copy.arg(-k), {});
   }
   pos->commit();
-  const qint64 counted = count(*pos, QStringLiteral("SELECT COUNT(*) FROM ZAN_M05 WHERE M00AC = 1 AND LV = 0"));
+  const qint64 counted =
+      count(*pos, QStringLiteral("SELECT COUNT(*) FROM ZAN_M05 WHERE M00AC = 1 AND LV = 0"));
   if (counted != target) {
     return QStringLiteral("the POS holds %1 unread closings instead of %2").arg(counted).arg(target);
   }

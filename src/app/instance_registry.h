@@ -39,8 +39,8 @@ class InstanceRegistry {
   void verificaTodasLojas(int pOpcao);
 
   // Hooks to the rest of the service.
-  std::function<void()> GravaIni;        // save the local settings
-  std::function<void()> switchOffline;   // option 1: the service leaves on-line mode first
+  std::function<void()> GravaIni;       // save the local settings
+  std::function<void()> switchOffline;  // option 1: the service leaves on-line mode first
   std::function<QDateTime()> now = [] { return QDateTime::currentDateTime(); };
 
  private:

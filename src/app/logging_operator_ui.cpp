@@ -77,7 +77,9 @@ void LoggingOperatorUi::setProgress(int value, int maximum) {
   if (progressSink) progressSink(value, maximum);
 }
 
-void LoggingOperatorUi::debugOutput(const QString& line) { write(QStringLiteral("[depuração] ") + oneLine(line)); }
+void LoggingOperatorUi::debugOutput(const QString& line) {
+  write(QStringLiteral("[depuração] ") + oneLine(line));
+}
 
 void LoggingOperatorUi::info(const QString& text) { write(text); }
 

@@ -100,7 +100,7 @@ class Service {
 
   // Steps of a worker run that later parts plug in. Without runPass a run is an empty pass
   // that completes, so it ends with the heartbeat like every complete pass.
-  std::function<void()> runPass;                                   // ExecutaFrenteRetaguarda
+  std::function<void()> runPass;  // ExecutaFrenteRetaguarda
   // After runPass: another full batch is waiting and the pass moved coupons on, so the next
   // run starts at once instead of 10 s later (false when absent).
   std::function<bool()> catchUp;
@@ -113,7 +113,8 @@ class Service {
 
   // The integration pass with its POS statements, cursor and gates. The constructor wires
   // runPass, SetSQL, ValidaIniciodeDia and fechaCliCupom to it.
-  road::PassAssembly saleRoad{erp, pos, recorder, debug, guard, ui, online, vListaPDVSemCadastro, passRunning};
+  road::PassAssembly saleRoad{erp,        pos, recorder, debug, guard, ui, online, vListaPDVSemCadastro,
+                              passRunning};
 
  private:
   void lookupErpStore();

@@ -34,7 +34,7 @@ struct StartupView {
   QString versao;         // VersaoNORTICA
   QString caption;
   Preferences preferences;
-  TableSnapshot stores;   // CliVerifCGC: COD_LOJA, DESCRICAO
+  TableSnapshot stores;  // CliVerifCGC: COD_LOJA, DESCRICAO
 };
 
 // The window's only way to the service. All database work runs on one service thread that

@@ -160,8 +160,8 @@ void WorkerCycle::ThreadMainRun() {
 void WorkerCycle::TsDesligarClick(bool on) {
   service_.preferences.TsDesligar = on;
   const Preferences& p = service_.preferences;
-  const QString mensagem = on ? QStringLiteral("Programação de fechamento automático ativada. Horario: ") + p.nbHora +
-                                    QLatin1Char(':') + p.nbMin + QLatin1Char('.')
+  const QString mensagem = on ? QStringLiteral("Programação de fechamento automático ativada. Horario: ") +
+                                    p.nbHora + QLatin1Char(':') + p.nbMin + QLatin1Char('.')
                               : QStringLiteral("Programação de fechamento automático desativada");
   service_.recorder.registraLogOnline(0, 0, 0, 0, QStringLiteral("Pulso"), mensagem, QDate::currentDate());
 }

@@ -3,8 +3,8 @@
 #include <QString>
 
 #include "common/operator_ui.h"
-#include "sql/connection.h"
 #include "db/nconf.h"
+#include "sql/connection.h"
 
 namespace pulso::db {
 

@@ -48,10 +48,11 @@ class NConfStore {
 
 // Writes NCONF.XML into `dir` from plain values (column name -> value), scrambled with the
 // key, declaring the 80 text columns. Returns an error text, or nothing on success.
-std::optional<QString> writeNConf(const QString& dir, const QMap<QString, QString>& plainValues, quint16 configKey);
+std::optional<QString> writeNConf(const QString& dir, const QMap<QString, QString>& plainValues,
+                                  quint16 configKey);
 
 // The integer and decimal readings of the configuration, with their defaults.
-int nconfInteger(const QString& text, int defaultValue);   // decimal integer
+int nconfInteger(const QString& text, int defaultValue);        // decimal integer
 double nconfDecimal(const QString& text, double defaultValue);  // machine's decimal separator
 
 }  // namespace pulso::db

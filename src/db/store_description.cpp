@@ -14,9 +14,9 @@ void addDescricaoColumn(sql::RecordSet& lojas, const QString& separator) {
   lojas.setAfterScroll({});
   lojas.addColumn(QStringLiteral("DESCRICAO"));
   for (lojas.first(); !lojas.eof(); lojas.next()) {
-    lojas.setValue(QStringLiteral("DESCRICAO"), descricaoLoja(lojas.field(QStringLiteral("COD_LOJA")).value(),
-                                                              lojas.field(QStringLiteral("DES_LOJA")).asString(),
-                                                              separator));
+    lojas.setValue(QStringLiteral("DESCRICAO"),
+                   descricaoLoja(lojas.field(QStringLiteral("COD_LOJA")).value(),
+                                 lojas.field(QStringLiteral("DES_LOJA")).asString(), separator));
   }
   lojas.setAfterScroll(hook);
   lojas.first();

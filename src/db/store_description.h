@@ -13,7 +13,6 @@ namespace pulso::db {
 // characters, a separator (" - " on the POS lists, "  -  " on the ERP list), the store name.
 QString descricaoLoja(const QVariant& codLoja, const QString& nome, const QString& separator);
 
-
 // Adds the computed DESCRICAO column to a freshly opened store list (COD_LOJA, DES_LOJA) and
 // leaves the cursor on the first store. The list's own after-scroll work (the ERP store
 // lookup) belongs to the operator's and the pass's moves, not to this walk.

@@ -30,7 +30,8 @@ QString DebugTrace::debugLine(const QString& pMsg) const {
     }
   }
   return common::formatShortDateTime(QDateTime::currentDateTime()) + QStringLiteral(" || Data: ") + data +
-         QStringLiteral(" PDV: ") + pdv + QStringLiteral(" Cupom: ") + cupom + QStringLiteral(" Mensagem: ") + pMsg;
+         QStringLiteral(" PDV: ") + pdv + QStringLiteral(" Cupom: ") + cupom + QStringLiteral(" Mensagem: ") +
+         pMsg;
 }
 
 void DebugTrace::ModoDepuracao(const QString& pMsg) {

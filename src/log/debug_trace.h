@@ -36,7 +36,9 @@ class DebugTrace {
   std::atomic<bool> stepByStep{false};
   std::atomic<bool> avancarDepuracao{false};
 
-  void setCouponSource(std::function<std::optional<CouponRef>()> source) { couponSource_ = std::move(source); }
+  void setCouponSource(std::function<std::optional<CouponRef>()> source) {
+    couponSource_ = std::move(source);
+  }
   // "Avançar" is enabled only while a step waits for it.
   void setAdvanceEnabledHook(std::function<void(bool)> hook) { advanceEnabled_ = std::move(hook); }
   // The debug file; relative paths are taken from the working directory.

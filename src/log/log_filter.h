@@ -18,10 +18,10 @@ const QList<LogColumn>& occurrenceGridColumns();
 
 // What the operator chose on the log tab.
 struct LogFilter {
-  QDate day;                                         // cpDataLog
-  int kind = 0;                                      // rgTipoLog: 0 "Todos", 1..4 = NUM_TIPO
+  QDate day;                                            // cpDataLog
+  int kind = 0;                                         // rgTipoLog: 0 "Todos", 1..4 = NUM_TIPO
   QString column = QStringLiteral("NUM_CUPOM_FISCAL");  // field the text applies to
-  QString text;                                      // edtFiltroLog
+  QString text;                                         // edtFiltroLog
 
   bool operator==(const LogFilter&) const = default;
 };

@@ -49,10 +49,13 @@ int main(int argc, char** argv) {
   QCommandLineParser parser;
   parser.setApplicationDescription(QStringLiteral("Pulso: integração Zanthus - iNortica ERP"));
   parser.addHelpOption();
-  QCommandLineOption versionOption(QStringLiteral("version"), QStringLiteral("Mostra a versão do executável."));
+  QCommandLineOption versionOption(QStringLiteral("version"),
+                                   QStringLiteral("Mostra a versão do executável."));
   QCommandLineOption configDirOption(QStringLiteral("config-dir"),
-                                     QStringLiteral("Pasta de NCONF.XML e NRT_PULSO_ZANTHUS.ini."), QStringLiteral("DIR"));
-  QCommandLineOption headlessOption(QStringLiteral("headless"), QStringLiteral("Sem janela; começa on-line."));
+                                     QStringLiteral("Pasta de NCONF.XML e NRT_PULSO_ZANTHUS.ini."),
+                                     QStringLiteral("DIR"));
+  QCommandLineOption headlessOption(QStringLiteral("headless"),
+                                    QStringLiteral("Sem janela; começa on-line."));
   QCommandLineOption onceOption(QStringLiteral("once"), QStringLiteral("Uma execução e o fechamento."));
   QCommandLineOption drainOption(
       QStringLiteral("drain"),
@@ -88,7 +91,8 @@ int main(int argc, char** argv) {
     }
 #endif
     pulso::app::LoggingOperatorUi ui;
-    pulso::common::Informacao(ui, QStringLiteral("Pulso já está em execução, Verifique no gerenciador de tarefas!"));
+    pulso::common::Informacao(
+        ui, QStringLiteral("Pulso já está em execução, Verifique no gerenciador de tarefas!"));
     return 3;
   }
 

@@ -2,9 +2,9 @@
 
 #include <QString>
 
+#include "pass/pos_sql_variant.h"
 #include "sql/query.h"
 #include "sql/record_set.h"
-#include "pass/pos_sql_variant.h"
 
 namespace pulso::db {
 class ErpDataModule;
@@ -23,7 +23,8 @@ namespace pulso::pass {
 // the same result columns as the SQL Server and Oracle forms.
 class PosQuerySet {
  public:
-  PosQuerySet(db::ErpDataModule& erp, db::PosDataModule& pos, log::Recorder& recorder, log::DebugTrace& debug);
+  PosQuerySet(db::ErpDataModule& erp, db::PosDataModule& pos, log::Recorder& recorder,
+              log::DebugTrace& debug);
 
   // Rewrites the text of every statement below, reading the Zanthus version (once) and, for
   // the new layout, the serial-number length; writes the coupon query's text to the debug
@@ -48,14 +49,14 @@ class PosQuerySet {
   sql::Query QryEntidade;
 
   // POS statements.
-  sql::Query ZQryCupom;                 // -> CliCupom
-  sql::Query ZQryItens;                 // -> CliItens
-  sql::Query QrySelFinc;                // -> CliSelFinc
-  sql::Query QrySelFinc2;               // -> CliSelFinc2
-  sql::Query QryCupomFinalizadoras;     // -> CliCupomFinalizadoras
-  sql::Query QryCupomFinalizadorasNF;   // -> CliCupomFinalizadorasNF
-  sql::Query QryVerificaNFx;            // -> CliVerificaNFx
-  sql::Query QryBuscaCorresBancario;    // -> CliBuscaCorresBancario
+  sql::Query ZQryCupom;                // -> CliCupom
+  sql::Query ZQryItens;                // -> CliItens
+  sql::Query QrySelFinc;               // -> CliSelFinc
+  sql::Query QrySelFinc2;              // -> CliSelFinc2
+  sql::Query QryCupomFinalizadoras;    // -> CliCupomFinalizadoras
+  sql::Query QryCupomFinalizadorasNF;  // -> CliCupomFinalizadorasNF
+  sql::Query QryVerificaNFx;           // -> CliVerificaNFx
+  sql::Query QryBuscaCorresBancario;   // -> CliBuscaCorresBancario
   sql::Query SQLTrocaCliente;
   sql::Query SQLTrocaClienteCanc;
   sql::Query ZQryMRSat;

@@ -321,7 +321,8 @@ IntegrationPass::Resultado IntegrationPass::processaCupom() {
   if (funcao == kFuncaoTroca &&
       (ctx_.pos.posDbKind == sql::DbKind::SqlServer || ctx_.pos.posDbKind == sql::DbKind::Firebird)) {
     // An exchange whose original is not in the ERP yet waits for it, unread.
-    if (posting::ProcessaTrocaCupom(ctx_) == posting::ResultadoTroca::AguardaOriginal) return Resultado::Pulado;
+    if (posting::ProcessaTrocaCupom(ctx_) == posting::ResultadoTroca::AguardaOriginal)
+      return Resultado::Pulado;
   } else {
     ctx_.debug.ModoDepuracao(QStringLiteral("ProcessaCupomFinalizadora"));
     posting::ProcessaCupomFinalizadora(ctx_, ctx_.financial);

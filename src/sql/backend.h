@@ -11,9 +11,9 @@ namespace pulso::sql {
 // statement without a result set, the number of rows it changed.
 struct ResultData {
   bool hasResultSet = false;
-  QStringList columns;             // names as the engine reports them (aliases win)
-  QList<QVariantList> rows;        // one QVariant per column; SQL NULL is a null QVariant
-  qint64 rowsAffected = -1;        // -1 when unknown
+  QStringList columns;       // names as the engine reports them (aliases win)
+  QList<QVariantList> rows;  // one QVariant per column; SQL NULL is a null QVariant
+  qint64 rowsAffected = -1;  // -1 when unknown
 };
 
 // One session with one database engine. Not thread-safe: a backend is used from one thread.

@@ -69,8 +69,9 @@ QIcon trayPicture() {
 }  // namespace
 
 MainWindow::MainWindow(app::ServiceController& controller, QWidget* parent)
-    : QMainWindow(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                              Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
+    : QMainWindow(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                              Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint |
+                              Qt::MSWindowsFixedSizeDialogHint),
       controller_(controller) {
   setWindowTitle(kTitle);
   setObjectName(QStringLiteral("FrmPrincipal"));
@@ -124,9 +125,8 @@ MainWindow::MainWindow(app::ServiceController& controller, QWidget* parent)
   connect(&controller_, &app::ServiceController::advanceEnabled, btnDepAvancar, &QPushButton::setEnabled);
   // A reconnection disables the switch while it loops and enables it when done; while the
   // window waits for the run to end (switching off, closing) the switch stays disabled.
-  connect(&controller_, &app::ServiceController::onlineSwitchEnabled, this, [this](bool enabled) {
-    tsOnline->setEnabled(enabled && !waiting_ && !controller_.closing());
-  });
+  connect(&controller_, &app::ServiceController::onlineSwitchEnabled, this,
+          [this](bool enabled) { tsOnline->setEnabled(enabled && !waiting_ && !controller_.closing()); });
   connect(&controller_, &app::ServiceController::monitorEntries, this, &MainWindow::monitorEntries);
   connect(&controller_, &app::ServiceController::closed, this, [this] {
     closeAllowed_ = true;
@@ -190,8 +190,9 @@ QWidget* MainWindow::buildLogTab() {
   auto* kh = new QHBoxLayout(kinds);
   kh->setContentsMargins(6, 0, 6, 0);
   rgTipoLog = new QButtonGroup(this);
-  const QStringList kindTitles = {QStringLiteral("Todos"), QStringLiteral("Aviso Pulso"), QStringLiteral("Erro Pulso"),
-                                  QStringLiteral("Aviso Frente"), QStringLiteral("Erro Frente")};
+  const QStringList kindTitles = {QStringLiteral("Todos"), QStringLiteral("Aviso Pulso"),
+                                  QStringLiteral("Erro Pulso"), QStringLiteral("Aviso Frente"),
+                                  QStringLiteral("Erro Frente")};
   for (int i = 0; i < kindTitles.size(); ++i) {
     auto* b = new QRadioButton(kindTitles.at(i), kinds);
     rgTipoLog->addButton(b, i);
@@ -274,7 +275,8 @@ QWidget* MainWindow::buildDebugTab() {
   memoDepuracao->setObjectName(QStringLiteral("memoDepuracao"));
   memoDepuracao->setReadOnly(true);
   v->addWidget(memoDepuracao, 1);
-  auto* note = new QLabel(QStringLiteral("*Atenção: Opção utilizada somente por desenvolvedores da corvalente."), page);
+  auto* note = new QLabel(
+      QStringLiteral("*Atenção: Opção utilizada somente por desenvolvedores da corvalente."), page);
   note->setStyleSheet(QStringLiteral("color: red;"));
   v->addWidget(note);
 
@@ -333,9 +335,9 @@ QWidget* MainWindow::buildReprocessTab() {
   auto* kg = new QGridLayout(kinds);
   kg->setContentsMargins(6, 2, 6, 2);
   kg->setVerticalSpacing(1);
-  const QStringList kindTitles = {QStringLiteral("Mapa-Resumo"),    QStringLiteral("Total por ECF's"),
-                                  QStringLiteral("Total"),          QStringLiteral("Recarga"),
-                                  QStringLiteral("Abertura"),       QStringLiteral("Cupons que Não Subiram"),
+  const QStringList kindTitles = {QStringLiteral("Mapa-Resumo"), QStringLiteral("Total por ECF's"),
+                                  QStringLiteral("Total"),       QStringLiteral("Recarga"),
+                                  QStringLiteral("Abertura"),    QStringLiteral("Cupons que Não Subiram"),
                                   QStringLiteral("Cupom")};
   for (int i = 0; i < kindTitles.size(); ++i) {
     auto* box = new QCheckBox(kindTitles.at(i), kinds);
@@ -412,9 +414,12 @@ QWidget* MainWindow::buildMaintenanceTab() {
   kinds->setObjectName(QStringLiteral("GbTipoMan"));
   auto* kg = new QGridLayout(kinds);
   kg->setContentsMargins(6, 2, 6, 2);
-  const QStringList titles = {QStringLiteral("Mapa-Resumo"), QStringLiteral("Produtos"),
-                              QStringLiteral("Financeiro"),  QStringLiteral("Total"),
-                              QStringLiteral("SAT/NFCe"),    QStringLiteral("Cancelamento SAT/NFCe"),
+  const QStringList titles = {QStringLiteral("Mapa-Resumo"),
+                              QStringLiteral("Produtos"),
+                              QStringLiteral("Financeiro"),
+                              QStringLiteral("Total"),
+                              QStringLiteral("SAT/NFCe"),
+                              QStringLiteral("Cancelamento SAT/NFCe"),
                               QStringLiteral("Chave Divergente Zanthus (NFCe)")};
   for (int i = 0; i < titles.size(); ++i) {
     auto* box = new QCheckBox(titles.at(i), kinds);

@@ -27,7 +27,8 @@ void SnapshotTableModel::setSnapshot(const app::TableSnapshot& snapshot) {
 QVariant SnapshotTableModel::value(int row, const QString& field) const {
   if (row < 0 || row >= snapshot_.rows.size()) return {};
   for (int i = 0; i < snapshot_.columns.size(); ++i) {
-    if (snapshot_.columns.at(i).compare(field, Qt::CaseInsensitive) == 0) return snapshot_.rows.at(row).value(i);
+    if (snapshot_.columns.at(i).compare(field, Qt::CaseInsensitive) == 0)
+      return snapshot_.rows.at(row).value(i);
   }
   return {};
 }
@@ -36,7 +37,9 @@ int SnapshotTableModel::rowCount(const QModelIndex& parent) const {
   return parent.isValid() ? 0 : int(snapshot_.rows.size());
 }
 
-int SnapshotTableModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(columns_.size()); }
+int SnapshotTableModel::columnCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : int(columns_.size());
+}
 
 QVariant SnapshotTableModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::ToolTipRole)) return {};
@@ -52,7 +55,8 @@ QVariant SnapshotTableModel::data(const QModelIndex& index, int role) const {
 }
 
 QVariant SnapshotTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
-  if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return QAbstractTableModel::headerData(section, orientation, role);
+  if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+    return QAbstractTableModel::headerData(section, orientation, role);
   return columns_.value(section).title;
 }
 

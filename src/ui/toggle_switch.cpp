@@ -11,7 +11,9 @@ ToggleSwitch::ToggleSwitch(QWidget* parent) : QAbstractButton(parent) {
 
 QSize ToggleSwitch::sizeHint() const { return {50, 22}; }
 
-QColor ToggleSwitch::thumbColor() const { return isChecked() ? QColor(0x2e, 0xa0, 0x43) : QColor(0xd0, 0x2b, 0x2b); }
+QColor ToggleSwitch::thumbColor() const {
+  return isChecked() ? QColor(0x2e, 0xa0, 0x43) : QColor(0xd0, 0x2b, 0x2b);
+}
 
 void ToggleSwitch::paintEvent(QPaintEvent*) {
   QPainter p(this);

@@ -7,8 +7,8 @@
 #include "app/local_settings.h"
 #include "app/service_controller.h"
 #include "common/machine_settings.h"
-#include "common/termination_signals.h"
 #include "common/regional.h"
+#include "common/termination_signals.h"
 #include "ui/main_window.h"
 #include "ui/pulso_application.h"
 #include "ui/window_style.h"
@@ -38,8 +38,8 @@ void showBox(QWidget* parent, const QString& title, const QString& text, Operato
   QString shown = text;
   shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
   shown.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-  QMessageBox box(iconOf(icon), title.isEmpty() ? QStringLiteral("Pulso Zanthus") : title, shown, QMessageBox::Ok,
-                  parent);
+  QMessageBox box(iconOf(icon), title.isEmpty() ? QStringLiteral("Pulso Zanthus") : title, shown,
+                  QMessageBox::Ok, parent);
   box.setTextFormat(Qt::PlainText);
   box.exec();
 }
@@ -81,10 +81,11 @@ int runWindow(PulsoApplication& app, const QString& configDir) {
     std::fputs("Pulso em execução; SIGTERM ou SIGINT encerra.\n", stderr);
     std::fflush(stderr);
   });
-  QObject::connect(&controller, &app::ServiceController::applicationExit, &app, [&](const QString&, int code) {
-    exitCode = code == 0 ? 1 : code;
-    QApplication::exit(exitCode);
-  });
+  QObject::connect(&controller, &app::ServiceController::applicationExit, &app,
+                   [&](const QString&, int code) {
+                     exitCode = code == 0 ? 1 : code;
+                     QApplication::exit(exitCode);
+                   });
   QObject::connect(&controller, &app::ServiceController::closed, &app, [&](int code) {
     exitCode = code;
     QApplication::exit(exitCode);

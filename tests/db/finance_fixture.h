@@ -14,11 +14,11 @@
 #include <QVariant>
 #include <QVariantMap>
 
-#include "db/sales_fixture.h"
 #include "common/text.h"
+#include "db/sales_fixture.h"
+#include "pass/financial_posting_context.h"
 #include "pass/pos_query_set.h"
 #include "posting/finance/financial_dispatch.h"
-#include "pass/financial_posting_context.h"
 
 namespace pulso::test {
 

@@ -14,9 +14,9 @@
 #include <QVariantMap>
 #include <ostream>
 
-#include "road/pass_assembly.h"
 #include "db/service_fixture.h"
 #include "db/service_test_fixture.h"
+#include "road/pass_assembly.h"
 
 // Texts in failure messages as text, not as arrays of code units.
 inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
@@ -68,47 +68,56 @@ class SalesFixture : public ServiceFixture {
   void SetUp() override {
     ServiceFixture::SetUp();
     if (HasFatalFailure()) return;
-    naErp(QStringLiteral("INSERT INTO TAB_PDV (COD_LOJA, COD_PDVINT, DES_PDV, TIPO_PDV) VALUES (?, ?, 'CAIXA', 0)"),
-                 {kStore, kPdv});
+    naErp(QStringLiteral(
+              "INSERT INTO TAB_PDV (COD_LOJA, COD_PDVINT, DES_PDV, TIPO_PDV) VALUES (?, ?, 'CAIXA', 0)"),
+          {kStore, kPdv});
     connectService(*service);
     if (HasFatalFailure()) return;
     ctx().versaoExe = ServiceDatabases::exeVersion();
   }
 
   pass::PassContext& ctx() { return service->saleRoad.ctx; }
-  sql::ResultData naErp(const QString& sql, const QVariantList& params = {}) { return erp->execute(sql, params); }
-  sql::ResultData noPos(const QString& sql, const QVariantList& params = {}) { return pos->execute(sql, params); }
+  sql::ResultData naErp(const QString& sql, const QVariantList& params = {}) {
+    return erp->execute(sql, params);
+  }
+  sql::ResultData noPos(const QString& sql, const QVariantList& params = {}) {
+    return pos->execute(sql, params);
+  }
   pass::PosQuerySet& consultas() { return service->saleRoad.queries; }
 
   void cupom(int numero, int pdv = kPdv, int funcao = 1110) {
     noPos(QStringLiteral("INSERT INTO ZAN_M00 (M00ZA, M00AC, M00AD, M00AF, M00AE, LV, DATA_CADASTRO) "
-                                "VALUES (?, ?, ?, ?, ?, 0, ?)"),
-                 {kStore, pdv, numero, QDateTime(dia(), QTime(0, 0)), funcao, QDateTime(dia(), horaCadastro())});
+                         "VALUES (?, ?, ?, ?, ?, 0, ?)"),
+          {kStore, pdv, numero, QDateTime(dia(), QTime(0, 0)), funcao, QDateTime(dia(), horaCadastro())});
   }
 
   void item(int numeroCupom, const ItemPdv& i, int pdv = kPdv) {
-    noPos(QStringLiteral("INSERT INTO ZAN_M03 (M00ZA, M00AF, M00AC, M00AD, M03CD, M03AS, M03AJ, M03AM, M03AP, "
-                                "M03DQ, M03AO, M03AH, M03AY, M03AQ, M03DJ) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
-                                "?, ?, ?)"),
-                 {kStore, QDateTime(dia(), QTime(0, 0)), pdv, numeroCupom, i.seq, i.hora, i.tributacao, i.vendedor,
-                  i.valor, i.unitario, i.quantidade, i.ean, i.icms, i.desconto, i.acrescimo});
+    noPos(QStringLiteral(
+              "INSERT INTO ZAN_M03 (M00ZA, M00AF, M00AC, M00AD, M03CD, M03AS, M03AJ, M03AM, M03AP, "
+              "M03DQ, M03AO, M03AH, M03AY, M03AQ, M03DJ) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
+              "?, ?, ?)"),
+          {kStore, QDateTime(dia(), QTime(0, 0)), pdv, numeroCupom, i.seq, i.hora, i.tributacao, i.vendedor,
+           i.valor, i.unitario, i.quantidade, i.ean, i.icms, i.desconto, i.acrescimo});
   }
 
   // The POS's own tax table: an item is read only with its tax code there.
   void tributacaoPdv(int codigo, double aliquota = 18.0) {
-    noPos(QStringLiteral("INSERT INTO TAB_TRIBUTACAO_PDV (COD_LOJA, COD_TRIBUTACAO_PDV, COD_INTEGRACAO, ALIQUOTA) "
-                                "VALUES (?, ?, 'T', ?)"),
-                 {kStore, codigo, aliquota});
+    noPos(QStringLiteral(
+              "INSERT INTO TAB_TRIBUTACAO_PDV (COD_LOJA, COD_TRIBUTACAO_PDV, COD_INTEGRACAO, ALIQUOTA) "
+              "VALUES (?, ?, 'T', ?)"),
+          {kStore, codigo, aliquota});
   }
 
   // An ERP tax code bound to a POS code. The POS database here is Firebird (kind 1), which
   // reads the Zanthus column; the SQL Server column gets `codPdvSqlServer`.
   void tributacaoErp(int codigo, const QString& codPdv, int tipo, const QVariant& codBcMr = 1,
                      const QString& codPdvSqlServer = QString()) {
-    naErp(QStringLiteral("INSERT INTO TAB_TRIBUTACAO (COD_TRIBUTACAO, DES_TRIBUTACAO, COD_TRIB_ZANTHUS, "
-                                "COD_TRIBUTACAO_PDV, TIPO_TRIBUTACAO, VAL_ICMS, COD_BC_MR) VALUES (?, 'TRIB', ?, ?, ?, "
-                                "18, ?)"),
-                 {codigo, codPdv, codPdvSqlServer.isEmpty() ? QVariant() : QVariant(codPdvSqlServer), tipo, codBcMr});
+    naErp(
+        QStringLiteral(
+            "INSERT INTO TAB_TRIBUTACAO (COD_TRIBUTACAO, DES_TRIBUTACAO, COD_TRIB_ZANTHUS, "
+            "COD_TRIBUTACAO_PDV, TIPO_TRIBUTACAO, VAL_ICMS, COD_BC_MR) VALUES (?, 'TRIB', ?, ?, ?, "
+            "18, ?)"),
+        {codigo, codPdv, codPdvSqlServer.isEmpty() ? QVariant() : QVariant(codPdvSqlServer), tipo, codBcMr});
   }
 
   // Opens the unread coupons as a pass does; the cursor stands on the first.
@@ -131,7 +140,8 @@ class SalesFixture : public ServiceFixture {
     QList<QVariantMap> linhas;
     for (const QVariantList& row : resultado.rows) {
       QVariantMap linha;
-      for (int i = 0; i < resultado.columns.size(); ++i) linha.insert(resultado.columns.at(i).toUpper(), row.value(i));
+      for (int i = 0; i < resultado.columns.size(); ++i)
+        linha.insert(resultado.columns.at(i).toUpper(), row.value(i));
       linhas.append(linha);
     }
     return linhas;
@@ -139,7 +149,8 @@ class SalesFixture : public ServiceFixture {
 
   QList<QVariantMap> produtos(int numeroCupom) {
     return mapas(naErp(
-        QStringLiteral("SELECT * FROM TAB_PRODUTO_PDV WHERE NUM_CUPOM_FISCAL = ? ORDER BY NUM_SEQ_ITEM"), {numeroCupom}));
+        QStringLiteral("SELECT * FROM TAB_PRODUTO_PDV WHERE NUM_CUPOM_FISCAL = ? ORDER BY NUM_SEQ_ITEM"),
+        {numeroCupom}));
   }
 
   // Occurrences in the order they were written, all or those with one title.

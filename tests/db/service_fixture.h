@@ -47,15 +47,17 @@ class ServiceFixture : public ::testing::Test {
 
   QString dir() const { return tmp.path() + QLatin1Char('/'); }
 
-  void writeConf(const QString& erpDatabase, const QString& posDatabase, const QString& erpHost = QStringLiteral("localhost")) {
+  void writeConf(const QString& erpDatabase, const QString& posDatabase,
+                 const QString& erpHost = QStringLiteral("localhost")) {
     const auto error = writeTestNConf(tmp.path(), erpDatabase, posDatabase, kKey, erpHost);
     ASSERT_FALSE(error.has_value()) << error->toStdString();
   }
 
   void seedStore(const QString& versaoBd = QStringLiteral("3.1.20")) {
-    erp->execute(QStringLiteral("INSERT INTO TAB_LOJA (COD_LOJA, NUM_CGC, DES_LOJA, DES_FANTASIA, NUM_VER_BD_R, "
-                                "FLG_DESATIVADA) VALUES (?, '12345678000195', 'LOJA CENTRO', 'CENTRO', ?, 'N')"),
-                 {kStore, versaoBd});
+    erp->execute(
+        QStringLiteral("INSERT INTO TAB_LOJA (COD_LOJA, NUM_CGC, DES_LOJA, DES_FANTASIA, NUM_VER_BD_R, "
+                       "FLG_DESATIVADA) VALUES (?, '12345678000195', 'LOJA CENTRO', 'CENTRO', ?, 'N')"),
+        {kStore, versaoBd});
     erp->execute(QStringLiteral("INSERT INTO TAB_PARAMETRO_LOJA (COD_LOJA) VALUES (?)"), {kStore});
     pos->execute(QStringLiteral("INSERT INTO TAB_LOJA (COD_LOJA, NUM_CGC, DES_LOJA, DES_FANTASIA, FLG_ATIVO) "
                                 "VALUES (3, '12.345.678/0001-95', 'LOJA CENTRO', 'CENTRO', 'S')"),
@@ -64,8 +66,10 @@ class ServiceFixture : public ::testing::Test {
 
   void seedCashCustomer() {
     erp->execute(QStringLiteral("INSERT INTO TAB_PARAMETRO_EMPRESA (COD_PARCEIRO) VALUES (900)"), {});
-    erp->execute(QStringLiteral("INSERT INTO TAB_CLIENTE (COD_CLIENTE, DES_CLIENTE, NUM_CGC) VALUES (900, 'A VISTA', '')"),
-                 {});
+    erp->execute(
+        QStringLiteral(
+            "INSERT INTO TAB_CLIENTE (COD_CLIENTE, DES_CLIENTE, NUM_CGC) VALUES (900, 'A VISTA', '')"),
+        {});
   }
 
   QList<QVariantList> erpRows(const QString& sql, const QVariantList& params = {}) {

@@ -11,8 +11,8 @@
 
 #include "app/service.h"
 #include "common/operator_ui.h"
-#include "sql/backend.h"
 #include "db/nconf.h"
+#include "sql/backend.h"
 #include "support/temp_dir.h"
 #include "support/test_databases.h"
 #include "support/test_nconf.h"

@@ -14,9 +14,9 @@
 #include <cmath>
 
 #include "db/sales_fixture.h"
+#include "pass/financial_posting_context.h"
 #include "pass/pos_query_set.h"
 #include "posting/finance/financial_dispatch.h"
-#include "pass/financial_posting_context.h"
 
 namespace pulso::test {
 

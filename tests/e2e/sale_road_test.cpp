@@ -51,11 +51,10 @@ struct DemoCoupon {
   double total;
 };
 const DemoCoupon kDemoCoupons[] = {
-    {1, 101, 2, 41.88},  {1, 102, 3, 64.61},  {1, 103, 2, 44.88}, {1, 104, 2, 44.29},
-    {1, 105, 4, 138.38}, {1, 106, 3, 101.87}, {1, 107, 3, 82.26}, {1, 108, 0, 0.0},
-    {1, 109, 2, 14.87},  {2, 201, 1, 63.48},  {2, 202, 3, 69.77}, {2, 203, 1, 33.96},
-    {2, 204, 3, 38.43},  {2, 205, 2, 62.70},  {2, 206, 2, 27.88}, {2, 207, 0, 0.0},
-    {3, 301, 2, 35.48},  {3, 302, 2, 19.97},
+    {1, 101, 2, 41.88},  {1, 102, 3, 64.61}, {1, 103, 2, 44.88}, {1, 104, 2, 44.29}, {1, 105, 4, 138.38},
+    {1, 106, 3, 101.87}, {1, 107, 3, 82.26}, {1, 108, 0, 0.0},   {1, 109, 2, 14.87}, {2, 201, 1, 63.48},
+    {2, 202, 3, 69.77},  {2, 203, 1, 33.96}, {2, 204, 3, 38.43}, {2, 205, 2, 62.70}, {2, 206, 2, 27.88},
+    {2, 207, 0, 0.0},    {3, 301, 2, 35.48}, {3, 302, 2, 19.97},
 };
 constexpr int kDemoStore = 1;
 
@@ -506,11 +505,12 @@ class SaleRoad : public ::testing::Test {
   void expectReturns() {
     auto erp = erpDb();
     auto pos = posDb();
-    const auto rows = erp->execute(QStringLiteral("SELECT COD_PRODUTO, COD_AJUSTE, QTD_AJUSTE, FLG_CANCELADO, "
-                                                  "NUM_DOCUMENTO FROM TAB_AJUSTE_ESTOQUE ORDER BY COD_PRODUTO, "
-                                                  "QTD_AJUSTE DESC"),
-                                   {})
-                          .rows;
+    const auto rows =
+        erp->execute(QStringLiteral("SELECT COD_PRODUTO, COD_AJUSTE, QTD_AJUSTE, FLG_CANCELADO, "
+                                    "NUM_DOCUMENTO FROM TAB_AJUSTE_ESTOQUE ORDER BY COD_PRODUTO, "
+                                    "QTD_AJUSTE DESC"),
+                     {})
+            .rows;
     ASSERT_EQ(rows.size(), 3);
     const std::tuple<const char*, double, const char*, const char*> expected[] = {
         {"1001", 2.0, "S", "9001"}, {"1001", -2.0, "N", "9001"}, {"1002", 1.0, "N", "9002"}};

@@ -54,10 +54,12 @@ TEST(WindowTermination, SigtermRunsTheClosingPath) {
   auto erp = sql::makeFirebirdBackend(settings);
   erp->open();
   QStringList lines;
-  for (const QVariantList& row : erp->execute(QStringLiteral("SELECT DES_LOG FROM TAB_LOG_ONLINE"), {}).rows) {
+  for (const QVariantList& row :
+       erp->execute(QStringLiteral("SELECT DES_LOG FROM TAB_LOG_ONLINE"), {}).rows) {
     lines << row.at(0).toString();
   }
-  EXPECT_TRUE(lines.contains(QStringLiteral("Fechamento do PULSO."))) << lines.join(QLatin1Char('|')).toStdString();
+  EXPECT_TRUE(lines.contains(QStringLiteral("Fechamento do PULSO.")))
+      << lines.join(QLatin1Char('|')).toStdString();
   EXPECT_TRUE(erp->execute(QStringLiteral("SELECT * FROM TAB_INSTANCIA_ONLINE"), {}).rows.isEmpty());
 }
 

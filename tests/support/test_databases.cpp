@@ -6,8 +6,8 @@
 #include <QLockFile>
 #include <stdexcept>
 
-#include "sql/firebird_admin.h"
 #include "db/reference_schema.h"
+#include "sql/firebird_admin.h"
 
 namespace pulso::test {
 namespace {

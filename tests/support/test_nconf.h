@@ -16,15 +16,15 @@ inline std::optional<QString> writeTestNConf(const QString& dir, const QString& 
                                              const QString& erpHost = QStringLiteral("localhost"),
                                              const QString& clientLibrary = QString()) {
   QMap<QString, QString> fields{{QStringLiteral("CAMPO_01"), erpHost},
-                                        {QStringLiteral("CAMPO_03"), QStringLiteral("0")},
-                                        {QStringLiteral("CAMPO_05"), erpDatabase},
-                                        {QStringLiteral("CAMPO_13"), QStringLiteral("SYSDBA")},
-                                        {QStringLiteral("CAMPO_14"), QStringLiteral("masterkey")},
-                                        {QStringLiteral("CAMPO_44"), QStringLiteral("localhost")},
-                                        {QStringLiteral("CAMPO_45"), posDatabase},
-                                        {QStringLiteral("CAMPO_46"), QStringLiteral("1")},
-                                        {QStringLiteral("CAMPO_47"), QStringLiteral("SYSDBA")},
-                                        {QStringLiteral("CAMPO_48"), QStringLiteral("masterkey")}};
+                                {QStringLiteral("CAMPO_03"), QStringLiteral("0")},
+                                {QStringLiteral("CAMPO_05"), erpDatabase},
+                                {QStringLiteral("CAMPO_13"), QStringLiteral("SYSDBA")},
+                                {QStringLiteral("CAMPO_14"), QStringLiteral("masterkey")},
+                                {QStringLiteral("CAMPO_44"), QStringLiteral("localhost")},
+                                {QStringLiteral("CAMPO_45"), posDatabase},
+                                {QStringLiteral("CAMPO_46"), QStringLiteral("1")},
+                                {QStringLiteral("CAMPO_47"), QStringLiteral("SYSDBA")},
+                                {QStringLiteral("CAMPO_48"), QStringLiteral("masterkey")}};
   if (!clientLibrary.isEmpty()) fields.insert(QStringLiteral("CAMPO_07"), clientLibrary);
   return db::writeNConf(dir, fields, key);
 }

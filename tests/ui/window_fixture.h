@@ -70,7 +70,8 @@ class WindowTest : public ::testing::Test {
                        lastLoaded = filter;
                        ++loads;
                      });
-    QObject::connect(controller.get(), &app::ServiceController::closed, window.get(), [this](int) { closed = true; });
+    QObject::connect(controller.get(), &app::ServiceController::closed, window.get(),
+                     [this](int) { closed = true; });
     controller->start();
     ASSERT_TRUE(waitUntil([this] { return started; }));
     ASSERT_TRUE(startup.complete) << boxes.join(QLatin1Char('\n')).toStdString();

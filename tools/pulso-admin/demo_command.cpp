@@ -11,13 +11,13 @@
 #include "admin_database.h"
 #include "common/file_version.h"
 #include "common/regional.h"
-#include "sql/connection.h"
-#include "sql/db_error.h"
 #include "db/nconf.h"
-#include "sql/query.h"
 #include "db/reference_schema.h"
 #include "demo_backlog.h"
 #include "demo_data.h"
+#include "sql/connection.h"
+#include "sql/db_error.h"
+#include "sql/query.h"
 
 namespace pulso::admin {
 

@@ -754,11 +754,12 @@ QList<TableRows> posTables(const QDate& day) {
   tables.append({QStringLiteral("TAB_TROCA_VALE"),
                  {"COD_LOJA", "COD_TROCA", "DATA_CADASTRO", "FLG_STATUS_VALE"},
                  {{kStore, 1, returned, "C"}, {kStore, 2, returned, "A"}}});
-  tables.append({QStringLiteral("TAB_TROCA_ITEM_DEV"),
-                 {"COD_LOJA", "COD_TROCA", "COD_TROCA_ITEM_DEV", "COD_MERCADORIA", "NUMNOTA", "QUANTIDADE",
-                  "DATA_CADASTRO", "LV"},
-                 {{kStore, 1, 1, QStringLiteral("0000") + QLatin1String(kProducts[0].ean), 9001, 2, returned, 0},
-                  {kStore, 2, 1, QStringLiteral("0000") + QLatin1String(kProducts[1].ean), 9002, 1, returned, 0}}});
+  tables.append(
+      {QStringLiteral("TAB_TROCA_ITEM_DEV"),
+       {"COD_LOJA", "COD_TROCA", "COD_TROCA_ITEM_DEV", "COD_MERCADORIA", "NUMNOTA", "QUANTIDADE",
+        "DATA_CADASTRO", "LV"},
+       {{kStore, 1, 1, QStringLiteral("0000") + QLatin1String(kProducts[0].ean), 9001, 2, returned, 0},
+        {kStore, 2, 1, QStringLiteral("0000") + QLatin1String(kProducts[1].ean), 9002, 1, returned, 0}}});
   tables.append(headers);
   tables.append(documents);
   tables.append(items);

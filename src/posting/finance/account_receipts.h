@@ -8,7 +8,6 @@ struct PassContext;
 
 namespace pulso::posting {
 
-
 // The non-fiscal tender lines of the current coupon (CliSelFinc2): each line with an entity
 // moves the treasury, and a payment of a customer account received by card or cheque
 // (functions 500 to 505) becomes a receivable. Lines whose tender has no entity are left out.

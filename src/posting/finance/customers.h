@@ -54,7 +54,7 @@ class Clientes {
 struct LinhaCadastro {
   sql::RecordSet& linha;           // CliSelFinc or CliSelFinc2, on the cheque's line
   const sql::RecordSet& entidade;  // CliEntidade, on the line's entity
-  int lojaCliente = 0;            // store the new customer is linked to
+  int lojaCliente = 0;             // store the new customer is linked to
   QString stepLabel;
 };
 

@@ -1,15 +1,14 @@
 #pragma once
 
-#include "pass/financial_posting_context.h"
-
 #include <QString>
+
+#include "pass/financial_posting_context.h"
 
 namespace pulso::pass {
 struct PassContext;
 }
 
 namespace pulso::posting {
-
 
 // The tender lines of the current sale coupon (CliSelFinc), each classified by its entity and
 // sent to the analytic or synthetic receivables and to the treasury.

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "pass/financial_posting_context.h"
-
 #include <QDateTime>
 #include <QString>
+
+#include "pass/financial_posting_context.h"
 
 namespace pulso::db {
 class ErpDataModule;
@@ -13,7 +13,6 @@ struct PassContext;
 }
 
 namespace pulso::posting {
-
 
 // Small readings shared by the treasury, the account receipts and the coupon-tender records.
 

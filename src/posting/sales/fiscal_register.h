@@ -43,6 +43,7 @@ QString RetornaNumFabSat(pass::PassContext& ctx, int pPdv, int pLoja);
 
 // Reports (kind 4) every tender sequence number the POS repeated within the coupon, in
 // ZAN_M02 and in the non-fiscal lines of ZAN_M04. Reports only.
-void PR_ValidaSequencialFinanceiro(pass::PassContext& ctx, const QDate& pData, int pLoja, int pPdv, int pCupom);
+void PR_ValidaSequencialFinanceiro(pass::PassContext& ctx, const QDate& pData, int pLoja, int pPdv,
+                                   int pCupom);
 
 }  // namespace pulso::posting

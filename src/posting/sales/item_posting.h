@@ -25,13 +25,13 @@ struct ItemRetryLimits {
 constexpr int kVersaoComNumPedido = 5815;
 
 // Values of one item row, computed from the POS columns (pure, for tests and for the insert).
-QString EanDoItem(const QString& codEanRetag);           // trimmed, left-padded with "0" to 13
-int TipoIndDoCupom(int numCupom);                         // 3 from coupon 900000 on, else 0
-QString DesHoraDoItem(const QString& horaMinSeg);         // characters 1-2 and 3-4: HHMM
+QString EanDoItem(const QString& codEanRetag);     // trimmed, left-padded with "0" to 13
+int TipoIndDoCupom(int numCupom);                  // 3 from coupon 900000 on, else 0
+QString DesHoraDoItem(const QString& horaMinSeg);  // characters 1-2 and 3-4: HHMM
 // Hours and minutes from HoraMinSeg when it is longer than 3 characters, else from the
 // coupon's DES_HORA; seconds 0. Throws std::invalid_argument when the chosen text is no time.
 QTime TimHoraDoItem(const QString& horaMinSeg, const QString& desHoraCupom);
-QString DtaMensalDoItem(const QDate& dataProc);           // MMYYYY
+QString DtaMensalDoItem(const QDate& dataProc);  // MMYYYY
 // ValorVenda + ValAcrescimo - ValDesconto in extended precision.
 long double TotalDoItem(double valorVenda, double valAcrescimo, double valDesconto);
 // The item total over the quantity; throws std::domain_error for a quantity of 0.
