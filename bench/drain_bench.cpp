@@ -69,7 +69,7 @@ struct ChildRun {
   qint64 peakRssKb = 0;
 };
 
-// Runs a program to its end; the kernel's rusage of that one child gives CPU and peak memory.
+// Runs a program to its end: wall time, the CPU time the kernel accounts to it, its peak memory.
 ChildRun runMeasured(const QString& program, const QStringList& args) {
   QList<QByteArray> storage{program.toLocal8Bit()};
   for (const QString& a : args) storage << a.toLocal8Bit();
@@ -89,14 +89,29 @@ ChildRun runMeasured(const QString& program, const QStringList& args) {
     return run;
   }
   posix_spawn_file_actions_destroy(&actions);
+  // The kernel's peak for a child that was spawned from this process counts this process's
+  // memory too (it is carried over at exec), so the peak is read from the child's own
+  // /proc/PID/status (VmHWM, its address space only) while it runs.
+  const QString statusFile = QStringLiteral("/proc/%1/status").arg(pid);
   int status = 0;
   rusage usage{};
-  wait4(pid, &status, 0, &usage);
+  for (;;) {
+    QFile proc(statusFile);
+    if (proc.open(QIODevice::ReadOnly)) {
+      for (const QByteArray& line : proc.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:")) {
+          run.peakRssKb = std::max(run.peakRssKb, line.mid(6).trimmed().split(' ').value(0).toLongLong());
+        }
+      }
+    }
+    const pid_t done = wait4(pid, &status, WNOHANG, &usage);
+    if (done == pid || done < 0) break;
+    QThread::msleep(50);
+  }
   run.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   run.cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
                    static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-  run.peakRssKb = usage.ru_maxrss;
   return run;
 }
 
@@ -306,6 +321,8 @@ int main(int argc, char** argv) {
 
   QList<Result> results;
   for (const int size : sizes) {
+    // The disk is shared: each run measures the drain and then its floor, and the fastest of
+    // each is kept, so both come from the quietest moments seen.
     std::optional<Result> best;
     for (int i = 0; i < repeat; ++i) {
       QString error;
@@ -314,7 +331,16 @@ int main(int argc, char** argv) {
         out(QStringLiteral("backlog %1: %2").arg(size).arg(error));
         return 1;
       }
-      if (!best || r->drain.wallSeconds < best->drain.wallSeconds) best = r;
+      if (!best) {
+        best = r;
+        continue;
+      }
+      if (r->drain.wallSeconds < best->drain.wallSeconds) {
+        const Floor floor = best->floor;
+        best = r;
+        best->floor = floor;
+      }
+      if (r->floor.seconds < best->floor.seconds) best->floor = r->floor;
     }
     const Result& r = *best;
     results << r;
@@ -336,6 +362,8 @@ int main(int argc, char** argv) {
     }
   }
   out(QString());
+  out(QStringLiteral("Load average at the end: %1")
+          .arg(machine().section(QStringLiteral("load average "), 1)));
   out(QStringLiteral("Floor rows: %1").arg(results.isEmpty() ? QString() : results.last().floor.tables));
 
   // The targets, stated, never enforced.
