@@ -4,6 +4,13 @@
 // a mean item count it also gets fresh items, and its tenders are scaled to the new total so
 // that every coupon still balances (the change of a cash or cheque payment stays change).
 //
+// What a copy carries is the coupon's own rows: header, customer document, tender lines, items
+// and non-fiscal lines. The rest of the demo day that belongs to one register (its day closing
+// and rates, the NFC-e register's documents and notes) is left out: the backlog's registers
+// all print on fiscal printers like the demo's first two, and none has closed its day. The
+// store-wide rows (stores, registers, entities, customers, exchange vouchers) are made for every
+// store and register of the shape.
+//
 // The random choices come from one small generator of our own seeded by --seed, so a shape
 // and a seed always give the same rows on every machine and library.
 #include "demo_backlog.h"
@@ -82,12 +89,22 @@ QString cnpjOf(int store, bool masked) {
 
 QString twoDigits(int n) { return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0')); }
 
+// The tables a coupon's copy is made of; the header is ZAN_M00.
+const QStringList kCouponTables{QStringLiteral("ZAN_M00"), QStringLiteral("ZAN_M01"),
+                                QStringLiteral("ZAN_M02"), QStringLiteral("ZAN_M03"),
+                                QStringLiteral("ZAN_M04")};
+
+// A table of one register's movement other than a coupon's rows (closings, documents, notes).
+bool registerMovement(const TableRows& t) {
+  return !kCouponTables.contains(t.table) && (columnOf(t, "M00AC") >= 0 || columnOf(t, "NUMPDV") >= 0);
+}
+
 // The store and register tables of the demo, for every store and register of the shape.
 // Tables without a store column stay as they are; coupon tables are left to the writer.
 QList<TableRows> spreadOverStores(const QList<TableRows>& tables, const BacklogShape& shape) {
   QList<TableRows> out;
   for (const TableRows& t : tables) {
-    if (columnOf(t, "M00AD") >= 0) continue;
+    if (kCouponTables.contains(t.table) || registerMovement(t)) continue;
     TableRows grown{t.table, t.columns, {}, t.replaceAll};
     if (t.table == QLatin1String("TAB_OPERADOR")) {
       // One operator per register number, as the demo's registers have.
@@ -196,7 +213,7 @@ class BacklogWriter {
       : pos_(pos), day_(day), shape_(shape), random_(shape.seed) {
     const QList<TableRows> tables = posTables(day);
     for (const TableRows& t : tables) {
-      if (columnOf(t, "M00AD") < 0) continue;
+      if (!kCouponTables.contains(t.table)) continue;
       if (t.table == QLatin1String("ZAN_M00")) {
         header_ = {t.table, t.columns, {}};
       } else if (t.table == QLatin1String("ZAN_M03")) {
