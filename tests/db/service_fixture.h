@@ -9,24 +9,23 @@
 #include "app/service.h"
 #include "db/nconf.h"
 #include "support/recording_operator_ui.h"
-#include "support/temp_dir.h"
-#include "support/test_databases.h"
-#include "support/test_nconf.h"
+#include "support/reference_databases.h"
 
 namespace pulso::test {
 
-// A Service over fresh reference databases with one store on both sides, configured by a
-// real NCONF.XML. Tests seed what their case needs and call the service's steps.
+// A Service over the reference databases with one store on both sides, not started: tests
+// seed what their case needs through open sessions and call the service's steps one by one.
+// The sales, finance and tender fixtures build on it.
 class ServiceFixture : public ::testing::Test {
  protected:
   static constexpr int kStore = 7;
-  static constexpr quint16 kKey = db::ScrambleKeys::kDefaultConfigKey;
+  static constexpr quint16 kKey = ReferenceDatabases::kKey;
 
   void SetUp() override {
     ASSERT_TRUE(tmp.isValid());
-    erpPath = TestDatabases::freshErp(tmp.path());
-    posPath = TestDatabases::freshPos(tmp.path());
-    writeConf(erpPath, posPath);
+    // A table of cases that starts over (TearDown, SetUp) gets fresh databases each time.
+    if (setUpBefore_) dbs.renew();
+    setUpBefore_ = true;
     erp = openEmbedded(erpPath);
     pos = openEmbedded(posPath);
     seedStore();
@@ -45,12 +44,11 @@ class ServiceFixture : public ::testing::Test {
     pos.reset();
   }
 
-  QString dir() const { return tmp.path() + QLatin1Char('/'); }
+  QString dir() const { return dbs.configDir(); }
 
   void writeConf(const QString& erpDatabase, const QString& posDatabase,
                  const QString& erpHost = QStringLiteral("localhost")) {
-    const auto error = writeTestNConf(tmp.path(), erpDatabase, posDatabase, kKey, erpHost);
-    ASSERT_FALSE(error.has_value()) << error->toStdString();
+    dbs.writeConf(erpDatabase, posDatabase, erpHost);
   }
 
   void seedStore(const QString& versaoBd = QStringLiteral("3.1.20")) {
@@ -76,13 +74,18 @@ class ServiceFixture : public ::testing::Test {
     return erp->execute(sql, params).rows;
   }
 
-  TempDir tmp;
-  QString erpPath;
-  QString posPath;
+  ReferenceDatabases dbs;
+  const TempDir& tmp = dbs.dir;
+  const QString& erpPath = dbs.erpPath;
+  const QString& posPath = dbs.posPath;
+  // Open sessions the test seeds and reads through.
   std::unique_ptr<sql::Backend> erp;
   std::unique_ptr<sql::Backend> pos;
   RecordingOperatorUi ui;
   std::unique_ptr<app::Service> service;
+
+ private:
+  bool setUpBefore_ = false;
 };
 
 }  // namespace pulso::test

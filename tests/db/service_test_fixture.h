@@ -13,34 +13,19 @@
 #include "common/operator_ui.h"
 #include "db/nconf.h"
 #include "sql/backend.h"
-#include "support/temp_dir.h"
-#include "support/test_databases.h"
-#include "support/test_nconf.h"
+#include "support/reference_databases.h"
 
 namespace pulso::test {
 
-class ServiceDatabases {
+// The reference databases as the started-service tests use them: NCONF.XML names the client
+// library, and tests write through a session per statement while the service holds its own.
+class ServiceDatabases : public ReferenceDatabases {
  public:
-  static constexpr quint16 kKey = db::ScrambleKeys::kDefaultConfigKey;
   // The version the databases carry and the service under test reports.
   static QString exeVersion() { return QStringLiteral("3.1.20.5"); }
 
-  ServiceDatabases() {
-    erpPath = TestDatabases::freshErp(dir.path());
-    posPath = TestDatabases::freshPos(dir.path());
-    const auto error = writeTestNConf(dir.path(), erpPath, posPath, kKey, QStringLiteral("localhost"),
-                                      QStringLiteral("libfbclient.so.2"));
-    EXPECT_FALSE(error.has_value()) << error->toStdString();
-  }
+  ServiceDatabases() : ReferenceDatabases(QStringLiteral("libfbclient.so.2")) {}
 
-  QString configDir() const { return dir.path() + QLatin1Char('/'); }
-
-  sql::ResultData erp(const QString& sql, const QVariantList& params = {}) const {
-    return openEmbedded(erpPath)->execute(sql, params);
-  }
-  sql::ResultData pos(const QString& sql, const QVariantList& params = {}) const {
-    return openEmbedded(posPath)->execute(sql, params);
-  }
   // One store known to both databases by the same CNPJ, under the same code.
   void addStore(int codLoja, const QString& cnpj, const QString& nome) const {
     erp(QStringLiteral("INSERT INTO TAB_LOJA (COD_LOJA, NUM_CGC, DES_LOJA, DES_FANTASIA, NUM_VER_BD_R) "
@@ -59,10 +44,6 @@ class ServiceDatabases {
     }
     return lines;
   }
-
-  TempDir dir;
-  QString erpPath;
-  QString posPath;
 };
 
 // Connects a service to the databases and opens the POS store list (whose rows look up
