@@ -148,6 +148,29 @@ void InstanceRegistry::verificaTodasLojas(int pOpcao) {
   paraCadaLoja([&](int codLoja) { verificaInstanciaAberta(pOpcao, codLoja); });
 }
 
+QStringList InstanceRegistry::instanciasVivas(int pLoja) {
+  sql::Query qry = erp_.query(QStringLiteral("QryInstanciasVivas"));
+  qry.setSql(QStringLiteral(
+      "SELECT COD_LOJA, DES_MAQUINA, NUM_IP, HRA_ULT_VERIFICACAO FROM TAB_INSTANCIA_ONLINE WHERE "
+      "NUM_TIPO_FRENTE = :NUM_TIPO_FRENTE AND (COD_LOJA = :COD_LOJA OR CAST(:TODAS AS INTEGER) = 1) ORDER BY "
+      "COD_LOJA"));
+  qry.setParam(QStringLiteral("NUM_TIPO_FRENTE"), instanceFrontKind);
+  qry.setParam(QStringLiteral("COD_LOJA"), pLoja);
+  qry.setParam(QStringLiteral("TODAS"), pLoja == 0 ? 1 : 0);
+  qry.open();
+  QStringList vivas;
+  const QDateTime agora = now();
+  for (; !qry.eof(); qry.next()) {
+    const QDateTime heartbeat = qry.field(QStringLiteral("HRA_ULT_VERIFICACAO")).asDateTime();
+    if (agora > heartbeat.addSecs(instanceIdleMinutes * 60)) continue;
+    vivas << QStringLiteral("Loja %1: %2 (%3)")
+                 .arg(qry.field(QStringLiteral("COD_LOJA")).asInteger())
+                 .arg(qry.field(QStringLiteral("DES_MAQUINA")).asString(),
+                      qry.field(QStringLiteral("NUM_IP")).asString());
+  }
+  return vivas;
+}
+
 void InstanceRegistry::atualizaVerificacao() {
   int lojaAtual = 0;
   try {

@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 namespace pulso {
@@ -37,6 +38,10 @@ class InstanceRegistry {
 
   // Option 1 for every store of the POS store list.
   void verificaTodasLojas(int pOpcao);
+
+  // The live copies of the service (a heartbeat within the idle limit) serving the store, or
+  // any store when pLoja is 0: one line each, "Loja N: machine (IP)". Reads only.
+  QStringList instanciasVivas(int pLoja = 0);
 
   // Hooks to the rest of the service.
   std::function<void()> GravaIni;       // save the local settings

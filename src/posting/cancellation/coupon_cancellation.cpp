@@ -160,6 +160,8 @@ bool registrado(pass::PassContext& ctx, int loja, int pdv, int cupom, const QDat
 
 }  // namespace
 
+QString TextoInsereCancelado() { return L(kInsertCancelado); }
+
 QString TextoNfceCancelado() {
   return QStringLiteral(
       "select zan_m45.m00za as LOJA , zan_m45.m00ac as PDV , zan_m45.m00ad as CUPOM , zan_m45.m00af as "

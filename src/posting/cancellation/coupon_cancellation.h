@@ -48,6 +48,10 @@ void PR_MontaUpdInsertCancelado(pass::PassContext& ctx, sql::Query& QryCancelaCu
 // cancellation failed.
 void PR_CancelaCupomNFCe(pass::PassContext& ctx, const RetornaPedidoCancelado& retornaPedido = {});
 
+// The insert of a coupon's TAB_CUPOM_CANCELADO row (COD_LOJA, DTA_SEQ, NUM_PDV, NUM_SEQ,
+// NUM_CHAVE_CFE, NUM_CFE), as a reversal of a sale coupon.
+QString TextoInsereCancelado();
+
 // POS statements of the NFC-e scan (the same text on every POS kind).
 QString TextoNfceCancelado();
 QString TextoUpdateNfceCancelado();

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+
+namespace pulso::posting {
+
+// The POS read flags the maintenance sets to 1 for a store (CodLoja) up to a day: every row
+// dated before DataProc, which is the day after the chosen one at 00:00.
+QString TextoZQryProcMR();         // daily closings (ZAN_M05)
+QString TextoZQryProcCP();         // coupon headers (ZAN_M00)
+QString TextoZQryProcDevolucao();  // returned items (tab_troca_item_dev)
+
+// QryCancSatNfce (POS): the cancelled NFC-e documents from pData on, read or not.
+QString TextoQryCancSatNfce();
+
+// ERP statements of the fiscal-document rewrite.
+QString TextoQryUpdateTab_seq_CupomManutencao();  // number, serial, key, PIS and COFINS
+QString TextoQryCanceladoComDocumento();          // count of the record carrying the document
+QString TextoDeletaCancelado();                   // the coupon's cancellation record
+
+// The picker's lists (POS): the registers that sold in a store within a period (DTA_SAIDA,
+// DTA_SAIDA_ATE, COD_LOJA), and one register's coupons of a day (COD_LOJA, NUM_PDV, DATAPROC).
+QString TextoQryBuscaPDVs();
+QString TextoQryCuponsRep();
+
+}  // namespace pulso::posting
