@@ -31,6 +31,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "ui/maintenance_tab.h"
 #include "ui/snapshot_table_model.h"
 #include "ui/toggle_switch.h"
 
@@ -301,7 +302,13 @@ QWidget* MainWindow::buildProcessesTab() {
   pcProcessos = new QTabWidget(page);
   pcProcessos->setObjectName(QStringLiteral("pcProcessos"));
   pcProcessos->addTab(buildReprocessTab(), QStringLiteral("Reprocessamento"));
-  pcProcessos->addTab(buildMaintenanceTab(), QStringLiteral("Manutenção"));
+  maintenanceTab = new MaintenanceTab(controller_, page);
+  tipoManutencao = maintenanceTab->tipoManutencao;
+  edtManProc = maintenanceTab->edtManProc;
+  EdtLoja = maintenanceTab->EdtLoja;
+  btnExeMan = maintenanceTab->btnExeMan;
+  btnCancMan = maintenanceTab->btnCancMan;
+  pcProcessos->addTab(maintenanceTab, QStringLiteral("Manutenção"));
   pcProcessos->addTab(buildParametersTab(), QStringLiteral("Parâmetros"));
   v->addWidget(pcProcessos);
   return page;
@@ -389,59 +396,6 @@ QWidget* MainWindow::buildReprocessTab() {
   logPanel->addWidget(memoLogRep, 1);
   connect(clear, &QPushButton::clicked, memoLogRep, &QPlainTextEdit::clear);
   h->addLayout(logPanel, 4);
-  return page;
-}
-
-QWidget* MainWindow::buildMaintenanceTab() {
-  auto* page = new QWidget(this);
-  auto* v = new QVBoxLayout(page);
-  v->setContentsMargins(4, 4, 4, 4);
-  auto* top = new QHBoxLayout;
-  top->addWidget(new QLabel(QStringLiteral("Loja : "), page));
-  EdtLoja = new QComboBox(page);
-  EdtLoja->setObjectName(QStringLiteral("EdtLoja"));
-  EdtLoja->setMinimumWidth(220);
-  top->addWidget(EdtLoja);
-  top->addSpacing(12);
-  top->addWidget(new QLabel(QStringLiteral("Data:"), page));
-  edtManProc = datePicker(page);
-  edtManProc->setObjectName(QStringLiteral("edtManProc"));
-  edtManProc->setToolTip(QStringLiteral("Selecione a Data"));
-  top->addWidget(edtManProc);
-  top->addStretch(1);
-  v->addLayout(top);
-  auto* kinds = new QGroupBox(QStringLiteral("Tipo Manutenção"), page);
-  kinds->setObjectName(QStringLiteral("GbTipoMan"));
-  auto* kg = new QGridLayout(kinds);
-  kg->setContentsMargins(6, 2, 6, 2);
-  const QStringList titles = {QStringLiteral("Mapa-Resumo"),
-                              QStringLiteral("Produtos"),
-                              QStringLiteral("Financeiro"),
-                              QStringLiteral("Total"),
-                              QStringLiteral("SAT/NFCe"),
-                              QStringLiteral("Cancelamento SAT/NFCe"),
-                              QStringLiteral("Chave Divergente Zanthus (NFCe)")};
-  for (int i = 0; i < titles.size(); ++i) {
-    auto* box = new QCheckBox(titles.at(i), kinds);
-    tipoManutencao.append(box);
-    kg->addWidget(box, i % 4, i / 4);
-    connect(box, &QCheckBox::clicked, this, [this, box](bool on) {
-      if (!on) return;
-      for (QCheckBox* other : tipoManutencao) {
-        if (other != box) other->setChecked(false);
-      }
-    });
-  }
-  v->addWidget(kinds);
-  auto* buttons = new QHBoxLayout;
-  btnExeMan = new QPushButton(QStringLiteral("Executar"), page);
-  btnCancMan = new QPushButton(QStringLiteral("Cancelar"), page);
-  btnCancMan->setEnabled(false);
-  buttons->addStretch(1);
-  buttons->addWidget(btnExeMan);
-  buttons->addWidget(btnCancMan);
-  v->addLayout(buttons);
-  v->addStretch(1);
   return page;
 }
 

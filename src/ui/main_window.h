@@ -25,6 +25,7 @@ class QWidget;
 
 namespace pulso::ui {
 
+class MaintenanceTab;
 class SnapshotTableModel;
 class ToggleSwitch;
 
@@ -75,6 +76,7 @@ class MainWindow : public QMainWindow {
   QPushButton* btnExeProc = nullptr;
   QPushButton* btnCancProc = nullptr;
   // "Manutenção"
+  MaintenanceTab* maintenanceTab = nullptr;
   QList<QCheckBox*> tipoManutencao;  // RadioButton5 .. RadioButton10, ckbChaveDivNfce
   QDateEdit* edtManProc = nullptr;
   QComboBox* EdtLoja = nullptr;
@@ -117,7 +119,6 @@ class MainWindow : public QMainWindow {
   QWidget* buildDebugTab();
   QWidget* buildProcessesTab();
   QWidget* buildReprocessTab();
-  QWidget* buildMaintenanceTab();
   QWidget* buildParametersTab();
   QWidget* buildMonitorTab();
   QWidget* buildBottomBar();
