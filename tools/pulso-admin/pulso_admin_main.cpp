@@ -16,6 +16,7 @@ QList<Command> allCommands() {
   commands += pulso::admin::storeDateCommands();
   commands += pulso::admin::nconfCommands();
   commands += pulso::admin::demoCommands();
+  commands += pulso::admin::maintenanceCommands();
   return commands;
 }
 
