@@ -139,6 +139,30 @@ TEST_F(MaintenanceWindowTest, AMarkingRunGoesToTheServiceAndTheTabComesBack) {
   EXPECT_EQ(tab.edtManProc->date(), QDate::currentDate());
 }
 
+TEST_F(MaintenanceWindowTest, ARunTheOperatorCancelsChangesNothingAndUnlocksTheTab) {
+  ui::MaintenanceTab& tab = *window->maintenanceTab;
+  tab.EdtLoja->setCurrentIndex(0);
+  tab.edtManProc->setDate(kDia);
+  tab.tipoManutencao[3]->click();  // "Total"
+  tab.confirmBox = [](const QString&, const QString&) { return false; };
+  bool terminou = false;
+  posting::ResultadoManutencao resultado;
+  QObject::connect(&tab, &ui::MaintenanceTab::manutencaoTerminada, &tab,
+                   [&](const posting::ResultadoManutencao& r) {
+                     resultado = r;
+                     terminou = true;
+                   });
+  tab.btnExeMan->click();
+  ASSERT_TRUE(waitUntil([&] { return terminou; }));
+  EXPECT_FALSE(resultado.executada);
+  EXPECT_EQ(flags(), (QList<int>{0, 0, 0, 0, 0}));
+  EXPECT_TRUE(shownBoxes().isEmpty()) << shownBoxes().join(QLatin1Char('|')).toStdString();
+  EXPECT_TRUE(tab.btnExeMan->isEnabled());
+  EXPECT_FALSE(tab.btnCancMan->isEnabled());
+  // The day stays as chosen: nothing ran.
+  EXPECT_EQ(tab.edtManProc->date(), kDia);
+}
+
 // ---- the picker
 
 class CouponPickerTest : public MaintenanceWindowTest {
