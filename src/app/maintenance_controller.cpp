@@ -54,6 +54,8 @@ void MaintenanceController::executaManutencao(const posting::PedidoManutencao& p
                                                            : Qt::BlockingQueuedConnection);
       return resposta;
     };
+    // Register rows the key reconciliation adds carry this executable's version, as the pass's do.
+    service.saleRoad.ctx.versaoExe = service.VersaoNORTICA;
     posting::Manutencao manutencao(service.saleRoad.ctx, service.saleRoad.pass.chaveNFCe);
     posting::ResultadoManutencao resultado;
     try {
