@@ -732,7 +732,8 @@ ResultData FirebirdBackend::run(const QString& sql, const QVariantList& params) 
         result.rows << readRow(p);
       }
     } catch (...) {
-      freeStatement(p.handle, DSQL_close);
+      // A lost session has already dropped every prepared statement, this one included.
+      if (db_) freeStatement(p.handle, DSQL_close);
       throw;
     }
     freeStatement(p.handle, DSQL_close);
