@@ -53,6 +53,11 @@ void retornaPedidoCancelado(pass::PassContext& ctx, int loja, int pdv, int cupom
   posting::AtualizaStatusPedido(ctx, 0, loja, pdv, cupom, data);
 }
 
+// The commission of a cancelled coupon's order is reversed (the PDV order area's step).
+void estornaComissaoCancelada(pass::PassContext& ctx, int loja, int pdv, int cupom, const QDateTime& data) {
+  posting::ProcessaComissaoPedidoPDV(ctx, loja, pdv, cupom, data, 3);
+}
+
 template <typename F>
 class AoSair {
  public:
@@ -73,6 +78,7 @@ IntegrationPass::IntegrationPass(PassContext& ctx, CouponCursor& cursor, DayOpen
       existeTabSeqCupom([](PassContext& c) { return posting::existeTabSeqCupom(c); }),
       mapaResumo(ctx),
       chaveNFCe(ctx),
+      cancelaNFCe(ctx),
       ctx_(ctx),
       cursor_(cursor),
       dayOpening_(dayOpening),
@@ -423,7 +429,7 @@ void IntegrationPass::seguimentos(int TipoProc) {
   ctx_.debug.ModoDepuracao(QStringLiteral("211 - Mapa TipoProc "));
   if (!ctx_.queries.VerificaNFCE(0, 0)) {
     chaveNFCe.PR_AtualizaChaveNFCe(false);
-    posting::PR_CancelaCupomNFCe(ctx_, retornaPedidoCancelado);
+    cancelaNFCe.PR_CancelaCupomNFCe(retornaPedidoCancelado, estornaComissaoCancelada);
   }
   ctx_.debug.ModoDepuracao(QStringLiteral("27 - Análise de críticas"));
   envioAnaliseCriticas(ctx_);

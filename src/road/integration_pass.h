@@ -7,6 +7,7 @@
 #include <chrono>
 #include <functional>
 
+#include "posting/cancellation/coupon_cancellation.h"
 #include "posting/nfce/nfce_keys.h"
 #include "posting/summary/summary_map.h"
 
@@ -70,10 +71,12 @@ class IntegrationPass {
   std::function<bool(PassContext&)> existeTabSeqCupom;
 
   // Follow-ups that keep state between passes: the summary maps (a failing closing is
-  // recorded once) and the NFC-e keys (the hour of the last automatic run, on a clock tests
+  // recorded once), the NFC-e cancellations (a document that keeps failing is tried a bounded
+  // number of times) and the NFC-e keys (the hour of the last automatic run, on a clock tests
   // can set; the maintenance runs it from a date).
   posting::MapaResumo mapaResumo;
   posting::ChaveNFCe chaveNFCe;
+  posting::CancelaNFCe cancelaNFCe;
 
  private:
   // Aguarda: skipped and left unread (the day opening is missing).

@@ -11,6 +11,7 @@
 #include "pass/pos_query_set.h"
 #include "posting/cancellation/sale_reversal.h"
 #include "posting/finance/daily_receivable_marks.h"
+#include "posting/nfce/nfce_keys.h"
 #include "posting/sales/fiscal_register.h"
 #include "sql/connection.h"
 #include "sql/dialect.h"
@@ -323,17 +324,26 @@ bool ProcessaCancelamentoAnt(pass::PassContext& ctx, int pNumCupomCancelamento, 
   }
 }
 
-void PR_CancelaCupomNFCe(pass::PassContext& ctx, const RetornaPedidoCancelado& retornaPedido) {
+CancelaNFCe::CancelaNFCe(pass::PassContext& ctx) : ctx_(ctx) {}
+
+void CancelaNFCe::PR_CancelaCupomNFCe(const RetornaPedidoCancelado& retornaPedido,
+                                      const EstornaComissaoCancelada& estornaComissao) {
+  pass::PassContext& ctx = ctx_;
   try {
+    const QSet<int> lojas = LojasAtendidas(ctx);
     sql::Query qrNfceCancelado = ctx.pos.query(QStringLiteral("qrNfceCancelado"));
     qrNfceCancelado.setSql(TextoNfceCancelado());
     qrNfceCancelado.open();
     for (qrNfceCancelado.first(); !qrNfceCancelado.eof(); qrNfceCancelado.next()) {
       const int loja = qrNfceCancelado.field(QStringLiteral("LOJA")).asInteger();
+      if (!lojas.contains(loja)) continue;  // another copy of the service keeps that store
       const int pdv = qrNfceCancelado.field(QStringLiteral("PDV")).asInteger();
       const int cupom = qrNfceCancelado.field(QStringLiteral("CUPOM")).asInteger();
       const QDateTime dtaCupom = qrNfceCancelado.field(QStringLiteral("DTA_CUPOM")).asDateTime();
       const QDate dia = dtaCupom.date();
+      const QString documento =
+          QStringList{n(loja), n(pdv), n(cupom), dia.toString(Qt::ISODate)}.join(QLatin1Char('|'));
+      if (falhas_.value(documento) >= maxTentativas) continue;
 
       // The day's states, whatever time the document's date carries.
       sql::Query QryVerificaConfTes = ctx.erp.query(QStringLiteral("QryVerificaConfTes"));
@@ -346,8 +356,24 @@ void PR_CancelaCupomNFCe(pass::PassContext& ctx, const RetornaPedidoCancelado& r
         if (!ProcessaCancelamentoAnt(
                 ctx, 0, cupom, pdv, loja, dia, qrNfceCancelado.field(QStringLiteral("NUM_CHAVE")).asString(),
                 qrNfceCancelado.field(QStringLiteral("NUM_NOTA")).asString(), retornaPedido)) {
-          continue;  // not cancelled: unread, met again at the next pass
+          // Not cancelled: unread, met again at the next pass, up to the bound.
+          if (++falhas_[documento] == maxTentativas) {
+            ctx.recorder.HandleError(
+                {.loja = loja,
+                 .data = dtaCupom,
+                 .pdv = pdv,
+                 .cupom = cupom,
+                 .titulo = QStringLiteral("Cancela Cupom NFCe"),
+                 .texto = QStringLiteral("O cancelamento do NFCe falhou ") + n(maxTentativas) +
+                          QStringLiteral(" vezes e não será tentado novamente até o Pulso ser reiniciado; o "
+                                         "documento continua não lido."),
+                 .tipo = log::kAvisoPulso,
+                 .verificaConexao = false});
+          }
+          continue;
         }
+        falhas_.remove(documento);
+        if (estornaComissao) estornaComissao(ctx, loja, pdv, cupom, dtaCupom);
       } else {
         ctx.recorder.HandleError({.loja = loja,
                                   .data = dtaCupom,

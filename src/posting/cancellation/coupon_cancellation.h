@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QDate>
+#include <QDateTime>
+#include <QHash>
 #include <QString>
 #include <functional>
 
@@ -18,6 +20,10 @@ namespace pulso::posting {
 // coupon's key), and nothing happens when none is given.
 using RetornaPedidoCancelado =
     std::function<void(pass::PassContext&, int pLoja, int pPdv, int pCupom, const QDate& pData)>;
+// Reverses the seller's commission of the order a cancelled coupon settled (the PDV order
+// area's routine, handed in the same way; pData is the coupon's movement date).
+using EstornaComissaoCancelada =
+    std::function<void(pass::PassContext&, int pLoja, int pPdv, int pCupom, const QDateTime& pData)>;
 
 // The coupon a cancellation coupon of the pass cancels: the one the POS names, else the one
 // numbered just below it. That guess is sound on a fiscal printer, which cancels only its last
@@ -43,10 +49,26 @@ void PR_MontaUpdInsertCancelado(pass::PassContext& ctx, sql::Query& QryCancelaCu
                                 int pNumPdv, int Pcoo, const QDate& pData);
 
 // Cancels in the ERP the NFC-e documents the POS holds in cancelled status and has not read,
-// whose sale the pass has already read; a register whose treasury of the day is checked keeps
-// its sale (warned). A document is marked read once handled, and stays unread when its
-// cancellation failed.
-void PR_CancelaCupomNFCe(pass::PassContext& ctx, const RetornaPedidoCancelado& retornaPedido = {});
+// whose sale the pass has already read, of the stores this copy of the service serves; a
+// register whose treasury of the day is checked keeps its sale (warned). A document is marked
+// read once handled, and stays unread when its cancellation failed. A cancelled sale's order
+// commission is reversed, as a cancellation coupon's is. The failures of each document are
+// counted for as long as the service runs: after `maxTentativas` of them it is no longer tried
+// (one warning says so), so that a document the ERP always refuses neither holds every pass
+// nor fills the occurrences; it stays unread and a new start tries it again.
+class CancelaNFCe {
+ public:
+  explicit CancelaNFCe(pass::PassContext& ctx);
+
+  void PR_CancelaCupomNFCe(const RetornaPedidoCancelado& retornaPedido = {},
+                           const EstornaComissaoCancelada& estornaComissao = {});
+
+  int maxTentativas = 3;
+
+ private:
+  pass::PassContext& ctx_;
+  QHash<QString, int> falhas_;  // store|register|coupon|day -> failed tries
+};
 
 // The insert of a coupon's TAB_CUPOM_CANCELADO row (COD_LOJA, DTA_SEQ, NUM_PDV, NUM_SEQ,
 // NUM_CHAVE_CFE, NUM_CFE), as a reversal of a sale coupon.

@@ -26,15 +26,13 @@ bool ChaveNFCe::horaDaExecucaoAutomatica() {
   return true;
 }
 
-QSet<int> ChaveNFCe::lojasAtendidas() {
-  // The ERP stores of the POS store list, found by CNPJ as the instance registry finds the
-  // stores it registers this copy for. The list is read without moving it: its current row is
-  // the store the service works on.
+QSet<int> LojasAtendidas(pass::PassContext& ctx) {
+  // The list is read without moving it: its current row is the store the service works on.
   QSet<int> lojas;
-  const sql::RecordSet& lista = ctx_.pos.CliVerifCGC();
+  const sql::RecordSet& lista = ctx.pos.CliVerifCGC();
   const int coluna = lista.columnIndex(QStringLiteral("NUM_CGC"));
   if (coluna < 0) return lojas;
-  sql::Query qry = ctx_.erp.query(QStringLiteral("QryLojaAtendidaNFCe"));
+  sql::Query qry = ctx.erp.query(QStringLiteral("QryLojaAtendidaNFCe"));
   qry.setSql(QStringLiteral("SELECT COD_LOJA FROM TAB_LOJA WHERE NUM_CGC = :NUM_CGC ORDER BY COD_LOJA"));
   for (const QVariantList& linha : lista.allRows()) {
     qry.setParam(QStringLiteral("NUM_CGC"), common::SomenteNumeros(linha.value(coluna).toString()));
@@ -48,7 +46,7 @@ void ChaveNFCe::PR_AtualizaChaveNFCe(bool pManutencao, const QDate& pDataManuten
   if (!pManutencao && !horaDaExecucaoAutomatica()) return;
   const QDate inicio = pManutencao ? pDataManutencao : relogio().date().addDays(-10);
   try {
-    const QSet<int> lojas = lojasAtendidas();
+    const QSet<int> lojas = LojasAtendidas(ctx_);
     sql::Query qryTodosNFCe = ctx_.pos.query(QStringLiteral("qryTodosNFCe"));
     qryTodosNFCe.sql() = TextoQryTodosNFCe(ctx_.pos.posDbKind);
     qryTodosNFCe.open();

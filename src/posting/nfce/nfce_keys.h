@@ -12,6 +12,11 @@ struct PassContext;
 
 namespace pulso::posting {
 
+// The ERP stores of the POS store list: the stores this copy of the service serves, found by
+// CNPJ as the instance registry finds the stores it registers this copy for. Steps that scan
+// the POS database's NFC-e documents of every store keep to these.
+QSet<int> LojasAtendidas(pass::PassContext& ctx);
+
 // NFC-e key reconciliation: the fiscal document register (TAB_SEQ_CUPOM) follows the notes
 // the POS issued for its NFC-e registers. Documents of coupons already read that are missing
 // from the register are added, registered documents with another key get the note's key,
@@ -35,7 +40,6 @@ class ChaveNFCe {
  private:
   // Step 1 of an automatic run: true (and the hour kept) when this hour's run is due.
   bool horaDaExecucaoAutomatica();
-  QSet<int> lojasAtendidas();
   void reconciliaPdv(int loja, int pdv, bool pManutencao, const QDate& inicio);
   bool cupomLido(int loja, int pdv, int cupom, const QVariant& dataProc);
 

@@ -5,6 +5,7 @@
 
 #include <QDateTime>
 #include <QMap>
+#include <algorithm>
 #include <memory>
 
 #include "app/service.h"
@@ -477,6 +478,70 @@ TEST_F(NfceCancellation, ACheckedTreasuryKeepsTheSaleAndWarns) {
   EXPECT_EQ(dia.conta(QStringLiteral("SELECT COUNT(*) FROM TAB_CUPOM_CANCELADO")), 0);
   EXPECT_EQ(dia.ocorrencias(1),
             QStringList({"Aviso: Tesouraria Já Conferida |O NFCe não vai ser cancelado.|"}));
+}
+
+// The POS database holds the documents of every store; this copy cancels only those of the
+// stores it serves, and leaves the others unread for the copy that serves them.
+TEST_F(NfceCancellation, LeavesTheDocumentsOfAStoreItDoesNotServe) {
+  constexpr int kOutraLoja = 2;
+  dia.dbs.erp(QStringLiteral("INSERT INTO TAB_LOJA (COD_LOJA, NUM_CGC, DES_LOJA) VALUES (?, ?, 'LOJA DOIS')"),
+              {kOutraLoja, QStringLiteral("11222333000262")});
+  // The other store's sale, already read by the copy that serves it.
+  dia.dbs.pos(QStringLiteral("INSERT INTO ZAN_M00 (M00ZA, M00AC, M00AD, M00AF, M00AE, LV, DATA_CADASTRO) "
+                             "VALUES (?, ?, ?, ?, 1110, 1, ?)"),
+              {kOutraLoja, kPdv, kCancelada.cupom, dia.hoje, dia.hoje});
+  dia.dbs.pos(
+      QStringLiteral("INSERT INTO ZAN_M45 (M00ZA, M00AC, M00AD, M00AF, M45XB, M45XD, M45ZZA03, M45ZZA08, LV) "
+                     "VALUES (?, ?, ?, ?, 'CHAVE-OUTRA', 9101, 9, 1, 0)"),
+      {kOutraLoja, kPdv, kCancelada.cupom, dia.hoje});
+  dia.registra(kCancelada);
+  documentoCancelado(kCancelada.cupom, dia.hoje);
+  dia.passa();
+
+  const auto lidos = dia.dbs.pos(QStringLiteral("SELECT M00ZA, LV FROM ZAN_M45 ORDER BY M00ZA")).rows;
+  ASSERT_EQ(lidos.size(), 2);
+  EXPECT_EQ(lidos[0][1].toInt(), 1) << "the served store's document";
+  EXPECT_EQ(lidos[1][1].toInt(), 0) << "the other store's document";
+  const auto registro = dia.dbs.erp(QStringLiteral("SELECT COD_LOJA FROM TAB_CUPOM_CANCELADO")).rows;
+  ASSERT_EQ(registro.size(), 1);
+  EXPECT_EQ(registro[0][0].toInt(), kLoja);
+  EXPECT_TRUE(dia.ocorrencias(2).isEmpty()) << dia.ocorrencias(2).join(u'\n').toStdString();
+}
+
+// A document whose cancellation the ERP always refuses stays unread with the sale's money
+// whole, and is tried a bounded number of times while the service runs: one error per try,
+// one warning when it is given up, then silence, pass after pass.
+TEST_F(NfceCancellation, ADocumentThatAlwaysFailsIsTriedABoundedNumberOfTimes) {
+  dia.registra(kCancelada);
+  dia.passa();
+  const Dia::Tabelas postado = dia.dinheiro();
+  dia.dbs.erp(QStringLiteral("CREATE EXCEPTION EXC_TESTE_CANCELADO 'recusado'"));
+  dia.dbs.erp(
+      QStringLiteral("CREATE TRIGGER TRG_TESTE_CANCELADO FOR TAB_CUPOM_CANCELADO BEFORE INSERT AS BEGIN "
+                     "EXCEPTION EXC_TESTE_CANCELADO; END"));
+  documentoCancelado(kCancelada.cupom, dia.hoje);
+  const int maximo = dia.service.saleRoad.pass.cancelaNFCe.maxTentativas;
+  ASSERT_GT(maximo, 1);
+  const auto erros = [this] {
+    int n = 0;
+    for (const QString& o : dia.ocorrencias(2))
+      n += o.startsWith(QStringLiteral("ERRO Cancela Cupom")) ? 1 : 0;
+    return n;
+  };
+  for (int passagem = 1; passagem <= maximo + 2; ++passagem) {
+    SCOPED_TRACE(passagem);
+    dia.passa();
+    EXPECT_EQ(lidoNfce(kCancelada.cupom), 0);
+    EXPECT_EQ(erros(), std::min(passagem, maximo));
+    const QStringList avisos = dia.ocorrencias(1);
+    EXPECT_EQ(avisos.size(), passagem < maximo ? 0 : 1) << avisos.join(u'\n').toStdString();
+    if (!avisos.isEmpty()) {
+      EXPECT_TRUE(avisos[0].startsWith(QStringLiteral("Cancela Cupom NFCe|")));
+    }
+  }
+  mesmasTabelas(dia.dinheiro(), postado);
+  EXPECT_EQ(dia.conta(QStringLiteral("SELECT COUNT(*) FROM TAB_CUPOM_CANCELADO")), 0);
+  EXPECT_EQ(dia.ocorrencias(2).size(), maximo) << dia.ocorrencias(2).join(u'\n').toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(PorRegistro, CouponCancellation,

@@ -143,5 +143,34 @@ TEST_F(OrderCommissions, ASaleBooksItsInstalmentsOnceAndItsCancellationReversesT
   EXPECT_EQ(errosPulso(), 0) << todasOcorrencias().join(u'\n').toStdString();
 }
 
+// An NFC-e cancelled after its sale was posted reverses the order's commission as a
+// cancellation coupon does: the headers closed, the seller's total and its reversal, the order
+// back; the document read again changes nothing more.
+TEST_F(OrderCommissions, ACancelledNfceReversesTheCommissionOfItsSale) {
+  dbs.pos(
+      QStringLiteral("INSERT INTO TAB_PDV (COD_LOJA, COD_PDV, NUMERO_NFCE, SERIE_NFCE) VALUES (?, ?, 2, 1)"),
+      {kLoja, kPdv});
+  passa();
+  ASSERT_EQ(cabecalhos().size(), 3);
+  dbs.pos(QStringLiteral("INSERT INTO ZAN_M45 (M00ZA, M00AC, M00AD, M00AF, M45XB, M45XD, M45ZZA03, M45ZZA08, "
+                         "LV) VALUES (?, ?, 301, ?, 'CHAVE-301', 7301, 9, 1, 0)"),
+          {kLoja, kPdv, hoje});
+  passa();
+  EXPECT_EQ(
+      dbs.pos(QStringLiteral("SELECT LV FROM ZAN_M45 WHERE M00AD = 301")).rows.value(0).value(0).toInt(), 1);
+  EXPECT_EQ(livro(), (QStringList{QStringLiteral("5.00 N"), QStringLiteral("-5.00 S")}));
+  for (const QString& c : cabecalhos()) EXPECT_TRUE(c.contains(QLatin1String(" S "))) << c.toStdString();
+  EXPECT_EQ(
+      dbs.erp(QStringLiteral("SELECT TIPO_RECEBIMENTO FROM TAB_PEDIDO WHERE NUM_PED_SEQ = ?"), {kPedido})
+          .rows[0][0]
+          .toInt(),
+      3);
+
+  dbs.pos(QStringLiteral("UPDATE ZAN_M45 SET LV = 0"));
+  passa();
+  EXPECT_EQ(livro(), (QStringList{QStringLiteral("5.00 N"), QStringLiteral("-5.00 S")}));
+  EXPECT_EQ(errosPulso(), 0) << todasOcorrencias().join(u'\n').toStdString();
+}
+
 }  // namespace
 }  // namespace pulso::test
