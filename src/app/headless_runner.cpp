@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QMap>
 #include <QTimer>
+#include <functional>
 #include <optional>
 
 #include "app/drain_progress.h"
@@ -165,6 +166,86 @@ void printMapsWritten(LoggingOperatorUi& ui, const QMap<QString, QString>& antes
   for (const QString& linha : novos) ui.info(linha);
 }
 
+// Lines that describe rows of the ERP, one per row, sorted; empty when the ERP cannot be read
+// (the counts already say so).
+QStringList linhasDe(Service& service, const QString& nome, const QString& sql,
+                     const std::function<QString(sql::RecordSet&)>& linha) {
+  QStringList linhas;
+  try {
+    sql::Query qry = service.erp.query(nome);
+    qry.setSql(sql);
+    qry.open();
+    for (sql::RecordSet& r = qry.records(); !r.eof(); r.next()) linhas << linha(r);
+  } catch (const std::exception&) {
+    return {};
+  }
+  linhas.sort();
+  return linhas;
+}
+
+// The money an exchange of tenders wrote for the coupon it exchanged: receivables and drawer
+// movements that carry the exchange's observation.
+QStringList trocasDeFinalizadora(Service& service) {
+  const auto linha = [](const char* registro) {
+    return [registro](sql::RecordSet& r) {
+      return QStringLiteral("  Loja %1, PDV %2, %3: cupom %4, %5, entidade %6, valor %7")
+          .arg(r.field(QStringLiteral("COD_LOJA")).asString(), r.field(QStringLiteral("NUM_PDV")).asString(),
+               common::formatShortDate(r.field(QStringLiteral("DIA")).asDate()),
+               r.field(QStringLiteral("NUM_CUPOM_FISCAL")).asString(), QString::fromUtf8(registro),
+               r.field(QStringLiteral("COD_ENTIDADE")).asString(),
+               valor(r.field(QStringLiteral("VALOR")).asFloat()));
+    };
+  };
+  return linhasDe(
+             service, QStringLiteral("QryResumoTrocasFluxo"),
+             QStringLiteral("SELECT COD_LOJA, NUM_PDV, DTA_EMISSAO AS DIA, NUM_CUPOM_FISCAL, COD_ENTIDADE, "
+                            "VAL_PARCELA AS VALOR FROM TAB_FLUXO WHERE DES_OBSERVACAO LIKE "
+                            "'%TROCA DE FINALIZADORA%'"),
+             linha("conta a receber")) +
+         linhasDe(
+             service, QStringLiteral("QryResumoTrocasCaixa"),
+             QStringLiteral("SELECT COD_LOJA, COD_CAIXA AS NUM_PDV, DTA_MOV AS DIA, NUM_CUPOM_FISCAL, "
+                            "COD_ENTIDADE, VALOR_MOV AS VALOR FROM TAB_CAIXA_MOV_TEMP WHERE DES_OBS LIKE "
+                            "'%TROCA DE FINALIZADORA%'"),
+             linha("tesouraria"));
+}
+
+// The commission of each order instalment, with the seller's total once the ERP worked it out.
+QStringList comissoes(Service& service) {
+  return linhasDe(
+      service, QStringLiteral("QryResumoComissoes"),
+      QStringLiteral(
+          "SELECT COD_LOJA, NUM_PDV, NUM_DOCTO, COD_VENDEDOR, NUM_PARCELA, QTD_PARCELA, VAL_PARCELA, "
+          "VAL_TOTAL, VAL_COMISSAO, FLG_FECHADA FROM TAB_COMISSAO"),
+      [](sql::RecordSet& r) {
+        const auto texto = [&r](const char* coluna) {
+          return r.field(QString::fromLatin1(coluna)).asString();
+        };
+        const auto quantia = [&r](const char* coluna) {
+          return valor(r.field(QString::fromLatin1(coluna)).asFloat());
+        };
+        return QStringLiteral(
+                   "  Loja %1, PDV %2, pedido %3, vendedor %4: parcela %5/%6 %7 de %8, comissão %9")
+                   .arg(texto("COD_LOJA"), texto("NUM_PDV"), texto("NUM_DOCTO"), texto("COD_VENDEDOR"),
+                        texto("NUM_PARCELA"), texto("QTD_PARCELA"), quantia("VAL_PARCELA"),
+                        quantia("VAL_TOTAL"), quantia("VAL_COMISSAO")) +
+               (texto("FLG_FECHADA") == QLatin1String("S") ? QStringLiteral(", fechada") : QString());
+      });
+}
+
+// The lines of `depois` that `antes` does not hold (as many times as they are new), under the
+// title; nothing when none is.
+void printRowsWritten(LoggingOperatorUi& ui, const QString& titulo, QStringList antes,
+                      const QStringList& depois) {
+  QStringList novas;
+  for (const QString& linha : depois) {
+    if (!antes.removeOne(linha)) novas << linha;
+  }
+  if (novas.isEmpty()) return;
+  ui.info(titulo);
+  for (const QString& linha : novas) ui.info(linha);
+}
+
 }  // namespace
 
 int runHeadless(const HeadlessOptions& options) {
@@ -203,10 +284,15 @@ int runHeadless(const HeadlessOptions& options) {
   if (options.once) {
     const QList<qint64> antes = contaLinhas(service);
     const QMap<QString, QString> mapasAntes = mapasResumo(service);
+    const QStringList trocasAntes = trocasDeFinalizadora(service);
+    const QStringList comissoesAntes = comissoes(service);
     cycle.ThreadMainRun();
     if (!endedWithoutClosing) {
       printRunSummary(ui, antes, contaLinhas(service));
       printMapsWritten(ui, mapasAntes, mapasResumo(service));
+      printRowsWritten(ui, QStringLiteral("Trocas de finalizadora gravadas:"), trocasAntes,
+                       trocasDeFinalizadora(service));
+      printRowsWritten(ui, QStringLiteral("Comissões gravadas:"), comissoesAntes, comissoes(service));
     }
   } else if (options.drain) {
     // The worker cycle itself drains: a run that took a full batch and moved on re-arms it at
