@@ -108,13 +108,16 @@ TEST_F(Drain, PostsEveryBatchOnceAndStopsWhereTheGatesHoldTheRest) {
   EXPECT_TRUE(QString::fromUtf8(log.readAll()).contains(QStringLiteral("Drenagem concluída")));
   EXPECT_EQ(unread(), 0);
 
-  // Every coupon once in the fiscal document register, every item once in the ERP, no error.
+  // Every coupon once in the fiscal document register (tender exchanges are not registered),
+  // every item once in the ERP, no error.
   auto erp = openDb(dir + QStringLiteral("/erp.fdb"));
   auto pos = openDb(dir + QStringLiteral("/pos.fdb"));
-  EXPECT_EQ(value(*erp, QStringLiteral("SELECT COUNT(*) FROM TAB_SEQ_CUPOM")), kCoupons);
+  const qint64 registered = value(*pos, QStringLiteral("SELECT COUNT(*) FROM ZAN_M00 WHERE M00AE <> 148"));
+  EXPECT_GT(registered, 0);
+  EXPECT_EQ(value(*erp, QStringLiteral("SELECT COUNT(*) FROM TAB_SEQ_CUPOM")), registered);
   EXPECT_EQ(value(*erp, QStringLiteral("SELECT COUNT(DISTINCT COD_LOJA || '/' || NUM_PDV || '/' || NUM_SEQ) "
                                        "FROM TAB_SEQ_CUPOM")),
-            kCoupons);
+            registered);
   for (const char* store : {"1", "2"}) {
     SCOPED_TRACE(store);
     const QString items =
@@ -141,7 +144,7 @@ TEST_F(Drain, PostsEveryBatchOnceAndStopsWhereTheGatesHoldTheRest) {
   ASSERT_EQ(again.exitCode, 0) << again.output.toStdString();
   EXPECT_TRUE(again.output.contains(QStringLiteral("Drenagem concluída: 0 cupons lidos em 1 passagens")));
   auto after = openDb(dir + QStringLiteral("/erp.fdb"));
-  EXPECT_EQ(value(*after, QStringLiteral("SELECT COUNT(*) FROM TAB_SEQ_CUPOM")), kCoupons);
+  EXPECT_EQ(value(*after, QStringLiteral("SELECT COUNT(*) FROM TAB_SEQ_CUPOM")), registered);
 }
 
 TEST(DrainOptions, DrainNeedsHeadlessAndExcludesOnce) {

@@ -364,15 +364,19 @@ TEST_F(PulsoAdminTest, DemoBuildsBothDatabasesAndTheConfiguration) {
   EXPECT_EQ(
       count(*pos, QStringLiteral("TAB_PDV"), QStringLiteral("WHERE NUMERO_NFCE > 1 AND SERIE_NFCE > 0")), 1);
   EXPECT_EQ(count(*pos, QStringLiteral("TAB_CONTROLE_VERSAO")), 1);
-  EXPECT_EQ(count(*pos, QStringLiteral("ZAN_M00"), QStringLiteral("WHERE LV = 0")), 18);
-  EXPECT_EQ(count(*pos, QStringLiteral("ZAN_M00")), 18);
-  EXPECT_EQ(count(*pos, QStringLiteral("ZAN_M03")), 37);
-  EXPECT_EQ(count(*pos, QStringLiteral("ZAN_M02")), 19);
+  EXPECT_EQ(count(*pos, QStringLiteral("ZAN_M00"), QStringLiteral("WHERE LV = 0")), 27);
+  EXPECT_EQ(count(*pos, QStringLiteral("ZAN_M00")), 27);
+  EXPECT_EQ(count(*pos, QStringLiteral("ZAN_M03")), 44);
+  EXPECT_EQ(count(*pos, QStringLiteral("ZAN_M02")), 24);
   // The NFC-e register's documents with their items, and the notes issued for them: one under
-  // another key than the one printed on its coupon.
+  // another key than the one printed on its coupon, one cancelled (status 9) and not read.
   EXPECT_EQ(
       count(*pos, QStringLiteral("ZAN_M45"), QStringLiteral("WHERE M00AC = 3 AND CHAR_LENGTH(M45XB) = 44")),
-      2);
+      3);
+  EXPECT_EQ(
+      count(*pos, QStringLiteral("ZAN_M45"),
+            QStringLiteral("WHERE M45ZZA03 = 9 AND M45ZZA08 = 1 AND LV = 0 AND M45AP > 0 AND M45AK = 0")),
+      1);
   EXPECT_EQ(count(*pos, QStringLiteral("ZAN_M43")),
             count(*pos, QStringLiteral("ZAN_M03"), QStringLiteral("WHERE M00AC = 3")));
   EXPECT_EQ(
@@ -385,8 +389,28 @@ TEST_F(PulsoAdminTest, DemoBuildsBothDatabasesAndTheConfiguration) {
   EXPECT_EQ(
       count(*pos, QStringLiteral("ZAN_M06"), QStringLiteral("WHERE M00AC = 1 AND M06AJ = 18 AND M06AL = 7")),
       1);
-  EXPECT_EQ(count(*pos, QStringLiteral("ZAN_M04")), 5);
-  EXPECT_EQ(count(*pos, QStringLiteral("ZAN_M01")), 3);
+  EXPECT_EQ(count(*pos, QStringLiteral("ZAN_M04")), 10);
+  EXPECT_EQ(count(*pos, QStringLiteral("ZAN_M01")), 4);
+  // Two tender exchanges, each naming the sale just before it and moving money between its
+  // tenders without making any; a cancellation coupon without lines; a cancelled bill payment.
+  EXPECT_EQ(count(*pos, QStringLiteral("ZAN_M00"),
+                  QStringLiteral("WHERE M00AE = 148 AND (SELECT SUM(M04AK) FROM ZAN_M04 N WHERE N.M00AC = "
+                                 "ZAN_M00.M00AC AND N.M00AD = ZAN_M00.M00AD AND N.M04AE = 148 AND N.M04AV = "
+                                 "ZAN_M00.M00AD - 1) = 0")),
+            2);
+  EXPECT_EQ(count(*pos, QStringLiteral("ZAN_M00"),
+                  QStringLiteral("WHERE M00AE = 147 AND NOT EXISTS (SELECT 1 FROM ZAN_M02 F WHERE F.M00AC = "
+                                 "ZAN_M00.M00AC AND F.M00AD = ZAN_M00.M00AD)")),
+            1);
+  EXPECT_EQ(
+      count(*pos, QStringLiteral("ZAN_M42"), QStringLiteral("WHERE LV = 0 AND M42AE = 502 AND M42AN = 80")),
+      1);
+  // The seller's order, checked out by a sale whose items carry it.
+  EXPECT_EQ(
+      count(*pos, QStringLiteral("ZAN_PEDIDO"),
+            QStringLiteral("WHERE EXISTS (SELECT 1 FROM ZAN_M03 I WHERE I.M00AC = ZAN_PEDIDO.PDV_VENDA AND "
+                           "I.M00AD = ZAN_PEDIDO.COO_VENDA AND I.M03BE = ZAN_PEDIDO.COD_PEDIDO)")),
+      1);
   // An item whose tax code the POS does not list is never read.
   EXPECT_EQ(count(*pos, QStringLiteral("ZAN_M03"),
                   QStringLiteral(
@@ -398,7 +422,7 @@ TEST_F(PulsoAdminTest, DemoBuildsBothDatabasesAndTheConfiguration) {
   EXPECT_EQ(count(*pos, QStringLiteral("ZAN_M00"),
                   QStringLiteral("WHERE M00AE = 1110 AND EXISTS (SELECT 1 FROM ZAN_M03 I WHERE I.M00AD = "
                                  "ZAN_M00.M00AD AND I.M00AC = ZAN_M00.M00AC)")),
-            16);
+            21);
   EXPECT_EQ(
       count(*pos, QStringLiteral("ZAN_M00"),
             QStringLiteral(
@@ -494,7 +518,28 @@ TEST_F(PulsoAdminTest, DemoBacklogSpreadsBalancedCouponsOverStoresAndRegisters) 
   };
   const int allSales = sales(QStringLiteral("1 = 1"));
   EXPECT_GT(allSales, 200);
-  EXPECT_EQ(count(*pos, QStringLiteral("ZAN_M00"), QStringLiteral("WHERE M00AE NOT IN (1110, 501)")), 0);
+  EXPECT_EQ(
+      count(*pos, QStringLiteral("ZAN_M00"), QStringLiteral("WHERE M00AE NOT IN (1110, 501, 147, 148)")), 0);
+  // The demo day's exchanges and cancellation come right after a copy of the sale they name:
+  // an exchange's lines name it, take off no more than it paid with a tender, and move money
+  // between its tenders without making any; a cancellation cancels the coupon just before it.
+  EXPECT_GT(count(*pos, QStringLiteral("ZAN_M00"), QStringLiteral("WHERE M00AE = 147")), 0);
+  EXPECT_GT(count(*pos, QStringLiteral("ZAN_M00"), QStringLiteral("WHERE M00AE = 148")), 0);
+  EXPECT_EQ(count(*pos, QStringLiteral("ZAN_M00"),
+                  QStringLiteral(
+                      "WHERE M00AE IN (147, 148) AND NOT EXISTS (SELECT 1 FROM ZAN_M00 S WHERE S.M00ZA = "
+                      "ZAN_M00.M00ZA AND S.M00AC = ZAN_M00.M00AC AND S.M00AD = ZAN_M00.M00AD - 1 AND "
+                      "S.M00AE = 1110)")),
+            0);
+  EXPECT_EQ(
+      count(*pos, QStringLiteral("ZAN_M00"),
+            QStringLiteral("WHERE M00AE = 148 AND ((SELECT SUM(M04AK) FROM ZAN_M04 X WHERE %1) <> 0 OR "
+                           "EXISTS (SELECT 1 FROM ZAN_M04 X WHERE %1 AND X.M04AV <> ZAN_M00.M00AD - 1) OR "
+                           "EXISTS (SELECT 1 FROM ZAN_M04 X WHERE %1 AND X.M04AK < 0 AND -X.M04AK > (SELECT "
+                           "COALESCE(SUM(Y.M02AK - Y.M02AL), 0) FROM ZAN_M02 Y WHERE Y.M00ZA = X.M00ZA AND "
+                           "Y.M00AC = X.M00AC AND Y.M00AD = X.M04AV AND Y.M02AI = X.M04AI) + 0.005))")
+                .arg(sameCoupon)),
+      0);
   // Paid exactly, and change stays change where the copied sale gave some.
   EXPECT_EQ(
       sales(QStringLiteral(

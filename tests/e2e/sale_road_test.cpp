@@ -1,9 +1,10 @@
 // The road of the demo's day: pulso-admin makes a day of unread coupons (sales paid in every
-// tender the store takes, and customers paying their accounts at the registers), one headless
+// tender the store takes, customers paying their accounts at the registers, tender exchanges,
+// a seller's order, cancellations of a sale, of an NFC-e and of a bill payment), one headless
 // pass posts them into the ERP and marks them read, and passes after it post nothing again.
 // The day must balance: what each coupon's tender records say was paid is what the registers
-// received net of change, and every tender leaves the receivables and the drawer movements its
-// kind calls for.
+// received net of change and of the exchanges, and every tender leaves the receivables and
+// the drawer movements its kind calls for; what was cancelled leaves no money.
 #include <gtest/gtest.h>
 
 #include <QDate>
@@ -11,8 +12,10 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <cmath>
 #include <iterator>
 #include <random>
+#include <stdexcept>
 #include <tuple>
 #include <vector>
 
@@ -42,21 +45,90 @@ std::unique_ptr<sql::Backend> openDb(const QString& file) {
   return backend;
 }
 
-// The demo's coupons (store 1): register, number, item lines and the amount of its items.
-// Coupons without items are customers paying their accounts.
+// What a demo coupon is, for what the pass leaves of it.
+enum class Kind {
+  Sale,          // a sale or an account receipt: its money stays
+  Undone,        // its money is taken out later that day: a cancelled sale or bill payment
+  Exchange,      // a tender exchange: it rewrites another coupon's money and has none of its own
+  Cancellation,  // a cancellation coupon
+};
+
+// The demo's coupons (store 1): register, number, item lines and the amount of its items, what
+// it is, and the cancelled flag of its row in the fiscal document register ("" for none: an
+// exchange is not registered). Coupons without items are customers paying their accounts,
+// exchanges, cancellations, a bill payment and the cancelled NFC-e, whose items the ERP's
+// cancellation removed; the sale cancelled on a fiscal printer keeps its items, flagged.
 struct DemoCoupon {
   int pdv;
   int coupon;
   int items;
   double total;
+  Kind kind = Kind::Sale;
+  const char* registered = "N";
 };
 const DemoCoupon kDemoCoupons[] = {
-    {1, 101, 2, 41.88},  {1, 102, 3, 64.61}, {1, 103, 2, 44.88}, {1, 104, 2, 44.29}, {1, 105, 4, 138.38},
-    {1, 106, 3, 101.87}, {1, 107, 3, 82.26}, {1, 108, 0, 0.0},   {1, 109, 2, 14.87}, {2, 201, 1, 63.48},
-    {2, 202, 3, 69.77},  {2, 203, 1, 33.96}, {2, 204, 3, 38.43}, {2, 205, 2, 62.70}, {2, 206, 2, 27.88},
-    {2, 207, 0, 0.0},    {3, 301, 2, 35.48}, {3, 302, 2, 19.97},
+    {1, 101, 2, 41.88},
+    {1, 102, 3, 64.61},
+    {1, 103, 2, 44.88},
+    {1, 104, 2, 44.29},
+    {1, 105, 4, 138.38},
+    {1, 106, 3, 101.87},
+    {1, 107, 3, 82.26},
+    {1, 108, 0, 0.0},
+    {1, 109, 2, 14.87},
+    {2, 201, 1, 63.48},
+    {2, 202, 3, 69.77},
+    {2, 203, 1, 33.96},
+    {2, 204, 3, 38.43},
+    {2, 205, 2, 62.70},
+    {2, 206, 2, 27.88},
+    {2, 207, 0, 0.0},
+    {2, 208, 2, 23.19},  // paid by card, exchanged for cash by 209
+    {2, 209, 0, 0.0, Kind::Exchange, ""},
+    {2, 210, 1, 49.80},  // paid by cheque, 20.00 of it exchanged for card by 211
+    {2, 211, 0, 0.0, Kind::Exchange, ""},
+    {2, 212, 2, 43.70},  // the seller's order
+    {2, 213, 1, 8.58, Kind::Undone},
+    {2, 214, 0, 0.0, Kind::Cancellation, "S"},  // cancels 213
+    {2, 215, 0, 0.0, Kind::Undone},             // a bill payment, cancelled at the register
+    {3, 301, 2, 35.48},
+    {3, 302, 2, 19.97},
+    {3, 303, 0, 0.0, Kind::Undone, "S"},  // its NFC-e cancelled
 };
 constexpr int kDemoStore = 1;
+
+const DemoCoupon& demoCoupon(int pdv, int coupon) {
+  for (const DemoCoupon& c : kDemoCoupons) {
+    if (c.pdv == pdv && c.coupon == coupon) return c;
+  }
+  throw std::logic_error("not a demo coupon");
+}
+
+// What the registers record later about a coupon, which the pass applies after it: exchanges,
+// cancellation coupons, a cancelled NFC-e, a banking-correspondent cancellation. The POS table
+// and the key of that record.
+struct Later {
+  int pdv;
+  int coupon;
+  const char* table;
+  int number;
+};
+const Later kLater[] = {
+    {2, 208, "ZAN_M00", 209}, {2, 210, "ZAN_M00", 211}, {2, 213, "ZAN_M00", 214},
+    {2, 215, "ZAN_M42", 216}, {3, 303, "ZAN_M45", 303},
+};
+
+// The coupons a run reads when a coupon is taken back: itself and the coupons recorded later
+// about it.
+int readWith(const DemoCoupon& c) {
+  return 1 + int(std::count_if(std::begin(kLater), std::end(kLater), [&c](const Later& l) {
+           return l.pdv == c.pdv && l.coupon == c.coupon &&
+                  QLatin1String(l.table) == QLatin1String("ZAN_M00");
+         }));
+}
+
+// The seller's order the demo checks out at register 2.
+constexpr int kOrder = 7001;
 
 // The demo's tender entities (one per POS tender code) and categories.
 enum Entity { kCash = 1, kCredit = 2, kCheque = 3, kAgreement = 4, kDebit = 5 };
@@ -106,6 +178,11 @@ const ExpectedReceivable kReceivables[] = {
     {2, 206, kCredit, kStorePartner, kDemoStore, {17.90}, {"206"}, 0, kSales, 1110, false},
     // Maria's account paid by card, against the store.
     {2, 207, kCredit, kStorePartner, kDemoStore, {100.00}, {"207"}, 0, kSales, 500, false},
+    // After the exchange: what is left of the cheque, and the card that paid the rest.
+    {2, 210, kCheque, kCustomerPartner, 2, {29.80}, {"000124"}, 237, kSales, 1110, false},
+    {2, 210, kCredit, kStorePartner, kDemoStore, {20.00}, {"210"}, 0, kSales, 1110, false},
+    // The seller's order, by card in three instalments.
+    {2, 212, kCredit, kStorePartner, kDemoStore, {14.57, 14.57, 14.56}, {"212/0", "212/2", "212/3"}, 0, kSales, 1110, false},
 };
 // clang-format on
 
@@ -119,11 +196,13 @@ struct ExpectedMovement {
   const char* status;
   double value;
 };
+// The card sale exchanged for cash has its cash movement; the cancelled sale, bill payment and
+// NFC-e have none.
 const ExpectedMovement kMovements[] = {
     {1, 101, 1, 1110, "S", 41.88}, {1, 104, 1, 1110, "S", 20.00}, {1, 107, 1, 99, "N", 17.74},
     {1, 109, 1, 1110, "S", 5.00},  {1, 109, 2, 1110, "S", 9.87},  {2, 201, 1, 1110, "S", 63.48},
     {2, 204, 1, 1110, "S", 10.00}, {2, 206, 2, 1110, "S", 9.98},  {2, 207, 2, 501, "S", 50.00},
-    {3, 301, 1, 1110, "S", 35.48}, {3, 302, 1, 1110, "S", 19.97},
+    {2, 208, 1, 1110, "S", 23.19}, {3, 301, 1, 1110, "S", 35.48}, {3, 302, 1, 1110, "S", 19.97},
 };
 
 // The day's summary maps: register 1 closed by its reduction Z, register 3 (NFC-e) from its
@@ -141,12 +220,15 @@ struct ExpectedMap {
   double base18;  // VAL_BC_ICMS_1
   double base7;   // VAL_BC_ICMS_2
   double tax;
+  double cancelled;
 };
 const ExpectedMap kMaps[] = {
     // 18% of 323.05 is 58.149, 7% of 67.77 is 4.7439: 58.15 + 4.74.
-    {1, 101, 109, 412, 2, 84512.37, 533.04, 42.32, 99.90, 323.05, 67.77, 62.89},
-    // 18% of 24.90 is 4.482, 7% of 9.98 is 0.6986: 4.48 + 0.70.
-    {3, 301, 302, 0, 0, 0.0, 55.45, 10.58, 9.99, 24.90, 9.98, 5.18},
+    {1, 101, 109, 412, 2, 84512.37, 533.04, 42.32, 99.90, 323.05, 67.77, 62.89, 0.0},
+    // The notes of the day, the cancelled one's 17.90 as a cancellation. Its item still counts in
+    // the bases and in the ERP's ICMS of the day's items, which the map is written from before
+    // the pass cancels the note: 4.48 + 0.70 + 3.22 (18% of 17.90 is 3.222).
+    {3, 301, 303, 0, 0, 0.0, 73.35, 10.58, 9.99, 42.80, 9.98, 8.40, 17.90},
 };
 
 // Rows one run wrote, as its summary prints them; -1 leaves a line unchecked.
@@ -162,13 +244,18 @@ struct Written {
   int read = 0;
 };
 
+int registeredCoupons() {
+  return int(std::count_if(std::begin(kDemoCoupons), std::end(kDemoCoupons),
+                           [](const DemoCoupon& c) { return *c.registered != '\0'; }));
+}
+
 // The whole day once.
-const Written kDemoDay{.items = 37,
-                       .coupons = int(std::size(kDemoCoupons)),
+const Written kDemoDay{.items = 43,
+                       .coupons = registeredCoupons(),
                        .saleLog = 1,
-                       .tenderRecords = 23,
-                       .receivables = 14,
-                       .treasury = 11,
+                       .tenderRecords = 27,
+                       .receivables = 19,
+                       .treasury = 12,
                        .maps = int(std::size(kMaps)),
                        .occurrences = 0,
                        .read = int(std::size(kDemoCoupons))};
@@ -236,8 +323,12 @@ class SaleRoad : public ::testing::Test {
           erp->execute(QStringLiteral("SELECT FLG_CANCELADO FROM TAB_SEQ_CUPOM WHERE COD_LOJA = ? "
                                       "AND DTA_SEQ = ? AND NUM_PDV = ? AND NUM_SEQ = ?"),
                        {kDemoStore, today, c.pdv, c.coupon});
-      ASSERT_EQ(registered.rows.size(), 1);
-      EXPECT_EQ(registered.rows[0][0].toString(), QStringLiteral("N"));
+      if (*c.registered == '\0') {
+        EXPECT_TRUE(registered.rows.isEmpty());
+      } else {
+        ASSERT_EQ(registered.rows.size(), 1);
+        EXPECT_EQ(registered.rows[0][0].toString(), QLatin1String(c.registered));
+      }
       const auto read =
           pos->execute(QStringLiteral("SELECT LV FROM ZAN_M00 WHERE M00ZA = ? AND M00AC = ? AND M00AD = ?"),
                        {kDemoStore, c.pdv, c.coupon});
@@ -247,7 +338,7 @@ class SaleRoad : public ::testing::Test {
     EXPECT_EQ(erp->execute(QStringLiteral("SELECT COUNT(*) FROM TAB_PRODUTO_PDV"), {}).rows[0][0].toInt(),
               items);
     EXPECT_EQ(erp->execute(QStringLiteral("SELECT COUNT(*) FROM TAB_SEQ_CUPOM"), {}).rows[0][0].toInt(),
-              int(std::size(kDemoCoupons)));
+              registeredCoupons());
     const auto saleLog =
         erp->execute(QStringLiteral("SELECT COD_LOJA, DTA_VENDA, DES_OBSERVACAO FROM TAB_LOG_VENDA"), {})
             .rows;
@@ -257,10 +348,43 @@ class SaleRoad : public ::testing::Test {
     EXPECT_EQ(saleLog[0][2].toString(), QStringLiteral("PROCESSADO ON-LINE"));
   }
 
+  // What each tender of a coupon received once the day's exchanges moved money from one tender
+  // to another (zeros left out): from the POS lines, or from the tender records. Change is
+  // left out here: the register may pay it out on a line of another tender, which the records
+  // keep on the tender that received too much.
+  static QMap<int, QString> porFinalizadora(const sql::ResultData& r) {
+    QMap<int, QString> out;
+    for (const QVariantList& row : r.rows) {
+      if (std::abs(row[1].toDouble()) >= 0.005)
+        out.insert(row[0].toInt(), QString::number(row[1].toDouble(), 'f', 2));
+    }
+    return out;
+  }
+  QMap<int, QString> posTenders(sql::Backend& pos, int pdv, int coupon) const {
+    return porFinalizadora(pos.execute(
+        QStringLiteral(
+            "SELECT T, SUM(V) FROM (SELECT M02AI AS T, M02AK AS V FROM ZAN_M02 WHERE M00ZA = ? AND "
+            "M00AC = ? AND M00AD = ? AND M02AE BETWEEN 1110 AND 1114 UNION ALL SELECT M04AI, M04AK "
+            "FROM ZAN_M04 WHERE M00ZA = ? AND M00AC = ? AND M00AD = ? AND (M04AE IN (1506, 1509) OR M04AE "
+            "BETWEEN 500 AND 509) UNION ALL SELECT M04AI, M04AK FROM ZAN_M04 WHERE M00ZA = ? AND M00AC = ? "
+            "AND M04AV = ? AND M04AE = 148) X GROUP BY T"),
+        {kDemoStore, pdv, coupon, kDemoStore, pdv, coupon, kDemoStore, pdv, coupon}));
+  }
+  QMap<int, QString> erpTenders(sql::Backend& erp, int pdv, int coupon) const {
+    return porFinalizadora(erp.execute(
+        QStringLiteral(
+            "SELECT COD_FINALIZADORA, SUM(VAL_RECEBIDO) FROM TAB_CUPOM_FINALIZADORA WHERE COD_LOJA = ? "
+            "AND DTA_VENDA = ? AND NUM_PDV = ? AND NUM_CUPOM_FISCAL = ? GROUP BY COD_FINALIZADORA"),
+        {kDemoStore, QDate::currentDate(), pdv, coupon}));
+  }
+
   // Every coupon's tender records against the POS tender lines they come from: what was
-  // received, the change and what stayed, summed per coupon. The sale tenders are the sale's
-  // fiscal lines and its non-fiscal lines of functions 1506 and 1509; a customer paying an
-  // account leaves non-fiscal lines of functions 500 to 509.
+  // received, the change and what stayed, summed per coupon, and what stayed on each tender
+  // after the exchanges. The sale tenders are the sale's fiscal lines and its non-fiscal lines
+  // of functions 1506 and 1509; a customer paying an account leaves non-fiscal lines of
+  // functions 500 to 509; an exchange's lines (function 148) take from one tender of the coupon
+  // they name and put on another. Whatever was cancelled has no record left, and exchanges and
+  // cancellation coupons never had one.
   void expectTenderRecordsBalance() {
     auto erp = erpDb();
     auto pos = posDb();
@@ -277,31 +401,48 @@ class SaleRoad : public ::testing::Test {
         QStringLiteral("SELECT H.M00AC, H.M00AD, "
                        "(SELECT COUNT(*) %1) + (SELECT COUNT(*) %3 AND M04AK > 0), "
                        "(SELECT COALESCE(SUM(M02AK), 0) %2) + (SELECT COALESCE(SUM(M04AK), 0) %3), "
-                       "(SELECT COALESCE(SUM(M02AL), 0) %2) + (SELECT COALESCE(SUM(M04AW), 0) %3) "
+                       "(SELECT COALESCE(SUM(M02AL), 0) %2) + (SELECT COALESCE(SUM(M04AW), 0) %3), "
+                       "(SELECT COUNT(*) FROM ZAN_M04 X WHERE X.M00ZA = H.M00ZA AND X.M00AC = H.M00AC AND "
+                       "X.M00AF = H.M00AF AND X.M04AV = H.M00AD AND X.M04AE = 148) "
                        "FROM ZAN_M00 H WHERE H.M00ZA = ? ORDER BY H.M00AC, H.M00AD")
             .arg(fiscal, fiscalChange, nonFiscal),
         {kDemoStore});
     ASSERT_EQ(coupons.rows.size(), qsizetype(std::size(kDemoCoupons)));
     int records = 0;
+    int exchanged = 0;
     for (const QVariantList& c : coupons.rows) {
       const int pdv = c[0].toInt();
       const int coupon = c[1].toInt();
       SCOPED_TRACE(coupon);
+      const DemoCoupon& known = demoCoupon(pdv, coupon);
       const double received = c[3].toDouble();
       const double change = c[4].toDouble();
-      records += c[2].toInt();
       const auto recorded = erp->execute(
           QStringLiteral("SELECT COUNT(*), SUM(VAL_RECEBIDO), SUM(VAL_TROCO), SUM(VAL_LIQUIDO) "
                          "FROM TAB_CUPOM_FINALIZADORA WHERE COD_LOJA = ? AND DTA_VENDA = ? AND NUM_PDV = ? "
                          "AND NUM_CUPOM_FISCAL = ?"),
           {kDemoStore, today, pdv, coupon});
-      EXPECT_EQ(recorded.rows[0][0].toInt(), c[2].toInt())
-          << "one record per tender line that received money";
-      EXPECT_NEAR(recorded.rows[0][1].toDouble(), received, 0.005);
-      EXPECT_NEAR(recorded.rows[0][2].toDouble(), change, 0.005);
+      if (known.kind != Kind::Sale) {
+        EXPECT_EQ(recorded.rows[0][0].toInt(), 0) << "no tender record";
+        continue;
+      }
+      const QMap<int, QString> tenders = erpTenders(*erp, pdv, coupon);
+      EXPECT_EQ(tenders, posTenders(*pos, pdv, coupon)) << "what each tender received";
+      if (c[5].toInt() > 0) {
+        // Exchanged: one record per tender it was left with.
+        ++exchanged;
+        records += int(tenders.size());
+        EXPECT_EQ(recorded.rows[0][0].toInt(), tenders.size());
+      } else {
+        records += c[2].toInt();
+        EXPECT_EQ(recorded.rows[0][0].toInt(), c[2].toInt())
+            << "one record per tender line that received money";
+        EXPECT_NEAR(recorded.rows[0][1].toDouble(), received, 0.005);
+        EXPECT_NEAR(recorded.rows[0][2].toDouble(), change, 0.005);
+      }
       EXPECT_NEAR(recorded.rows[0][3].toDouble(), received - change, 0.005) << "received minus change";
 
-      // A sale's tender records add up to its items.
+      // A sale's tender records add up to its items, after the exchanges too.
       const auto items = erp->execute(
           QStringLiteral("SELECT COUNT(*), SUM(VAL_TOTAL_PRODUTO) FROM TAB_PRODUTO_PDV WHERE COD_LOJA = ? "
                          "AND DTA_SAIDA = ? AND NUM_PDV = ? AND NUM_CUPOM_FISCAL = ?"),
@@ -310,6 +451,7 @@ class SaleRoad : public ::testing::Test {
         EXPECT_NEAR(recorded.rows[0][3].toDouble(), items.rows[0][1].toDouble(), 0.005);
       }
     }
+    EXPECT_EQ(exchanged, 2);
     EXPECT_EQ(
         erp->execute(QStringLiteral("SELECT COUNT(*) FROM TAB_CUPOM_FINALIZADORA"), {}).rows[0][0].toInt(),
         records);
@@ -468,7 +610,7 @@ class SaleRoad : public ::testing::Test {
       EXPECT_NEAR(r[9].toDouble(), m.base18, 0.00005);
       EXPECT_NEAR(r[10].toDouble(), m.base7, 0.00005);
       EXPECT_NEAR(r[11].toDouble(), m.tax, 0.00005);
-      EXPECT_NEAR(r[12].toDouble(), 0.0, 0.00005);
+      EXPECT_NEAR(r[12].toDouble(), m.cancelled, 0.00005);
       EXPECT_NEAR(r[13].toDouble(), 0.0, 0.00005);
     }
     EXPECT_EQ(
@@ -481,9 +623,9 @@ class SaleRoad : public ::testing::Test {
                         "descontos 0,00, isento 42,32, substituição 99,90, não tributado 0,00, base ICMS "
                         "[1] 323,05 [2] 67,77, imposto 62,89")
              .arg(day),
-         QStringLiteral("  Loja 1, PDV 3, %1: cupons 301 a 302, venda bruta 55,45, cancelamentos 0,00, "
+         QStringLiteral("  Loja 1, PDV 3, %1: cupons 301 a 303, venda bruta 73,35, cancelamentos 17,90, "
                         "descontos 0,00, isento 10,58, substituição 9,99, não tributado 0,00, base ICMS "
-                        "[1] 24,90 [2] 9,98, imposto 5,18")
+                        "[1] 42,80 [2] 9,98, imposto 8,40")
              .arg(day)});
   }
 
@@ -529,22 +671,151 @@ class SaleRoad : public ::testing::Test {
     EXPECT_EQ(states[1][0].toInt(), 1);
   }
 
+  // The day's exchanges: the money each wrote again for the coupon it exchanged is marked as
+  // coming from it; what the exchanged tenders owed is gone. The card sale paid in cash owes
+  // nothing; the cheque owes what is left of it and the card the rest (see the receivables).
+  void expectExchanges() {
+    auto erp = erpDb();
+    const QString mark =
+        QStringLiteral("TÍTULO REFERENTE A TROCA DE FINALIZADORA DO CUPOM FISCAL: %1 ECF: 2");
+    EXPECT_EQ(erp->execute(QStringLiteral("SELECT COUNT(*) FROM TAB_FLUXO WHERE NUM_PDV = 2 AND "
+                                          "NUM_CUPOM_FISCAL = 208"),
+                           {})
+                  .rows[0][0]
+                  .toInt(),
+              0)
+        << "the card's receivable went with the card";
+    const auto cash = erp->execute(
+        QStringLiteral(
+            "SELECT DES_OBS FROM TAB_CAIXA_MOV_TEMP WHERE COD_CAIXA = 2 AND NUM_CUPOM_FISCAL = 208"),
+        {});
+    ASSERT_EQ(cash.rows.size(), 1);
+    EXPECT_EQ(cash.rows[0][0].toString(), mark.arg(208));
+    const auto owed =
+        erp->execute(QStringLiteral("SELECT DES_OBSERVACAO FROM TAB_FLUXO WHERE NUM_PDV = 2 AND "
+                                    "NUM_CUPOM_FISCAL = 210"),
+                     {});
+    ASSERT_EQ(owed.rows.size(), 2);
+    for (const QVariantList& row : owed.rows) EXPECT_EQ(row[0].toString(), mark.arg(210));
+  }
+
+  // The seller's order: one commission header per card instalment (the last takes the
+  // rounding), the items at the seller's credit percentage (5% of 25.80 and of 17.90) and the
+  // commission the ERP worked out on the first header; the order is received.
+  void expectCommission() {
+    auto erp = erpDb();
+    QStringList headers;
+    for (const QVariantList& row :
+         erp->execute(
+                QStringLiteral("SELECT NUM_PARCELA, QTD_PARCELA, VAL_PARCELA, VAL_TOTAL, FLG_FECHADA, "
+                               "VAL_COMISSAO, COD_VENDEDOR, NUM_PDV FROM TAB_COMISSAO WHERE NUM_DOCTO = ? "
+                               "ORDER BY NUM_PARCELA"),
+                {kOrder})
+             .rows) {
+      headers << QStringLiteral("%1/%2 %3 %4 %5 %6 seller %7 pdv %8")
+                     .arg(row[0].toInt())
+                     .arg(row[1].toInt())
+                     .arg(row[2].toDouble(), 0, 'f', 2)
+                     .arg(row[3].toDouble(), 0, 'f', 2)
+                     .arg(row[4].toString())
+                     .arg(row[5].toDouble(), 0, 'f', 2)
+                     .arg(row[6].toInt())
+                     .arg(row[7].toInt());
+    }
+    EXPECT_EQ(headers, QStringList({QStringLiteral("1/3 14.57 43.70 N 2.19 seller 8 pdv 2"),
+                                    QStringLiteral("2/3 14.57 43.70 N 0.00 seller 8 pdv 2"),
+                                    QStringLiteral("3/3 14.56 43.70 N 0.00 seller 8 pdv 2")}));
+    QStringList items;
+    for (const QVariantList& row :
+         erp->execute(QStringLiteral("SELECT COD_PRODUTO, VAL_PRODUTO, PER_COMISSAO, VAL_COMISSAO FROM "
+                                     "TAB_COMISSAO_PRODUTO ORDER BY COD_PRODUTO"),
+                      {})
+             .rows) {
+      items << QStringLiteral("%1 %2 %3 %4")
+                   .arg(row[0].toString())
+                   .arg(row[1].toDouble(), 0, 'f', 2)
+                   .arg(row[2].toDouble(), 0, 'f', 2)
+                   .arg(row[3].toDouble(), 0, 'f', 4);
+    }
+    EXPECT_EQ(items, QStringList({QStringLiteral("1006 17.90 5.00 0.8950"),
+                                  QStringLiteral("1008 25.80 5.00 1.2900")}));
+    const auto order = erp->execute(
+        QStringLiteral("SELECT TIPO_RECEBIMENTO FROM TAB_PEDIDO WHERE NUM_PED_SEQ = ?"), {kOrder});
+    ASSERT_EQ(order.rows.size(), 1);
+    EXPECT_EQ(order.rows[0][0].toInt(), 2);
+  }
+
+  // The day's cancellations: the sale cancelled on register 2's fiscal printer keeps its items,
+  // flagged, and is recorded without a document; the cancelled NFC-e is recorded with its
+  // note's key and number, and its document read; the cancelled bill payment is read.
+  void expectCancellations() {
+    auto erp = erpDb();
+    auto pos = posDb();
+    QStringList recorded;
+    for (const QVariantList& row :
+         erp->execute(
+                QStringLiteral("SELECT NUM_PDV, NUM_SEQ, FLG_ESTORNO, NUM_CHAVE_CFE, NUM_CFE, TIPO_CUPOM "
+                               "FROM TAB_CUPOM_CANCELADO ORDER BY NUM_PDV, NUM_SEQ"),
+                {})
+             .rows) {
+      QStringList cells;
+      for (const QVariant& v : row) cells << v.toString();
+      recorded << cells.join(u' ');
+    }
+    const QString key =
+        pos->execute(QStringLiteral("SELECT M45XB FROM ZAN_M45 WHERE M00AC = 3 AND M00AD = 303"), {})
+            .rows.value(0)
+            .value(0)
+            .toString();
+    ASSERT_EQ(key.size(), 44);
+    EXPECT_EQ(recorded,
+              QStringList({QStringLiteral("2 213 S  0 0"), QStringLiteral("3 303 S %1 283 0").arg(key)}));
+    EXPECT_EQ(erp->execute(QStringLiteral("SELECT COUNT(*) FROM TAB_PRODUTO_PDV WHERE NUM_PDV = 2 AND "
+                                          "NUM_CUPOM_FISCAL = 213 AND FLG_CUPOM_CANCELADO = 'S'"),
+                           {})
+                  .rows[0][0]
+                  .toInt(),
+              1);
+    EXPECT_EQ(pos->execute(QStringLiteral("SELECT LV FROM ZAN_M45 WHERE M00AC = 3 AND M00AD = 303"), {})
+                  .rows[0][0]
+                  .toInt(),
+              1);
+    EXPECT_EQ(pos->execute(QStringLiteral("SELECT LV FROM ZAN_M42"), {}).rows[0][0].toInt(), 1);
+  }
+
   void expectWholeDay() {
     expectReturns();
     expectDemoDayPosted();
     expectTenderRecordsBalance();
     expectReceivables(true);
     expectTreasury();
+    expectExchanges();
+    expectCommission();
+    expectCancellations();
   }
 
-  // The registers send the day again: every coupon unread.
-  void markDayUnread() { posDb()->execute(QStringLiteral("UPDATE ZAN_M00 SET LV = 0"), {}); }
+  // The registers send the day again: every coupon unread, and what they record after the
+  // coupons (the cancelled NFC-e's document, the banking-correspondent cancellation) as well.
+  void markDayUnread() {
+    auto pos = posDb();
+    pos->execute(QStringLiteral("UPDATE ZAN_M00 SET LV = 0"), {});
+    pos->execute(QStringLiteral("UPDATE ZAN_M42 SET LV = 0"), {});
+    pos->execute(QStringLiteral("UPDATE ZAN_M45 SET LV = 0 WHERE M45ZZA03 = 9"), {});
+  }
 
   // What the pass does to a coupon it takes back: unread first, then out of the ERP with its
   // financial part, through the service's own take-back on the demo's databases.
+  // What the registers recorded later about the coupon comes again with it (see kLater): a
+  // coupon exchanged or cancelled later would otherwise come back as it was sold.
   void takeBack(const DemoCoupon& c) {
     posDb()->execute(QStringLiteral("UPDATE ZAN_M00 SET LV = 0 WHERE M00ZA = ? AND M00AC = ? AND M00AD = ?"),
                      {kDemoStore, c.pdv, c.coupon});
+    for (const Later& l : kLater) {
+      if (l.pdv != c.pdv || l.coupon != c.coupon) continue;
+      posDb()->execute(QStringLiteral("UPDATE %1 SET LV = 0 WHERE M00ZA = ? AND M00AC = ? AND M00AD = ?")
+                           .arg(QLatin1String(l.table)),
+                       {kDemoStore, l.pdv, l.number});
+    }
     test::RecordingOperatorUi ui;
     app::Service service(demo + QLatin1Char('/'), db::ScrambleKeys::kDefaultConfigKey, ui);
     ASSERT_TRUE(service.erp.ConectaBD(0)) << service.erp.vErro.toStdString();
@@ -614,11 +885,26 @@ TEST_F(SaleRoad, OnePassPostsTheDemoDayAndASecondPostsNothingTwice) {
   expectWholeDay();
   expectMaps(first.output);
   expectNoOccurrences();
+  // The run prints the money the exchanges wrote and the commissions it booked.
+  const QString day = QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy"));
+  expectSummary(
+      first.output,
+      {QStringLiteral("Trocas de finalizadora gravadas:"),
+       QStringLiteral("  Loja 1, PDV 2, %1: cupom 208, tesouraria, entidade 1, valor 23,19").arg(day),
+       QStringLiteral("  Loja 1, PDV 2, %1: cupom 210, conta a receber, entidade 2, valor 20,00").arg(day),
+       QStringLiteral("  Loja 1, PDV 2, %1: cupom 210, conta a receber, entidade 3, valor 29,80").arg(day),
+       QStringLiteral("Comissões gravadas:"),
+       QStringLiteral("  Loja 1, PDV 2, pedido 7001, vendedor 8: parcela 1/3 14,57 de 43,70, comissão 2,19"),
+       QStringLiteral("  Loja 1, PDV 2, pedido 7001, vendedor 8: parcela 2/3 14,57 de 43,70, comissão 0,00"),
+       QStringLiteral(
+           "  Loja 1, PDV 2, pedido 7001, vendedor 8: parcela 3/3 14,56 de 43,70, comissão 0,00")});
 
   const test::ProcessRun second = runOnce();
   ASSERT_EQ(second.exitCode, 0) << second.output.toStdString();
   expectSummary(second.output, summary(Written{}));
   EXPECT_FALSE(second.output.contains(QStringLiteral("Mapas resumo gravados:")));
+  EXPECT_FALSE(second.output.contains(QStringLiteral("Trocas de finalizadora gravadas:")));
+  EXPECT_FALSE(second.output.contains(QStringLiteral("Comissões gravadas:")));
   expectWholeDay();
   expectMaps(first.output);
 }
@@ -626,12 +912,26 @@ TEST_F(SaleRoad, OnePassPostsTheDemoDayAndASecondPostsNothingTwice) {
 TEST_F(SaleRoad, ADayReadAgainPostsNoMoneyTwice) {
   ASSERT_EQ(runOnce().exitCode, 0);
 
-  // Already registered: every coupon is recognised and only marked read.
+  // Already registered: every sale is recognised and only marked read. What the registers
+  // recorded after the sales runs again and changes nothing: the exchanges write the same money
+  // again (and the run prints none as written), the cancellation coupon (registered as a
+  // cancellation) runs again, the cancelled NFC-e's sale (registered as cancelled) is posted
+  // and cancelled again, and the bill payment's tender record, written again before its coupon
+  // is found registered, is taken out again by its cancellation.
   markDayUnread();
   const test::ProcessRun resent = runOnce();
   ASSERT_EQ(resent.exitCode, 0) << resent.output.toStdString();
   expectSummary(resent.output, summary(Written{.read = kDemoDay.read}));
-  expectWholeDay();
+  EXPECT_FALSE(resent.output.contains(QStringLiteral("Trocas de finalizadora gravadas:")));
+  EXPECT_FALSE(resent.output.contains(QStringLiteral("Comissões gravadas:")));
+  expectReturns();
+  expectDemoDayPosted();
+  expectTenderRecordsBalance();
+  expectReceivables(true);
+  expectTreasury();
+  expectExchanges();
+  expectCommission();
+  expectCancellations();
   expectNoOccurrences();
 
   // Posted but never registered (the run ended before the register rows were written): the
@@ -674,7 +974,8 @@ TEST_F(SaleRoad, EveryCouponTakenBackAndPostedAgainLeavesTheDayAsTheCleanRun) {
     takeBack(c);
     const test::ProcessRun again = runOnce();
     ASSERT_EQ(again.exitCode, 0) << again.output.toStdString();
-    expectSummary(again.output, {QStringLiteral("  cupons marcados como lidos (ZAN_M00.LV = 1): 1")});
+    expectSummary(again.output,
+                  {QStringLiteral("  cupons marcados como lidos (ZAN_M00.LV = 1): %1").arg(readWith(c))});
     expectSameTables(moneyTables(), clean);
   }
   expectWholeDay();

@@ -2,14 +2,17 @@
 // customers, cheques and cards), copied over S stores of R registers each until the POS holds
 // N unread coupons. A copy gets its own store, register, number, time and record numbers; with
 // a mean item count it also gets fresh items, and its tenders are scaled to the new total so
-// that every coupon still balances (the change of a cash or cheque payment stays change).
+// that every coupon still balances (the change of a cash or cheque payment stays change). A
+// sale the demo day exchanges tenders of, or cancels, is followed by its exchange or its
+// cancellation coupon, numbered just after the copy and naming it.
 //
 // What a copy carries is the coupon's own rows: header, customer document, tender lines, items
 // and non-fiscal lines. The rest of the demo day that belongs to one register (its day closing
 // and rates, the NFC-e register's documents and notes) is left out: the backlog's registers
 // all print on fiscal printers like the demo's first two, and none has closed its day. The
 // store-wide rows (stores, registers, entities, customers, exchange vouchers) are made for every
-// store and register of the shape.
+// store and register of the shape; the seller's order, which names the demo day's coupon that
+// checked it out, is left out.
 //
 // The random choices come from one small generator of our own seeded by --seed, so a shape
 // and a seed always give the same rows on every machine and library.
@@ -27,10 +30,13 @@ namespace pulso::admin::demo {
 
 namespace {
 
-// The functions of the demo's coupons that a copy keeps meaningful: sales and account
-// receipts. A cancellation or an exchange names another coupon and is not copied blindly.
+// The functions of the demo's coupons that are copied as models: sales and account receipts.
+// A cancellation or an exchange names another coupon: it is copied only after a copy of that
+// coupon, naming the copy.
 constexpr int kSale = 1110;
 constexpr int kAccountReceipt = 501;
+constexpr int kCancellation = 147;
+constexpr int kTenderExchange = 148;
 
 // The registers sell from 07:00 for fifteen hours.
 constexpr int kOpeningSecond = 7 * 3600;
@@ -99,12 +105,17 @@ bool registerMovement(const TableRows& t) {
   return !kCouponTables.contains(t.table) && (columnOf(t, "M00AC") >= 0 || columnOf(t, "NUMPDV") >= 0);
 }
 
+// A seller's order names the demo day's coupon that checked it out; the copies are plain sales.
+bool isOrderTable(const TableRows& t) {
+  return t.table == QLatin1String("TAB_PEDIDO") || t.table == QLatin1String("ZAN_PEDIDO");
+}
+
 // The store and register tables of the demo, for every store and register of the shape.
 // Tables without a store column stay as they are; coupon tables are left to the writer.
 QList<TableRows> spreadOverStores(const QList<TableRows>& tables, const BacklogShape& shape) {
   QList<TableRows> out;
   for (const TableRows& t : tables) {
-    if (kCouponTables.contains(t.table) || registerMovement(t)) continue;
+    if (kCouponTables.contains(t.table) || registerMovement(t) || isOrderTable(t)) continue;
     TableRows grown{t.table, t.columns, {}, t.replaceAll};
     if (t.table == QLatin1String("TAB_OPERADOR")) {
       // One operator per register number, as the demo's registers have.
@@ -188,9 +199,10 @@ struct TenderColumns {
   const char* change;
   const char* hhmm;
   const char* operatorCode;
+  const char* tender;
 };
-const TenderColumns kTenderTables[] = {{"ZAN_M02", "M02AB", "M02AK", "M02AL", "M02AW", "M02AH"},
-                                       {"ZAN_M04", "M04AB", "M04AK", "M04AW", "M04AG", "M04AH"}};
+const TenderColumns kTenderTables[] = {{"ZAN_M02", "M02AB", "M02AK", "M02AL", "M02AW", "M02AH", "M02AI"},
+                                       {"ZAN_M04", "M04AB", "M04AK", "M04AW", "M04AG", "M04AH", "M04AI"}};
 
 struct TenderLine {
   int table = 0;  // index into kTenderTables
@@ -199,12 +211,21 @@ struct TenderLine {
   double change = 0.0;
 };
 
+// A coupon that names a model: an exchange of its tenders (its lines, non-fiscal) or its
+// cancellation (no lines).
+struct Follower {
+  QVariantList header;
+  QList<TenderLine> lines;
+  QPair<int, int> names{0, 0};  // register and number of the model it names
+};
+
 struct Model {
   QVariantList header;
   QList<QPair<int, QVariantList>> others;  // rows of the other coupon tables, by table index
   QList<QVariantList> items;
   QList<TenderLine> lines;
   double total = 0.0;
+  QList<Follower> followers;
 };
 
 class BacklogWriter {
@@ -235,19 +256,29 @@ class BacklogWriter {
   int write() {
     const int total = shape_.coupons > 0 ? shape_.coupons : static_cast<int>(models_.size());
     QList<int> numbers(shape_.stores * shape_.registers, 0);
+    const auto timeOf = [total](int i) {
+      return QTime(0, 0).addSecs(kOpeningSecond + static_cast<int>(qint64(i) * kSellingSeconds / total));
+    };
+    int written = 0;
+    const auto committed = [&] {
+      if (++written % kCouponsPerCommit == 0) {
+        pos_.commit();
+        pos_.startTransaction();
+      }
+    };
     pos_.startTransaction();
-    for (int i = 0; i < total; ++i) {
+    while (written < total) {
       const Model& model = models_.at(random_.below(static_cast<int>(models_.size())));
       const int slot = random_.below(shape_.stores * shape_.registers);
       const int store = slot / shape_.registers + 1;
       const int pdv = slot % shape_.registers + 1;
       const int number = ++numbers[slot];
-      const QTime time =
-          QTime(0, 0).addSecs(kOpeningSecond + static_cast<int>(qint64(i) * kSellingSeconds / total));
-      writeCoupon(model, store, pdv, number, time);
-      if ((i + 1) % kCouponsPerCommit == 0) {
-        pos_.commit();
-        pos_.startTransaction();
+      const QList<TenderLine> paid = writeCoupon(model, store, pdv, number, timeOf(written));
+      committed();
+      for (const Follower& follower : model.followers) {
+        if (written >= total) break;
+        writeFollower(follower, model, paid, store, pdv, ++numbers[slot], number, timeOf(written));
+        committed();
       }
     }
     pos_.commit();
@@ -267,6 +298,7 @@ class BacklogWriter {
     itemValue_ = requireColumn(items_, "M03AP");
     itemPrice_ = requireColumn(items_, "M03DQ");
     itemQuantity_ = requireColumn(items_, "M03AO");
+    itemOrder_ = columnOf(items_, "M03BE");
     for (int k = 0; k < 2; ++k) {
       const TenderColumns& c = kTenderTables[k];
       if (tenders_[k].columns.isEmpty()) continue;
@@ -276,7 +308,10 @@ class BacklogWriter {
       change_[k] = requireColumn(tenders_[k], c.change);
       hhmm_[k] = requireColumn(tenders_[k], c.hhmm);
       operator_[k] = requireColumn(tenders_[k], c.operatorCode);
+      tender_[k] = requireColumn(tenders_[k], c.tender);
     }
+    exchanged_ = columnOf(tenders_[1], "M04AV");
+    exchangeFunction_ = columnOf(tenders_[1], "M04AE");
     for (const TableRows& t : others_) otherKeys_.append(KeyColumns(t));
   }
 
@@ -286,21 +321,35 @@ class BacklogWriter {
 
   void readModels(const QList<TableRows>& tables) {
     QHash<QPair<int, int>, int> byKey;
+    QList<Follower> followers;
+    QHash<QPair<int, int>, int> followerByKey;
     for (const TableRows& t : tables) {
       if (t.table != header_.table) continue;
       for (const QVariantList& row : t.rows) {
         const int function = row.value(function_).toInt();
+        const QPair<int, int> key = keyOf(row, headerKey_);
+        if (function == kCancellation || function == kTenderExchange) {
+          // A cancellation on these registers (fiscal printers) cancels the coupon just before
+          // it; an exchange names its coupon on its lines.
+          followerByKey.insert(key, static_cast<int>(followers.size()));
+          followers.append({row,
+                            {},
+                            function == kCancellation ? QPair<int, int>(key.first, key.second - 1)
+                                                      : QPair<int, int>(0, 0)});
+          continue;
+        }
         if (function != kSale && function != kAccountReceipt) continue;
-        byKey.insert(keyOf(row, headerKey_), static_cast<int>(models_.size()));
-        models_.append({row, {}, {}, {}, 0.0});
+        byKey.insert(key, static_cast<int>(models_.size()));
+        models_.append({row, {}, {}, {}, 0.0, {}});
       }
     }
     if (models_.isEmpty()) throw std::logic_error("the demo day has no sale to copy");
     for (const TableRows& t : tables) {
       if (t.table == items_.table) {
-        for (const QVariantList& row : t.rows) {
+        for (QVariantList row : t.rows) {
           const auto m = byKey.constFind(keyOf(row, itemKey_));
           if (m == byKey.constEnd()) continue;
+          if (itemOrder_ >= 0) row[itemOrder_] = 0;  // no order comes with the copies
           models_[*m].items.append(row);
           models_[*m].total = money(models_[*m].total + row.value(itemValue_).toDouble());
           catalogue_.append(row);
@@ -310,10 +359,18 @@ class BacklogWriter {
       for (int k = 0; k < 2; ++k) {
         if (t.table != tenders_[k].table) continue;
         for (const QVariantList& row : t.rows) {
+          const TenderLine line{k, row, row.value(received_[k]).toDouble(), row.value(change_[k]).toDouble()};
+          if (const auto f = followerByKey.constFind(keyOf(row, tenderKey_[k]));
+              f != followerByKey.constEnd()) {
+            Follower& follower = followers[*f];
+            follower.lines.append(line);
+            if (k == 1 && exchanged_ >= 0 && row.value(exchangeFunction_).toInt() == kTenderExchange)
+              follower.names = {row.value(tenderKey_[k].pdv).toInt(), row.value(exchanged_).toInt()};
+            continue;
+          }
           const auto m = byKey.constFind(keyOf(row, tenderKey_[k]));
           if (m == byKey.constEnd()) continue;
-          models_[*m].lines.append(
-              {k, row, row.value(received_[k]).toDouble(), row.value(change_[k]).toDouble()});
+          models_[*m].lines.append(line);
         }
       }
       for (qsizetype o = 0; o < others_.size(); ++o) {
@@ -323,6 +380,15 @@ class BacklogWriter {
           if (m != byKey.constEnd()) models_[*m].others.append({static_cast<int>(o), row});
         }
       }
+    }
+    attachFollowers(followers, byKey);
+  }
+
+  // The model each follower names, after the model's other followers (in the demo's order).
+  void attachFollowers(const QList<Follower>& followers, const QHash<QPair<int, int>, int>& byKey) {
+    for (const Follower& f : followers) {
+      const auto m = byKey.constFind(f.names);
+      if (m != byKey.constEnd()) models_[*m].followers.append(f);
     }
   }
 
@@ -385,7 +451,8 @@ class BacklogWriter {
     pos_.execute(text, row);
   }
 
-  void writeCoupon(const Model& model, int store, int pdv, int number, QTime time) {
+  // Writes a copy of the model; returns the tender lines it was paid with.
+  QList<TenderLine> writeCoupon(const Model& model, int store, int pdv, int number, QTime time) {
     QVariantList header = model.header;
     headerKey_.apply(header, store, pdv, number);
     header[registered_] = QDateTime(day_, time);
@@ -421,8 +488,14 @@ class BacklogWriter {
       insert(items_, row);
     }
 
+    const QList<TenderLine> lines = linesFor(model, total);
+    writeLines(lines, store, pdv, number, time);
+    return lines;
+  }
+
+  void writeLines(const QList<TenderLine>& lines, int store, int pdv, int number, QTime time) {
     const int hhmm = time.toString(QStringLiteral("HHmm")).toInt();
-    for (const TenderLine& line : linesFor(model, total)) {
+    for (const TenderLine& line : lines) {
       const int k = line.table;
       QVariantList row = line.row;
       tenderKey_[k].apply(row, store, pdv, number);
@@ -433,6 +506,59 @@ class BacklogWriter {
       row[operator_[k]] = pdv;
       insert(tenders_[k], row);
     }
+  }
+
+  // What stayed on each tender of a coupon's lines, net of change.
+  QHash<int, double> netByTender(const QList<TenderLine>& lines) const {
+    QHash<int, double> net;
+    for (const TenderLine& line : lines) {
+      const int tender = line.row.value(tender_[line.table]).toInt();
+      net[tender] = money(net.value(tender) + line.received - line.change);
+    }
+    return net;
+  }
+
+  // The follower of a copy, numbered after it and naming it. An exchange's amounts follow the
+  // copy's: a line that took a whole payment off takes the copy's payment off, any other line
+  // is scaled as the copy's tenders were, and the last line putting money on a tender puts on
+  // what the others took off, so that the exchange moves money without making or losing any.
+  void writeFollower(const Follower& follower, const Model& model, const QList<TenderLine>& paid, int store,
+                     int pdv, int number, int names, QTime time) {
+    QVariantList header = follower.header;
+    headerKey_.apply(header, store, pdv, number);
+    header[registered_] = QDateTime(day_, time);
+    insert(header_, header);
+    if (follower.lines.isEmpty()) return;
+
+    const QHash<int, double> modelNet = netByTender(model.lines);
+    const QHash<int, double> copyNet = netByTender(paid);
+    double modelTotal = 0.0;
+    double copyTotal = 0.0;
+    for (const double v : modelNet) modelTotal += v;
+    for (const double v : copyNet) copyTotal += v;
+    const double scale = modelTotal > 0.0 ? copyTotal / modelTotal : 1.0;
+
+    QList<TenderLine> lines = follower.lines;
+    double balance = 0.0;
+    qsizetype lastOn = -1;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+      TenderLine& line = lines[i];
+      const int tender = line.row.value(tender_[line.table]).toInt();
+      if (line.received < 0 && std::abs(-line.received - modelNet.value(tender)) < 0.005) {
+        line.received = -copyNet.value(tender);
+      } else {
+        line.received = money(line.received * scale);
+      }
+      if (line.received > 0) lastOn = i;
+      balance = money(balance + line.received);
+    }
+    if (lastOn >= 0) lines[lastOn].received = money(lines[lastOn].received - balance);
+    if (exchanged_ >= 0) {
+      for (TenderLine& line : lines) {
+        if (line.table == 1) line.row[exchanged_] = names;
+      }
+    }
+    writeLines(lines, store, pdv, number, time);
   }
 
   sql::Connection& pos_;
@@ -455,12 +581,16 @@ class BacklogWriter {
   int itemValue_ = -1;
   int itemPrice_ = -1;
   int itemQuantity_ = -1;
+  int itemOrder_ = -1;
   KeyColumns tenderKey_[2];
   int record_[2] = {-1, -1};
   int received_[2] = {-1, -1};
   int change_[2] = {-1, -1};
   int hhmm_[2] = {-1, -1};
   int operator_[2] = {-1, -1};
+  int tender_[2] = {-1, -1};
+  int exchanged_ = -1;         // M04AV: the coupon an exchange names
+  int exchangeFunction_ = -1;  // M04AE
   QList<KeyColumns> otherKeys_;
 
   QList<Model> models_;

@@ -5,7 +5,9 @@
 // change paid out in another tender, non-fiscal tender lines of a sale, and customers paying
 // their accounts at the registers. Register 1 has a fiscal printer and closes the day with a
 // reduction Z; register 3 issues NFC-e, and one of its notes was issued under another key than
-// the one printed on the coupon.
+// the one printed on the coupon. Later in the day register 2 exchanges tenders of two sales
+// (card for cash, part of a cheque for card), checks out a seller's order, cancels its last
+// sale and takes a bill payment that is then cancelled; register 3 cancels an NFC-e.
 // Everything is kept in the tables below so that a reader sees the whole demo at a glance.
 #include "demo_data.h"
 
@@ -157,6 +159,13 @@ constexpr int kSale = 1110;
 constexpr int kNonFiscalSale = 1506;
 constexpr int kNonFiscalSale2 = 1509;
 constexpr int kAccountReceipt = 501;
+constexpr int kBillPayment = 502;  // a banking-correspondent operation
+constexpr int kCancellation = 147;
+constexpr int kTenderExchange = 148;
+
+// The seller's order checked out at register 2, and its seller.
+constexpr int kOrder = 7001;
+constexpr int kSeller = 8;
 
 struct Item {
   int product;  // index into kProducts
@@ -207,6 +216,9 @@ struct Sale {
   const char* customer = "";         // identification typed at the register ("" for none)
   const char* receiptDocument = "";  // the CPF/CNPJ printed on the coupon (ZAN_M01)
   int changeTender = 0;              // the tender the change went out in; 0: the last payment's
+  int exchanged = 0;                 // a tender exchange: the coupon whose tenders it exchanges
+  int order = 0;                     // the seller's order the items belong to
+  bool nfceCancelled = false;        // its NFC-e was cancelled after it was issued
 };
 
 Card sightCredit(const char* authorisation, const char* nsu) {
@@ -385,6 +397,81 @@ const QList<Sale> kSales = {
                    .card = sightCredit("A20701", "000207001")},
                   {.tender = kCash, .received = 50.00, .function = kAccountReceipt}},
      .customer = kMariaCpf},
+    // A card sale the customer then pays in cash instead: the exchange takes the card's amount
+    // off and puts it on cash. A line taking money off names the payment it takes it from by
+    // the payment's references (the card's BIN and NSU, the cheque writer's document).
+    {.pdv = 2,
+     .coupon = 208,
+     .time = "16:00",
+     .items = {{kCafe, 1}, {kLeite, 1}},
+     .payments = {{.tender = kCredit, .received = 23.19, .card = sightCredit("A20801", "000208001")}}},
+    {.pdv = 2,
+     .coupon = 209,
+     .time = "16:10",
+     .function = kTenderExchange,
+     .payments = {{.tender = kCredit,
+                   .received = -23.19,
+                   .function = kTenderExchange,
+                   .card = sightCredit("A20801", "000208001")},
+                  {.tender = kCash, .received = 23.19, .function = kTenderExchange}},
+     .exchanged = 208},
+    // A sale paid by cheque, 20.00 of which the customer then pays by card.
+    {.pdv = 2,
+     .coupon = 210,
+     .time = "16:20",
+     .items = {{kArroz, 2}},
+     .payments = {{.tender = kCheque,
+                   .received = 49.80,
+                   .cheque = {.bank = 237,
+                              .agency = 281,
+                              .account = 65432,
+                              .number = 124,
+                              .cmc7 = "<23702815<0180001245>800000654327:",
+                              .holder = kMariaCpf}}},
+     .customer = kMariaCpf,
+     .receiptDocument = kMariaCpf},
+    {.pdv = 2,
+     .coupon = 211,
+     .time = "16:30",
+     .function = kTenderExchange,
+     .payments = {{.tender = kCheque,
+                   .received = -20.00,
+                   .function = kTenderExchange,
+                   .cheque = {.holder = kMariaCpf}},
+                  {.tender = kCredit,
+                   .received = 20.00,
+                   .function = kTenderExchange,
+                   .card = sightCredit("A21101", "000211001")}},
+     .customer = kMariaCpf,
+     .exchanged = 210},
+    // The seller's order checked out, by card in three instalments.
+    {.pdv = 2,
+     .coupon = 212,
+     .time = "16:40",
+     .items = {{kSabao, 2}, {kCafe, 1}},
+     .payments = {{.tender = kCredit,
+                   .received = 43.70,
+                   .card = {.instalments = 3,
+                            .brand = "VISA",
+                            .authorisation = "A21201",
+                            .bin = 411111,
+                            .nsuSitef = "000212001",
+                            .nsuHost = "000212001",
+                            .transaction = 3}}},
+     .order = kOrder},
+    // The register's last sale, cancelled by the next coupon.
+    {.pdv = 2,
+     .coupon = 213,
+     .time = "17:00",
+     .items = {{kMacarrao, 2}},
+     .payments = {{.tender = kCash, .received = 10.00}}},
+    {.pdv = 2, .coupon = 214, .time = "17:01", .function = kCancellation},
+    // A bill paid in cash at the register; the operation is cancelled at 17:35.
+    {.pdv = 2,
+     .coupon = 215,
+     .time = "17:20",
+     .function = kBillPayment,
+     .payments = {{.tender = kCash, .received = 80.00, .function = kBillPayment}}},
     // Register 3 issues NFC-e.
     {.pdv = 3,
      .coupon = 301,
@@ -396,13 +483,31 @@ const QList<Sale> kSales = {
      .time = "16:05",
      .items = {{kAcucar, 2}, {kRefrigerante, 1}},
      .payments = {{.tender = kCash, .received = 19.97}}},
+    {.pdv = 3,
+     .coupon = 303,
+     .time = "16:30",
+     .items = {{kCafe, 1}},
+     .payments = {{.tender = kCash, .received = 20.00}},
+     .nfceCancelled = true},
 };
+
+// Banking-correspondent operations the registers cancelled: the cancellation's own number,
+// the operation's function, operator and amount, and the time (HHMM).
+struct CorrespondentCancellation {
+  int pdv;
+  int coupon;
+  int function;
+  int operatorCode;
+  double value;
+  int time;
+};
+const CorrespondentCancellation kCorrespondentCancellations[] = {{2, 216, kBillPayment, 2, 80.00, 1735}};
 
 // The registers: 1 and 2 print on fiscal printers, 3 issues NFC-e. At the end of the day
 // register 1 closes with its reduction Z, and the POS closes register 3's day as well;
 // register 2 is still open.
 constexpr int kNfceRegister = 3;
-constexpr int kNfceNumber = 303;  // the register's next NFC-e number
+constexpr int kNfceNumber = 304;  // the register's next NFC-e number
 constexpr int kClosedByReductionZ = 1;
 // What register 1's fiscal printer counts: its grand total before the day, its reductions Z
 // and restarts so far.
@@ -475,7 +580,15 @@ QList<TableRows> erpTables(const QString& dbVersion) {
        {{kStore, kCnpj, "LOJA CENTRO", "MERCADO DEMONSTRACAO", dbVersion, "N", 1, kCityCode, "SP"}}});
   tables.append({QStringLiteral("TAB_PARAMETRO_LOJA"),
                  {"COD_LOJA", "FLG_COMISSAO", "TIPO_INTEGRA_FRENTE", "FLG_ONLINE", "QTD_PDV"},
-                 {{kStore, "N", 1, "S", 3}}});
+                 {{kStore, "S", 1, "S", 3}}});
+  // The seller's percentages: on sales, on credit sales, on offers.
+  tables.append({QStringLiteral("TAB_VENDEDOR"),
+                 {"COD_LOJA", "COD_VENDEDOR", "DES_VENDEDOR", "PER_COMISSAO", "PER_COMISSAO_PRAZO",
+                  "PER_COMISSAO_OFERTA"},
+                 {{kStore, kSeller, "ANA VENDEDORA", 2.0, 5.0, 1.0}}});
+  tables.append({QStringLiteral("TAB_PEDIDO"),
+                 {"NUM_PED_SEQ", "COD_LOJA", "COD_VENDEDOR"},
+                 {{kOrder, kStore, kSeller}}});
   tables.append(
       {QStringLiteral("TAB_PARAMETRO_EMPRESA"), {"COD_EMPRESA", "COD_PARCEIRO"}, {{1, kCashCustomer}}});
   tables.append({QStringLiteral("TAB_PDV"),
@@ -608,16 +721,18 @@ QList<TableRows> posTables(const QDate& day) {
       {}};
   TableRows nonFiscal{
       QStringLiteral("ZAN_M04"),
-      {"M00AF",  "M00ZA", "M00AC",  "M00AD", "M00_CRO", "M00_TRN", "M04AB", "M04AI",  "M04AK",
-       "M04AW",  "M04AL", "M04AG",  "M04AE", "M04AH",   "M04AQ",   "M04ZC", "M04BJ",  "M04BK",
-       "M04BZ",  "M04BL", "M04BI",  "M04BO", "M04AR",   "M04AO",   "M04AT", "M04BBA", "M04BP",
-       "M04AZB", "M04BA", "M04BBC", "M04BN", "M04BM",   "M04BR",   "M04BX", "M04CE",  "M04CH"},
+      {"M00AF", "M00ZA", "M00AC", "M00AD", "M00_CRO", "M00_TRN", "M04AB", "M04AI",  "M04AK", "M04AW",
+       "M04AL", "M04AG", "M04AE", "M04AH", "M04AQ",   "M04ZC",   "M04BJ", "M04BK",  "M04BZ", "M04BL",
+       "M04BI", "M04BO", "M04AR", "M04AO", "M04AT",   "M04BBA",  "M04BP", "M04AZB", "M04BA", "M04BBC",
+       "M04BN", "M04BM", "M04BR", "M04BX", "M04CE",   "M04CH",   "M04AV"},
       {}};
   // NFC-e documents: the document row of each coupon, its items by POS tax code (the POS keeps
   // them in ZAN_M43 besides ZAN_M03, which this layout's coupons are read from) and the note
   // header of the issued note.
+  // A cancelled note (status 9) keeps its amount as cancelled.
   TableRows nfceDocuments{QStringLiteral("ZAN_M45"),
-                          {"M00ZA", "M00AC", "M00AD", "M00AF", "M45XB", "M45XD", "M45AK", "M45AM", "M45AP"},
+                          {"M00ZA", "M00AC", "M00AD", "M00AF", "M45XB", "M45XD", "M45AK", "M45AM", "M45AP",
+                           "M45ZZA03", "M45ZZA08"},
                           {}};
   TableRows nfceItems{QStringLiteral("ZAN_M43"),
                       {"M00ZA", "M00AC", "M00AD", "M00AF", "M43CD", "M43AS", "M43AJ", "M43AP", "M43DQ",
@@ -631,6 +746,12 @@ QList<TableRows> posTables(const QDate& day) {
   QMap<int, double> printerSales;
   int firstPrinted = 0;
   int lastPrinted = 0;
+  int firstNote = 0;
+  int lastNote = 0;
+  // The seller's orders and the coupon that checked each out.
+  TableRows orders{QStringLiteral("ZAN_PEDIDO"),
+                   {"COD_PEDIDO", "COD_VENDEDOR", "COD_LOJA", "PDV_VENDA", "DATA_VENDA", "COO_VENDA"},
+                   {}};
 
   int record = 0;
   for (const Sale& sale : kSales) {
@@ -660,8 +781,8 @@ QList<TableRows> posTables(const QDate& day) {
         if (t.posCode == p.tax) icms = t.icms;
       }
       items.rows.append(QVariantList{kStore, movement, sale.pdv, sale.coupon, ++sequence,
-                                     hhmm + QStringLiteral("00"), p.tax, 0, 0, value, p.price, item.quantity,
-                                     QString::fromLatin1(p.ean).toLongLong(), icms, 0.0, 0.0});
+                                     hhmm + QStringLiteral("00"), p.tax, 0, sale.order, value, p.price,
+                                     item.quantity, QString::fromLatin1(p.ean).toLongLong(), icms, 0.0, 0.0});
       if (sale.pdv == kNfceRegister) {
         nfceItems.rows.append(QVariantList{kStore, sale.pdv, sale.coupon, movement, sequence,
                                            hhmm + QStringLiteral("00"), p.tax, value, p.price, item.quantity,
@@ -674,14 +795,20 @@ QList<TableRows> posTables(const QDate& day) {
       if (firstPrinted == 0) firstPrinted = sale.coupon;
       lastPrinted = sale.coupon;
     }
+    if (sale.order != 0)
+      orders.rows.append(QVariantList{sale.order, kSeller, kStore, sale.pdv, day, sale.coupon});
     if (sale.pdv == kNfceRegister) {
+      if (firstNote == 0) firstNote = sale.coupon;
+      lastNote = sale.coupon;
       const int note = sale.coupon - 300 + 280;
       const QString printed =
           nfceKey(day, note, sale.coupon == kReissuedCoupon ? 9 : 1, 10000000 + sale.coupon);
       const QString issued =
           sale.coupon == kReissuedCoupon ? nfceKey(day, note, 1, 20000000 + sale.coupon) : printed;
-      nfceDocuments.rows.append(
-          QVariantList{kStore, sale.pdv, sale.coupon, movement, printed, note, total, 0.0, 0.0});
+      nfceDocuments.rows.append(QVariantList{
+          kStore, sale.pdv, sale.coupon, movement, printed, note, sale.nfceCancelled ? 0.0 : total, 0.0,
+          sale.nfceCancelled ? total : 0.0, sale.nfceCancelled ? QVariant(9) : QVariant(),
+          sale.nfceCancelled ? QVariant(1) : QVariant()});
       noteHeaders.rows.append(QVariantList{kStore, sale.pdv, note, issued, movement,
                                            QDateTime(day, time.addSecs(60)), money(total * 0.0065),
                                            money(total * 0.03)});
@@ -696,9 +823,11 @@ QList<TableRows> posTables(const QDate& day) {
       paid += pay.received;
       lines.append({pay, 0.0, ++sequence});
     }
+    // Coupons without items (account receipts, bill payments, exchanges) give no change; a
+    // cancellation coupon has no tender lines at all.
     const bool receipt = sale.items.isEmpty();
     const double change = receipt ? 0.0 : money(paid - total);
-    if (change < 0 || sale.payments.isEmpty())
+    if (change < 0 || (sale.payments.isEmpty() != (sale.function == kCancellation)))
       throw std::logic_error("demo sale payments do not match the items");
     if (change > 0) {
       const int changeTender = sale.changeTender != 0 ? sale.changeTender : sale.payments.last().tender;
@@ -744,7 +873,8 @@ QList<TableRows> posTables(const QDate& day) {
         nonFiscal.rows.append(QVariantList{movement, kStore, sale.pdv, sale.coupon, cro, sale.coupon,
                                            ++record, pay.tender, pay.received, line.change, customer,
                                            hhmm.toInt(), pay.function, operatorCode, 0, line.sequence} +
-                              chequeColumns + cardColumns + QVariantList{cardColumns.last()});
+                              chequeColumns + cardColumns +
+                              QVariantList{cardColumns.last(), number(sale.exchanged)});
       }
     }
   }
@@ -760,6 +890,13 @@ QList<TableRows> posTables(const QDate& day) {
         "DATA_CADASTRO", "LV"},
        {{kStore, 1, 1, QStringLiteral("0000") + QLatin1String(kProducts[0].ean), 9001, 2, returned, 0},
         {kStore, 2, 1, QStringLiteral("0000") + QLatin1String(kProducts[1].ean), 9002, 1, returned, 0}}});
+  TableRows correspondent{QStringLiteral("ZAN_M42"),
+                          {"M00ZA", "M00AC", "M00AD", "M00AF", "M42AE", "M42AK", "M42AN", "M42AJ", "LV"},
+                          {}};
+  for (const CorrespondentCancellation& c : kCorrespondentCancellations) {
+    correspondent.rows.append(
+        QVariantList{kStore, c.pdv, c.coupon, movement, c.function, c.operatorCode, c.value, c.time, 0});
+  }
   tables.append(headers);
   tables.append(documents);
   tables.append(items);
@@ -768,6 +905,8 @@ QList<TableRows> posTables(const QDate& day) {
   tables.append(nfceDocuments);
   tables.append(nfceItems);
   tables.append(noteHeaders);
+  tables.append(orders);
+  tables.append(correspondent);
 
   // The day's closings. Register 1's reduction Z: the coupon range, its grand totals, what it
   // sold exempt and under substitution, and the taxable base of each ICMS rate in its slots.
@@ -786,13 +925,14 @@ QList<TableRows> posTables(const QDate& day) {
   }
   const QStringList closingColumns{"M00ZA", "M00AC", "M00AD", "M00AF", "M05AJ", "M05AK", "M05AM",
                                    "M05AN", "M05AO", "M05AP", "M05AS", "M05AT", "M05AU", "M05BE"};
-  tables.append({QStringLiteral("ZAN_M05"),
-                 closingColumns,
-                 {{kStore, kClosedByReductionZ, lastPrinted, movement, firstPrinted, kReductionZ,
-                   kGrandTotalBefore, money(kGrandTotalBefore + sold), 0.0, 0.0, money(substitution),
-                   money(exempt), money(notTaxed), kRestarts},
-                  // The NFC-e register's closing carries no totals: its map comes from its notes.
-                  {kStore, kNfceRegister, 302, movement, 301, 0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0}}});
+  tables.append(
+      {QStringLiteral("ZAN_M05"),
+       closingColumns,
+       {{kStore, kClosedByReductionZ, lastPrinted, movement, firstPrinted, kReductionZ, kGrandTotalBefore,
+         money(kGrandTotalBefore + sold), 0.0, 0.0, money(substitution), money(exempt), money(notTaxed),
+         kRestarts},
+        // The NFC-e register's closing carries no totals: its map comes from its notes.
+        {kStore, kNfceRegister, lastNote, movement, firstNote, 0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0}}});
   TableRows rates{
       QStringLiteral("ZAN_M06"), {"M00ZA", "M00AC", "M00AF"}, {{kStore, kClosedByReductionZ, movement}}};
   const char* const slotColumns[] = {"M06AJ", "M06AK", "M06AL", "M06AM", "M06AN", "M06AO"};
