@@ -914,10 +914,11 @@ TEST_F(SaleRoad, ADayReadAgainPostsNoMoneyTwice) {
 
   // Already registered: every sale is recognised and only marked read. What the registers
   // recorded after the sales runs again and changes nothing: the exchanges write the same money
-  // again (and the run prints none as written), the cancellation coupon (registered as a
-  // cancellation) runs again, the cancelled NFC-e's sale (registered as cancelled) is posted
-  // and cancelled again, and the bill payment's tender record, written again before its coupon
-  // is found registered, is taken out again by its cancellation.
+  // again (and the run prints none as written); the cancelled sale's and the bill payment's
+  // tender records, written again before their coupons are found registered, are taken out
+  // again by the cancellation coupon (registered as a cancellation, so it runs again) and by
+  // the correspondent cancellation; the cancelled NFC-e's sale (registered as cancelled) is
+  // posted and cancelled again.
   markDayUnread();
   const test::ProcessRun resent = runOnce();
   ASSERT_EQ(resent.exitCode, 0) << resent.output.toStdString();
