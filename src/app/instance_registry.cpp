@@ -69,6 +69,19 @@ void InstanceRegistry::verificaInstanciaAberta(int pOpcao, int pLoja) {
   }
 }
 
+QString InstanceRegistry::instanciaAtiva(int pLoja) {
+  sql::Query qry = erp_.query(QStringLiteral("QryInstancia"));
+  qry.setSql(kSelect);
+  qry.setParam(QStringLiteral("COD_LOJA"), pLoja);
+  qry.setParam(QStringLiteral("NUM_TIPO_FRENTE"), instanceFrontKind);
+  qry.open();
+  if (qry.isEmpty()) return {};
+  const QDateTime heartbeat = qry.field(QStringLiteral("HRA_ULT_VERIFICACAO")).asDateTime();
+  if (now() > heartbeat.addSecs(instanceIdleMinutes * 60)) return {};
+  return qry.field(QStringLiteral("DES_MAQUINA")).asString() + QStringLiteral(" (") +
+         qry.field(QStringLiteral("NUM_IP")).asString() + QLatin1Char(')');
+}
+
 void InstanceRegistry::registra(int pLoja, int depth) {
   sql::Query qry = erp_.query(QStringLiteral("QryInstancia"));
   qry.setSql(kSelect);

@@ -31,6 +31,10 @@ class InstanceRegistry {
   // another live copy serves it); option 1 after a reconnection ends the application when
   // another machine took the store over meanwhile. Ending = common::ApplicationExit.
   void verificaInstanciaAberta(int pOpcao, int pLoja);
+  // The live copy serving the store (its heartbeat younger than instanceIdleMinutes), as
+  // "machine (IP)"; empty when none does. Reads only: an operator's tool asks it before
+  // touching a store's movement.
+  QString instanciaAtiva(int pLoja);
   // The heartbeat of every store of the POS store list.
   void atualizaVerificacao();
   // Closing bookkeeping: settings saved, closing line per store, rows deleted.

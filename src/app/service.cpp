@@ -116,6 +116,9 @@ void Service::wireSaleRoad(const QString& configDir) {
     saleRoad.pass.ExecutaFrenteRetaguarda();
   };
   catchUp = [this] { return saleRoad.pass.ultimaPassagem().haMaisParaLer(); };
+  reprocessamentoAutomatico = [this](const QDate& dia) {
+    saleRoad.pass.reprocessoAutomatico.reprocessaAposPassagem(saleRoad.ctx, dia);
+  };
 }
 
 Service::~Service() = default;

@@ -130,7 +130,7 @@ void IntegrationPass::ExecutaFrenteRetag(const QDateTime& /*DataProc*/, int Tipo
         // Nothing may go into a daily sum, nor come out of one, without its per-coupon marks:
         // an ERP database where their table can be neither found nor created posts no coupon.
         posting::GaranteMarcasSintetico(ctx_);
-        executaReprocessosDiarios(ctx_);
+        reprocessoAutomatico.executaReprocessosDiarios(ctx_);
 
         cursor_.fecha();
         ctx_.debug.ModoDepuracao(QStringLiteral("Antes Open CliCupom"));

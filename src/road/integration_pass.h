@@ -9,6 +9,7 @@
 
 #include "posting/cancellation/coupon_cancellation.h"
 #include "posting/nfce/nfce_keys.h"
+#include "posting/reprocessing/automatic_repair.h"
 #include "posting/summary/summary_map.h"
 
 namespace pulso::pass {
@@ -77,6 +78,9 @@ class IntegrationPass {
   posting::MapaResumo mapaResumo;
   posting::ChaveNFCe chaveNFCe;
   posting::CancelaNFCe cancelaNFCe;
+  // The automatic repairs: the ten-day run at the start of a pass (once per program run), and
+  // what the worker checks after each pass.
+  posting::ReprocessoAutomatico reprocessoAutomatico;
 
  private:
   // Aguarda: skipped and left unread (the day opening is missing).

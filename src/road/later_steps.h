@@ -12,9 +12,6 @@ struct PassContext;
 // pass and does nothing so far; none of them reports anything as done. When an area is
 // built, its step moves into that area and the pass calls it there.
 
-// The daily reprocessing of coupons that did not reach the ERP.
-void executaReprocessosDiarios(PassContext& ctx);
-
 // The daily sales critique and its mail.
 void envioAnaliseCriticas(PassContext& ctx);
 

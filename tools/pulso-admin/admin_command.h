@@ -39,6 +39,7 @@ QList<Command> databaseCommands();
 QList<Command> storeDateCommands();
 QList<Command> demoCommands();
 QList<Command> maintenanceCommands();
+QList<Command> reprocessCommands();
 
 // Parses `args` with `parser` (which gets --help added). Returns false when --help was asked
 // for (the caller prints the command's help and exits 0). Throws UsageError for an unknown

@@ -17,6 +17,7 @@ QList<Command> allCommands() {
   commands += pulso::admin::nconfCommands();
   commands += pulso::admin::demoCommands();
   commands += pulso::admin::maintenanceCommands();
+  commands += pulso::admin::reprocessCommands();
   return commands;
 }
 

@@ -119,7 +119,7 @@ QStringList TextoDeletaFinanceiro(const QDate& data, int loja, int pdv, sql::DbK
           LiteralDataCancTemp(data, erpDbKind) + QLatin1Char(',') + n(pdv) + QLatin1Char(')')};
 }
 
-void cancelamentoVendaCOO(pass::PassContext& ctx, const QDate& pData, int pLoja, int pPDV, int pCupom,
+bool cancelamentoVendaCOO(pass::PassContext& ctx, const QDate& pData, int pLoja, int pPDV, int pCupom,
                           bool pDeletaFinanceiro) {
   db::ErpDataModule& erp = ctx.erp;
   try {
@@ -166,10 +166,11 @@ void cancelamentoVendaCOO(pass::PassContext& ctx, const QDate& pData, int pLoja,
                               .titulo = QStringLiteral("cancelamentoVendaCOO"),
                               .texto = QStringLiteral("Erro na procedure cancelamentoVendaCOO"),
                               .mensagem = message});
-    return;
+    return false;
   }
   ctx.debug.ModoDepuracao(QStringLiteral("cancelamentoVendaCOO - Deleta financeiro"));
   if (pDeletaFinanceiro) cancelamentoFinanceiroCOO(ctx, pData, pLoja, pPDV, pCupom);
+  return true;
 }
 
 void cancelamentoFinanceiroCOO(pass::PassContext& ctx, const QDate& pData, int pLoja, int pPDV, int pCupom) {
@@ -179,61 +180,8 @@ void cancelamentoFinanceiroCOO(pass::PassContext& ctx, const QDate& pData, int p
         "cancelamentoFinanceiroCOO - Deleta o financeiro somente se a tesouraria não estiver conferida."));
     if (verificaTesourariaConferida(ctx, pLoja, pPDV, pData)) return;
 
-    struct Step {
-      const char* trace;
-      const char* sql;
-      // A daily synthetic receivable carries the number of the coupon that opened it, and
-      // holds the other coupons' money: it is no coupon's own row.
-      bool foraDoSintetico = false;
-    };
-    static const Step steps[] = {
-        {"cancelamentoFinanceiroCOO - Delete TAB_CUPOM_PDV",
-         "DELETE FROM TAB_CUPOM_PDV WHERE TAB_CUPOM_PDV.COD_LOJA = :COD_LOJA AND TAB_CUPOM_PDV.DTA_VENDA = "
-         ":DTA_VENDA AND TAB_CUPOM_PDV.NUM_PDV = :NUM_PDV AND TAB_CUPOM_PDV.NUM_CUPOM_FISCAL = "
-         ":NUM_CUPOM_FISCAL"},
-        {"cancelamentoFinanceiroCOO - Deleta TAB_FLUXO",
-         "DELETE FROM TAB_FLUXO WHERE NUM_CUPOM_FISCAL = :NUM_CUPOM_FISCAL AND NUM_PDV = :NUM_PDV AND "
-         "DTA_ENTRADA = :DTA_SAIDA AND COD_LOJA = :COD_LOJA AND FLG_LEITURA_VDA = 'S' AND FLG_QUITADO = "
-         "'N' AND TIPO_PARCEIRO IN (0,3) AND TIPO_CONTA = 1 AND NUM_BORDERO = 0 AND FLG_CONFERIDO_TES = "
-         "'N' AND NUM_NF = 0 AND FLG_ELETRONICO = 'N' AND COD_MOTIVO IS NULL AND NOT EXISTS(SELECT * FROM "
-         "TAB_FLUXO FLX_PARC_QUITADA WHERE FLX_PARC_QUITADA.DTA_ENTRADA = :DTA_SAIDA AND "
-         "FLX_PARC_QUITADA.COD_LOJA = :COD_LOJA AND FLX_PARC_QUITADA.NUM_PDV = :NUM_PDV AND "
-         "FLX_PARC_QUITADA.NUM_CUPOM_FISCAL = TAB_FLUXO.NUM_CUPOM_FISCAL AND FLX_PARC_QUITADA.QTD_PARCELA "
-         "> 1 AND FLX_PARC_QUITADA.FLG_QUITADO = 'S') AND NOT EXISTS(SELECT * FROM TAB_FLUXO_REFERENCIA "
-         "FLX_PARC_QUITADA_REF WHERE FLX_PARC_QUITADA_REF.DTA_ENTRADA = :DTA_SAIDA AND "
-         "FLX_PARC_QUITADA_REF.COD_LOJA = :COD_LOJA AND FLX_PARC_QUITADA_REF.NUM_PDV = :NUM_PDV AND "
-         "FLX_PARC_QUITADA_REF.NUM_CUPOM_FISCAL = TAB_FLUXO.NUM_CUPOM_FISCAL AND "
-         "FLX_PARC_QUITADA_REF.QTD_PARCELA > 1 AND FLX_PARC_QUITADA_REF.FLG_QUITADO = 'S')",
-         true},
-        {"cancelamentoFinanceiroCOO - Deleta TAB_CAIXA_MOV_TEMP",
-         "delete from tab_caixa_mov_temp where num_cupom_fiscal = :num_cupom_fiscal and cod_caixa = "
-         ":num_pdv and dta_mov = :dta_saida and cod_loja = :cod_loja"},
-        {"cancelamentoFinanceiroCOO - Deleta TAB_CUPOM_FINALIZADORA",
-         "delete from tab_cupom_finalizadora where num_cupom_fiscal = :num_cupom_fiscal and num_pdv = "
-         ":num_pdv and dta_venda = :dta_saida and cod_loja = :cod_loja"},
-    };
-
     sql::WriteScope scope = erp.writeScope();
-    for (const Step& step : steps) {
-      if (step.foraDoSintetico) {
-        // The coupon's share of the daily sums comes out by its marks, in this transaction.
-        ctx.debug.ModoDepuracao(QStringLiteral("cancelamentoFinanceiroCOO - Retira do lançamento sintético"));
-        RetiraCupomDoSintetico(ctx, pData, pLoja, pPDV, pCupom);
-      }
-      ctx.debug.ModoDepuracao(QString::fromUtf8(step.trace));
-      sql::Query qry = erp.query();
-      qry.setSql(QString::fromLatin1(step.sql) + (step.foraDoSintetico ? ForaDoSintetico() : QString()));
-      const QStringList names = qry.paramNames();
-      const auto set = [&](const char* name, const QVariant& value) {
-        if (names.contains(QLatin1String(name))) qry.setParam(QString::fromLatin1(name), value);
-      };
-      set("COD_LOJA", pLoja);
-      set("NUM_PDV", pPDV);
-      set("NUM_CUPOM_FISCAL", pCupom);
-      set("DTA_VENDA", pData);
-      set("DTA_SAIDA", pData);
-      qry.execSql();
-    }
+    retiraFinanceiroDoCupom(ctx, pData, pLoja, pPDV, pCupom);
     scope.commit();
   } catch (const std::exception& e) {
     erp.discardTransaction();
@@ -246,6 +194,70 @@ void cancelamentoFinanceiroCOO(pass::PassContext& ctx, const QDate& pData, int p
                               .titulo = QStringLiteral("cancelamentoFinanceiroCOO"),
                               .texto = QStringLiteral("Erro na procedure cancelamentoFinanceiroCOO"),
                               .mensagem = message});
+  }
+}
+
+void retiraFinanceiroDoCupom(pass::PassContext& ctx, const QDate& pData, int pLoja, int pPDV, int pCupom) {
+  db::ErpDataModule& erp = ctx.erp;
+  struct Step {
+    const char* trace;
+    const char* sql;
+    // A daily synthetic receivable carries the number of the coupon that opened it, and
+    // holds the other coupons' money: it is no coupon's own row.
+    bool foraDoSintetico = false;
+  };
+  static const Step steps[] = {
+      {"cancelamentoFinanceiroCOO - Deleta TAB_FLUXO",
+       "DELETE FROM TAB_FLUXO WHERE NUM_CUPOM_FISCAL = :NUM_CUPOM_FISCAL AND NUM_PDV = :NUM_PDV AND "
+       "DTA_ENTRADA = :DTA_SAIDA AND COD_LOJA = :COD_LOJA AND FLG_LEITURA_VDA = 'S' AND FLG_QUITADO = "
+       "'N' AND TIPO_PARCEIRO IN (0,3) AND TIPO_CONTA = 1 AND NUM_BORDERO = 0 AND FLG_CONFERIDO_TES = "
+       "'N' AND NUM_NF = 0 AND FLG_ELETRONICO = 'N' AND COD_MOTIVO IS NULL AND NOT EXISTS(SELECT * FROM "
+       "TAB_FLUXO FLX_PARC_QUITADA WHERE FLX_PARC_QUITADA.DTA_ENTRADA = :DTA_SAIDA AND "
+       "FLX_PARC_QUITADA.COD_LOJA = :COD_LOJA AND FLX_PARC_QUITADA.NUM_PDV = :NUM_PDV AND "
+       "FLX_PARC_QUITADA.NUM_CUPOM_FISCAL = TAB_FLUXO.NUM_CUPOM_FISCAL AND FLX_PARC_QUITADA.QTD_PARCELA "
+       "> 1 AND FLX_PARC_QUITADA.FLG_QUITADO = 'S') AND NOT EXISTS(SELECT * FROM TAB_FLUXO_REFERENCIA "
+       "FLX_PARC_QUITADA_REF WHERE FLX_PARC_QUITADA_REF.DTA_ENTRADA = :DTA_SAIDA AND "
+       "FLX_PARC_QUITADA_REF.COD_LOJA = :COD_LOJA AND FLX_PARC_QUITADA_REF.NUM_PDV = :NUM_PDV AND "
+       "FLX_PARC_QUITADA_REF.NUM_CUPOM_FISCAL = TAB_FLUXO.NUM_CUPOM_FISCAL AND "
+       "FLX_PARC_QUITADA_REF.QTD_PARCELA > 1 AND FLX_PARC_QUITADA_REF.FLG_QUITADO = 'S')",
+       true},
+      // After the receivables: the ERP writes the header with the first receivable of the coupon
+      // key, so a receivable that stays (a settled instalment, or the daily sum the coupon
+      // opened, which still holds other coupons' money) keeps its header, as posting the coupon
+      // again would not write it anew.
+      {"cancelamentoFinanceiroCOO - Delete TAB_CUPOM_PDV",
+       "DELETE FROM TAB_CUPOM_PDV WHERE TAB_CUPOM_PDV.COD_LOJA = :COD_LOJA AND TAB_CUPOM_PDV.DTA_VENDA = "
+       ":DTA_VENDA AND TAB_CUPOM_PDV.NUM_PDV = :NUM_PDV AND TAB_CUPOM_PDV.NUM_CUPOM_FISCAL = "
+       ":NUM_CUPOM_FISCAL AND NOT EXISTS(SELECT * FROM TAB_FLUXO FLX_CUPOM WHERE FLX_CUPOM.COD_LOJA = "
+       "TAB_CUPOM_PDV.COD_LOJA AND FLX_CUPOM.DTA_ENTRADA = TAB_CUPOM_PDV.DTA_VENDA AND FLX_CUPOM.NUM_PDV = "
+       "TAB_CUPOM_PDV.NUM_PDV AND FLX_CUPOM.NUM_CUPOM_FISCAL = TAB_CUPOM_PDV.NUM_CUPOM_FISCAL)"},
+      {"cancelamentoFinanceiroCOO - Deleta TAB_CAIXA_MOV_TEMP",
+       "delete from tab_caixa_mov_temp where num_cupom_fiscal = :num_cupom_fiscal and cod_caixa = "
+       ":num_pdv and dta_mov = :dta_saida and cod_loja = :cod_loja"},
+      {"cancelamentoFinanceiroCOO - Deleta TAB_CUPOM_FINALIZADORA",
+       "delete from tab_cupom_finalizadora where num_cupom_fiscal = :num_cupom_fiscal and num_pdv = "
+       ":num_pdv and dta_venda = :dta_saida and cod_loja = :cod_loja"},
+  };
+
+  for (const Step& step : steps) {
+    if (step.foraDoSintetico) {
+      // The coupon's share of the daily sums comes out by its marks, in this transaction.
+      ctx.debug.ModoDepuracao(QStringLiteral("cancelamentoFinanceiroCOO - Retira do lançamento sintético"));
+      RetiraCupomDoSintetico(ctx, pData, pLoja, pPDV, pCupom);
+    }
+    ctx.debug.ModoDepuracao(QString::fromUtf8(step.trace));
+    sql::Query qry = erp.query();
+    qry.setSql(QString::fromLatin1(step.sql) + (step.foraDoSintetico ? ForaDoSintetico() : QString()));
+    const QStringList names = qry.paramNames();
+    const auto set = [&](const char* name, const QVariant& value) {
+      if (names.contains(QLatin1String(name))) qry.setParam(QString::fromLatin1(name), value);
+    };
+    set("COD_LOJA", pLoja);
+    set("NUM_PDV", pPDV);
+    set("NUM_CUPOM_FISCAL", pCupom);
+    set("DTA_VENDA", pData);
+    set("DTA_SAIDA", pData);
+    qry.execSql();
   }
 }
 
@@ -272,7 +284,7 @@ bool verificaTesourariaConferida(pass::PassContext& ctx, int pLoja, int pPdv, co
   }
 }
 
-void CancelamentoVenda(pass::PassContext& ctx, const QString& PDV, bool& pError, const QDate& pData,
+bool CancelamentoVenda(pass::PassContext& ctx, const QString& PDV, bool& pError, const QDate& pData,
                        int pCodLoja, const DayReversalInputs& inputs) {
   pError = true;
   const QString dia = common::formatShortDate(pData);
@@ -316,7 +328,9 @@ void CancelamentoVenda(pass::PassContext& ctx, const QString& PDV, bool& pError,
     erp.discardTransaction();
     logLine(QStringLiteral("Data: ") + dia + QStringLiteral("PDV: ") + PDV +
             QStringLiteral(", Erro no cancelamento de venda no retaguarda: ") + pass::errorText(e));
+    return false;
   }
+  return true;
 }
 
 }  // namespace pulso::posting

@@ -35,13 +35,17 @@ QStringList TextoDeletaFinanceiro(const QDate& data, int loja, int pdv, sql::DbK
 
 // Takes one posted coupon back out of the ERP: its stock effect, item rows and register row
 // (one transaction), and, when asked, its financial records (another). Failures are recorded,
-// never passed on.
-void cancelamentoVendaCOO(pass::PassContext& ctx, const QDate& pData, int pLoja, int pPDV, int pCupom,
+// never passed on; the result tells whether the coupon came out (its financial part aside).
+bool cancelamentoVendaCOO(pass::PassContext& ctx, const QDate& pData, int pLoja, int pPDV, int pCupom,
                           bool pDeletaFinanceiro);
 
 // Removes a coupon's financial records unless the register's treasury of the day is checked:
 // its share of the daily synthetic sums by its marks, and its own rows, in one transaction.
 void cancelamentoFinanceiroCOO(pass::PassContext& ctx, const QDate& pData, int pLoja, int pPDV, int pCupom);
+
+// The deletions of cancelamentoFinanceiroCOO, daily-sum marks included, in the caller's ERP
+// transaction, without the treasury test (the caller makes it). Throws on failure.
+void retiraFinanceiroDoCupom(pass::PassContext& ctx, const QDate& pData, int pLoja, int pPDV, int pCupom);
 
 // Whether the treasury of the register and day is checked; true on failure (recorded).
 bool verificaTesourariaConferida(pass::PassContext& ctx, int pLoja, int pPdv, const QDate& pData);
@@ -56,8 +60,9 @@ struct DayReversalInputs {
 // Reverses a whole day of a store through the ERP's procedures, for one register or, with
 // PDV "0", all of them. pError becomes true on entry and stays true. Warnings and failures go
 // to the reprocessing log, not to the occurrences. The register goes into the statements as
-// a number: a PDV text that is not a whole number is refused before anything is sent.
-void CancelamentoVenda(pass::PassContext& ctx, const QString& PDV, bool& pError, const QDate& pData,
+// a number: a PDV text that is not a whole number is refused before anything is sent. The
+// result tells whether the day came out (false after a failure, which rolled everything back).
+bool CancelamentoVenda(pass::PassContext& ctx, const QString& PDV, bool& pError, const QDate& pData,
                        int pCodLoja, const DayReversalInputs& inputs);
 
 }  // namespace pulso::posting

@@ -474,12 +474,18 @@ TEST_F(ReferenceErpDay, DeletingTheDaysFinancialSparesCheckedRegistersAndSettled
   EXPECT_EQ(count("TAB_FLUXO WHERE NUM_PDV = 2 AND DTA_ENTRADA = ? AND NUM_CUPOM_FISCAL = 10", {kDay}), 0);
   EXPECT_EQ(count("TAB_FLUXO WHERE NUM_PDV = 2 AND DTA_ENTRADA = ? AND NUM_CUPOM_FISCAL = 11", {kDay}), 2);
   for (const char* table : {"TAB_CAIXA_MOV_TEMP WHERE COD_CAIXA = ? AND DTA_MOV = ?",
-                            "TAB_CUPOM_FINALIZADORA WHERE NUM_PDV = ? AND DTA_VENDA = ?",
-                            "TAB_CUPOM_PDV WHERE NUM_PDV = ? AND DTA_VENDA = ?"}) {
+                            "TAB_CUPOM_FINALIZADORA WHERE NUM_PDV = ? AND DTA_VENDA = ?"}) {
     EXPECT_EQ(count(QString::fromLatin1(table), {2, kDay}), 0) << table;
     EXPECT_EQ(count(QString::fromLatin1(table), {3, kDay}), 1) << table;
     EXPECT_EQ(count(QString::fromLatin1(table), {2, kDay.addDays(1)}), 1) << table;
   }
+  // The coupon headers go with the last receivable of their coupon: coupon 11 keeps both.
+  const QString headers =
+      QStringLiteral("TAB_CUPOM_PDV WHERE NUM_PDV = ? AND DTA_VENDA = ? AND NUM_CUPOM_FISCAL = ?");
+  EXPECT_EQ(count(headers, {2, kDay, 10}), 0);
+  EXPECT_EQ(count(headers, {2, kDay, 11}), 2);
+  EXPECT_EQ(count(headers, {3, kDay, 20}), 1);
+  EXPECT_EQ(count(headers, {2, kDay.addDays(1), 30}), 1);
   EXPECT_EQ(count("TAB_FLUXO WHERE NUM_PDV = 3"), 1);
 }
 

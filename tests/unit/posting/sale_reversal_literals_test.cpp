@@ -161,20 +161,22 @@ TEST_F(SaleReversalTexts, CouponReversalCallPerKind) {
     cancelamentoVendaCOO(ctx(), QDate(2018, 3, 5), 7, 2, 1234, true);
     EXPECT_EQ(procedureCalls(), QStringList{c.expected});
     // The stock reversal and the two deletes in one transaction; then the financial removal
-    // (treasury read; the header, the coupon's marks of the daily sums - the table is there,
-    // the coupon has none -, receivables, treasury entries and tender records) in another.
+    // (treasury read; the coupon's marks of the daily sums - the table is there, the coupon
+    // has none -, receivables, the header when no receivable is left, treasury entries and
+    // tender records) in another.
     ASSERT_EQ(session->statements.size(), 10);
     EXPECT_TRUE(session->statements[1].startsWith(QStringLiteral("delete from tab_produto_pdv")));
     EXPECT_TRUE(session->statements[2].startsWith(QStringLiteral("delete from tab_seq_cupom")));
     EXPECT_TRUE(session->statements[3].startsWith(
         QStringLiteral("SELECT COUNT(*) AS REG FROM TAB_TESOURARIA_STATUS")));
-    EXPECT_EQ(session->statements[5], TextoExisteMarcasSintetico(c.kind));
-    EXPECT_TRUE(session->statements[6].startsWith(
+    EXPECT_EQ(session->statements[4], TextoExisteMarcasSintetico(c.kind));
+    EXPECT_TRUE(session->statements[5].startsWith(
         QStringLiteral("SELECT COD_ENTIDADE, COD_PARCEIRO, SUM(VAL_PARCELA) AS VAL_PARCELA FROM "
                        "TAB_FLUXO_SINTETICO_CUPOM WHERE")));
-    EXPECT_TRUE(session->statements[7].startsWith(QStringLiteral("DELETE FROM TAB_FLUXO WHERE")));
-    EXPECT_TRUE(session->statements[7].endsWith(
+    EXPECT_TRUE(session->statements[6].startsWith(QStringLiteral("DELETE FROM TAB_FLUXO WHERE")));
+    EXPECT_TRUE(session->statements[6].endsWith(
         ForaDoSintetico().replace(QRegularExpression(QStringLiteral(":[A-Z_]+")), QStringLiteral("?"))));
+    EXPECT_TRUE(session->statements[7].startsWith(QStringLiteral("DELETE FROM TAB_CUPOM_PDV WHERE")));
     EXPECT_EQ(session->calls,
               (QStringList{"begin", "execute", "execute", "execute", "commit", "execute", "begin", "execute",
                            "execute", "execute", "execute", "execute", "execute", "commit"}));

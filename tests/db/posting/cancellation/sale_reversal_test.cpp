@@ -145,7 +145,7 @@ TEST_F(SaleReversal, CouponComesOutWithWhatTheFinancialRulesAllow) {
        1,
        [](SaleReversal& t) { t.confereTesouraria(2, kDia); },
        {0, 0, 0, 0, 0, 0}},
-      {"a settled instalment keeps all three receivables",
+      {"a settled instalment keeps all three receivables and their header",
        true,
        3,
        [](SaleReversal& t) {
@@ -153,7 +153,7 @@ TEST_F(SaleReversal, CouponComesOutWithWhatTheFinancialRulesAllow) {
                                   "NUM_PARCELA = 2"),
                    {});
        },
-       {0, 0, 0, 3, 0, 0}},
+       {0, 0, 1, 3, 0, 0}},
       {"an instalment settled in the references keeps them too",
        true,
        3,
@@ -163,8 +163,8 @@ TEST_F(SaleReversal, CouponComesOutWithWhatTheFinancialRulesAllow) {
                             "NUM_CUPOM_FISCAL, QTD_PARCELA, FLG_QUITADO) VALUES (?, ?, 1, 500, 3, 'S')"),
              {kDia, kStore});
        },
-       {0, 0, 0, 3, 0, 0}},
-      {"a receivable in a bordereau survives",
+       {0, 0, 1, 3, 0, 0}},
+      {"a receivable in a bordereau survives with its header",
        true,
        2,
        [](SaleReversal& t) {
@@ -172,7 +172,7 @@ TEST_F(SaleReversal, CouponComesOutWithWhatTheFinancialRulesAllow) {
                                   "NUM_PARCELA = 2"),
                    {});
        },
-       {0, 0, 0, 1, 0, 0}},
+       {0, 0, 1, 1, 0, 0}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
