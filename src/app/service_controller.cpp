@@ -10,6 +10,8 @@
 #include "common/dates.h"
 #include "log/log_viewer.h"
 #include "log/statement_monitor.h"
+#include "posting/reprocessing/period_reprocessing.h"
+#include "sql/query.h"
 
 namespace pulso::app {
 
@@ -347,6 +349,63 @@ void ServiceController::avancar() {
 void ServiceController::post(std::function<void(Service&)> request) {
   invoke([h = host_, request = std::move(request)] {
     if (h->service) request(*h->service);
+  });
+}
+
+void ServiceController::reprocessa(const posting::ReprocessRequest& request, ReprocessCallbacks callbacks) {
+  post([this, request, callbacks](Service& service) {
+    posting::ReprocessHooks hooks;
+    hooks.logLine = [this, callbacks](const QString& linha) {
+      if (!callbacks.logLine) return;
+      QMetaObject::invokeMethod(
+          this, [callbacks, linha] { callbacks.logLine(linha); }, Qt::QueuedConnection);
+    };
+    hooks.confirma = [this, callbacks](const QString& pergunta) {
+      if (!callbacks.confirma || frontGone_) return false;
+      bool resposta = false;
+      if (QThread::currentThread() == thread()) return callbacks.confirma(pergunta);
+      QMetaObject::invokeMethod(
+          this, [&resposta, callbacks, pergunta] { resposta = callbacks.confirma(pergunta); },
+          Qt::BlockingQueuedConnection);
+      return resposta;
+    };
+    posting::ReprocessOutcome saida;
+    saida.recusado = true;
+    struct AoFim {
+      ServiceController* c;
+      const ReprocessCallbacks& cb;
+      posting::ReprocessOutcome& saida;
+      ~AoFim() {
+        if (!cb.fim) return;
+        QMetaObject::invokeMethod(
+            c, [fim = cb.fim, s = saida] { fim(s); }, Qt::QueuedConnection);
+      }
+    } aoFim{this, callbacks, saida};
+    saida = posting::executaReprocesso(service.saleRoad.ctx, request, hooks,
+                                       service.saleRoad.pass.reprocessoAutomatico);
+  });
+}
+
+void ServiceController::buscaPdvs(int loja, const QDate& de, const QDate& ate,
+                                  std::function<void(const QList<int>& pdvs)> resposta) {
+  post([this, loja, de, ate, resposta](Service& service) {
+    QList<int> pdvs;
+    try {
+      sql::Query qry = service.pos.query(QStringLiteral("QryBuscaPDVs"));
+      qry.setSql(
+          QStringLiteral("select M00AC as NUM_PDV from ZAN_M00 where M00AF BETWEEN :DTA_SAIDA AND "
+                         ":DTA_SAIDA_ATE and M00ZA = "
+                         ":COD_LOJA GROUP by M00AC"));
+      qry.setParam(QStringLiteral("DTA_SAIDA"), QDateTime(de, QTime(0, 0)));
+      qry.setParam(QStringLiteral("DTA_SAIDA_ATE"), QDateTime(ate, QTime(0, 0)));
+      qry.setParam(QStringLiteral("COD_LOJA"), loja);
+      qry.open();
+      for (qry.first(); !qry.eof(); qry.next()) pdvs.append(qry.field(QStringLiteral("NUM_PDV")).asInteger());
+    } catch (const std::exception& e) {
+      service.recorder.falhaNaProcedure(QStringLiteral("RdbTotalECFClick"), e);
+    }
+    QMetaObject::invokeMethod(
+        this, [resposta, pdvs] { resposta(pdvs); }, Qt::QueuedConnection);
   });
 }
 

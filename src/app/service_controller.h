@@ -15,6 +15,7 @@
 #include "app/local_settings.h"
 #include "common/operator_ui.h"
 #include "log/log_filter.h"
+#include "posting/reprocessing/reprocess_request.h"
 
 namespace pulso::app {
 
@@ -85,6 +86,19 @@ class ServiceController : public QObject {
   void setDebugToFile(bool on);
   void setStepByStep(bool on);
   void avancar();
+  // The "Reprocessamento" tab: a period reprocessing run on the service thread (the window never
+  // runs SQL). Its memo lines, its questions (answered on the window's thread, the service
+  // thread waiting) and its end come back to the window's thread.
+  struct ReprocessCallbacks {
+    std::function<void(const QString& linha)> logLine;
+    std::function<bool(const QString& pergunta)> confirma;
+    std::function<void(const posting::ReprocessOutcome& saida)> fim;
+  };
+  void reprocessa(const posting::ReprocessRequest& request, ReprocessCallbacks callbacks);
+  // The registers that sold in the store in the period (QryBuscaPDVs), in the order returned;
+  // comes back on the window's thread (empty on failure, which is recorded).
+  void buscaPdvs(int loja, const QDate& de, const QDate& ate,
+                 std::function<void(const QList<int>& pdvs)> resposta);
   // Any other request for the service thread (later operator actions).
   void post(std::function<void(Service&)> request);
   void postCycle(std::function<void(Service&, WorkerCycle&)> request);

@@ -32,6 +32,7 @@
 #include <QVBoxLayout>
 
 #include "ui/maintenance_tab.h"
+#include "ui/reprocess_tab.h"
 #include "ui/snapshot_table_model.h"
 #include "ui/toggle_switch.h"
 
@@ -315,88 +316,18 @@ QWidget* MainWindow::buildProcessesTab() {
 }
 
 QWidget* MainWindow::buildReprocessTab() {
-  auto* page = new QWidget(this);
-  auto* h = new QHBoxLayout(page);
-  h->setContentsMargins(4, 4, 4, 4);
-  auto* left = new QVBoxLayout;
-  auto* storeRow = new QHBoxLayout;
-  storeRow->addWidget(new QLabel(QStringLiteral("Loja: "), page));
-  NEdtLoja = new QComboBox(page);
-  NEdtLoja->setObjectName(QStringLiteral("NEdtLoja"));
-  NEdtLoja->setMinimumWidth(220);
-  storeRow->addWidget(NEdtLoja, 1);
-  left->addLayout(storeRow);
-  auto* period = new QHBoxLayout;
-  period->addWidget(new QLabel(QStringLiteral("Período:"), page));
-  edtExeProc = datePicker(page);
-  edtExeProc->setObjectName(QStringLiteral("edtExeProc"));
-  edtExeProcAte = datePicker(page);
-  edtExeProcAte->setObjectName(QStringLiteral("edtExeProcAte"));
-  period->addWidget(edtExeProc);
-  period->addWidget(new QLabel(QStringLiteral("Até"), page));
-  period->addWidget(edtExeProcAte);
-  period->addStretch(1);
-  left->addLayout(period);
-  auto* kinds = new QGroupBox(QStringLiteral("Tipo Reprocesso"), page);
-  kinds->setObjectName(QStringLiteral("gbTipoReproc"));
-  auto* kg = new QGridLayout(kinds);
-  kg->setContentsMargins(6, 2, 6, 2);
-  kg->setVerticalSpacing(1);
-  const QStringList kindTitles = {QStringLiteral("Mapa-Resumo"), QStringLiteral("Total por ECF's"),
-                                  QStringLiteral("Total"),       QStringLiteral("Recarga"),
-                                  QStringLiteral("Abertura"),    QStringLiteral("Cupons que Não Subiram"),
-                                  QStringLiteral("Cupom")};
-  for (int i = 0; i < kindTitles.size(); ++i) {
-    auto* box = new QCheckBox(kindTitles.at(i), kinds);
-    tipoReprocesso.append(box);
-    kg->addWidget(box, i % 4, i / 4);
-    // One kind at a time.
-    connect(box, &QCheckBox::clicked, this, [this, box](bool on) {
-      if (!on) return;
-      for (QCheckBox* other : tipoReprocesso) {
-        if (other != box) other->setChecked(false);
-      }
-    });
-  }
-  left->addWidget(kinds);
-  auto* options = new QGroupBox(QStringLiteral("Opcionais: "), page);
-  auto* oh = new QHBoxLayout(options);
-  oh->setContentsMargins(6, 2, 6, 2);
-  CB_DeletaMapa = new QCheckBox(QStringLiteral("Deleta Mapa Resumo?"), options);
-  Flg_DeletaFinanc = new QCheckBox(QStringLiteral("Deleta Financeiro?"), options);
-  oh->addWidget(CB_DeletaMapa);
-  oh->addWidget(Flg_DeletaFinanc);
-  left->addWidget(options);
-  auto* buttons = new QHBoxLayout;
-  btnExeProc = new QPushButton(QStringLiteral("Executar"), page);
-  btnCancProc = new QPushButton(QStringLiteral("Cancelar"), page);
-  buttons->addStretch(1);
-  buttons->addWidget(btnExeProc);
-  buttons->addWidget(btnCancProc);
-  left->addLayout(buttons);
-  left->addStretch(1);
-  h->addLayout(left, 3);
-
-  CbxListECF = new QListWidget(page);
-  CbxListECF->setObjectName(QStringLiteral("CbxListECF"));
-  CbxListECF->setFixedWidth(90);
-  CbxListECF->hide();
-  h->addWidget(CbxListECF);
-
-  auto* logPanel = new QVBoxLayout;
-  auto* logTitle = new QHBoxLayout;
-  logTitle->addWidget(new QLabel(QStringLiteral("LOG de reprocessamento"), page), 1);
-  auto* clear = new QPushButton(QStringLiteral("Limpar"), page);
-  clear->setToolTip(QStringLiteral("Limpar LOG"));
-  logTitle->addWidget(clear);
-  logPanel->addLayout(logTitle);
-  memoLogRep = new QPlainTextEdit(page);
-  memoLogRep->setObjectName(QStringLiteral("memoLogRep"));
-  memoLogRep->setReadOnly(true);
-  logPanel->addWidget(memoLogRep, 1);
-  connect(clear, &QPushButton::clicked, memoLogRep, &QPlainTextEdit::clear);
-  h->addLayout(logPanel, 4);
-  return page;
+  reprocessTab = new ReprocessTab(controller_, this);
+  NEdtLoja = reprocessTab->NEdtLoja;
+  edtExeProc = reprocessTab->edtExeProc;
+  edtExeProcAte = reprocessTab->edtExeProcAte;
+  tipoReprocesso = reprocessTab->tipoReprocesso;
+  CB_DeletaMapa = reprocessTab->CB_DeletaMapa;
+  Flg_DeletaFinanc = reprocessTab->Flg_DeletaFinanc;
+  CbxListECF = reprocessTab->CbxListECF;
+  memoLogRep = reprocessTab->memoLogRep;
+  btnExeProc = reprocessTab->btnExeProc;
+  btnCancProc = reprocessTab->btnCancProc;
+  return reprocessTab;
 }
 
 QWidget* MainWindow::buildParametersTab() {

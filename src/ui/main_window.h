@@ -26,6 +26,7 @@ class QWidget;
 namespace pulso::ui {
 
 class MaintenanceTab;
+class ReprocessTab;
 class SnapshotTableModel;
 class ToggleSwitch;
 
@@ -75,6 +76,7 @@ class MainWindow : public QMainWindow {
   QPlainTextEdit* memoLogRep = nullptr;
   QPushButton* btnExeProc = nullptr;
   QPushButton* btnCancProc = nullptr;
+  ReprocessTab* reprocessTab = nullptr;
   // "Manutenção"
   MaintenanceTab* maintenanceTab = nullptr;
   QList<QCheckBox*> tipoManutencao;  // RadioButton5 .. RadioButton10, ckbChaveDivNfce

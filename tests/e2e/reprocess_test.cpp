@@ -31,28 +31,31 @@ std::unique_ptr<sql::Backend> openDb(const QString& file) {
 }
 
 // Logs, the registry and what a pass writes about itself: they grow with every run.
-const QStringList kTabelasDeRegistro{QStringLiteral("TAB_OCORRENCIA_ONLINE"), QStringLiteral("TAB_LOG_ONLINE"),
+const QStringList kTabelasDeRegistro{QStringLiteral("TAB_OCORRENCIA_ONLINE"),
+                                     QStringLiteral("TAB_LOG_ONLINE"),
                                      QStringLiteral("TAB_INSTANCIA_ONLINE")};
 // Row numbers the ERP hands out from generators, and the moments a row was written.
 const QStringList kColunasDoMomento{QStringLiteral("NUM_REGISTRO"), QStringLiteral("COD_MOV"),
                                     QStringLiteral("COD_COMISSAO"), QStringLiteral("DTA_ALTERACAO"),
-                                    QStringLiteral("DTA_INCLUSAO"),  QStringLiteral("DTA_CADASTRO"),
-                                    QStringLiteral("DTA_LOG"),       QStringLiteral("DTA_GRAVACAO")};
+                                    QStringLiteral("DTA_INCLUSAO"), QStringLiteral("DTA_CADASTRO"),
+                                    QStringLiteral("DTA_LOG"),      QStringLiteral("DTA_GRAVACAO")};
 
 using Retrato = QMap<QString, QStringList>;  // table -> its rows as text, sorted
 
 Retrato retrato(sql::Backend& db) {
   Retrato r;
   const auto tabelas = db.execute(
-      QStringLiteral("SELECT TRIM(RDB$RELATION_NAME) FROM RDB$RELATIONS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 "
-                     "AND RDB$VIEW_BLR IS NULL ORDER BY 1"),
+      QStringLiteral(
+          "SELECT TRIM(RDB$RELATION_NAME) FROM RDB$RELATIONS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 "
+          "AND RDB$VIEW_BLR IS NULL ORDER BY 1"),
       {});
   for (const QVariantList& t : tabelas.rows) {
     const QString tabela = t[0].toString();
     if (kTabelasDeRegistro.contains(tabela)) continue;
     const auto colunas = db.execute(
-        QStringLiteral("SELECT TRIM(RDB$FIELD_NAME) FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = ? ORDER BY "
-                       "RDB$FIELD_POSITION"),
+        QStringLiteral(
+            "SELECT TRIM(RDB$FIELD_NAME) FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = ? ORDER BY "
+            "RDB$FIELD_POSITION"),
         {tabela});
     QStringList nomes;
     for (const QVariantList& c : colunas.rows) {
@@ -61,16 +64,19 @@ Retrato retrato(sql::Backend& db) {
     if (nomes.isEmpty()) continue;
     QStringList linhas;
     for (const QVariantList& row :
-         db.execute(QStringLiteral("SELECT %1 FROM %2").arg(nomes.join(QStringLiteral(", ")), tabela), {}).rows) {
+         db.execute(QStringLiteral("SELECT %1 FROM %2").arg(nomes.join(QStringLiteral(", ")), tabela), {})
+             .rows) {
       QStringList campos;
       for (qsizetype i = 0; i < row.size(); ++i) {
-        campos << nomes[i] + QLatin1Char('=') + (row[i].isNull() ? QStringLiteral("null") : row[i].toString());
+        campos << nomes[i] + QLatin1Char('=') +
+                      (row[i].isNull() ? QStringLiteral("null") : row[i].toString());
       }
       QString linha = campos.join(QLatin1Char('|'));
       // The cheque holder of a customer the first pass registered itself: that pass wrote the
       // receivable before the new customer could be read back, a later posting finds him.
       // Which is a matter of customer registration, not of reprocessing.
-      if (tabela == QLatin1String("TAB_FLUXO") && linha.contains(QLatin1String("|DES_PARCEIRO=CADASTRO AUTOMATICO|"))) {
+      if (tabela == QLatin1String("TAB_FLUXO") &&
+          linha.contains(QLatin1String("|DES_PARCEIRO=CADASTRO AUTOMATICO|"))) {
         static const QRegularExpression titular(QStringLiteral("\\|(NUM_CGC_CPF_TITULAR|DES_TITULAR)=[^|]*"));
         linha.replace(titular, QStringLiteral("|\\1=?"));
       }
@@ -104,7 +110,8 @@ class Reprocess : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(tmp.isValid());
     demo = tmp.path() + QStringLiteral("/demo");
-    const test::ProcessRun made = test::runBinary(QStringLiteral("pulso-admin"), {QStringLiteral("demo"), demo});
+    const test::ProcessRun made =
+        test::runBinary(QStringLiteral("pulso-admin"), {QStringLiteral("demo"), demo});
     ASSERT_EQ(made.exitCode, 0) << made.output.toStdString();
     const test::ProcessRun once = runOnce();
     ASSERT_EQ(once.exitCode, 0) << once.output.toStdString();
@@ -114,8 +121,9 @@ class Reprocess : public ::testing::Test {
   }
 
   test::ProcessRun runOnce() {
-    return test::runBinary(QStringLiteral("nrt_pulso"), {QStringLiteral("--config-dir"), demo,
-                                                         QStringLiteral("--headless"), QStringLiteral("--once")});
+    return test::runBinary(
+        QStringLiteral("nrt_pulso"),
+        {QStringLiteral("--config-dir"), demo, QStringLiteral("--headless"), QStringLiteral("--once")});
   }
   test::ProcessRun reprocess(const QStringList& args) {
     return test::runBinary(QStringLiteral("pulso-admin"),
@@ -169,9 +177,10 @@ TEST_F(Reprocess, TheWholeDayKeepingItsMoneyComesBackExactly) {
 }
 
 TEST_F(Reprocess, SomeRegistersComeBackExactlyAndTheOthersAreNotTouched) {
-  idaEVolta({QStringLiteral("--kind"), QStringLiteral("ecf"), QStringLiteral("--registers"), QStringLiteral("1,3"),
-             QStringLiteral("--delete-finance"), QStringLiteral("--delete-map"), QStringLiteral("--yes")},
-            9 + 2);
+  idaEVolta(
+      {QStringLiteral("--kind"), QStringLiteral("ecf"), QStringLiteral("--registers"), QStringLiteral("1,3"),
+       QStringLiteral("--delete-finance"), QStringLiteral("--delete-map"), QStringLiteral("--yes")},
+      9 + 2);
 }
 
 TEST_F(Reprocess, SingleCouponsComeBackExactlyWithOrWithoutTheirMoney) {
@@ -179,16 +188,18 @@ TEST_F(Reprocess, SingleCouponsComeBackExactlyWithOrWithoutTheirMoney) {
   const QStringList cupons{QStringLiteral("--coupon"), QStringLiteral("1:104:") + hoje(),
                            QStringLiteral("--coupon"), QStringLiteral("1:105:") + hoje(),
                            QStringLiteral("--coupon"), QStringLiteral("3:301:") + hoje()};
-  idaEVolta(QStringList{QStringLiteral("--kind"), QStringLiteral("cupom"), QStringLiteral("--delete-finance")} +
-                cupons,
-            3);
+  idaEVolta(
+      QStringList{QStringLiteral("--kind"), QStringLiteral("cupom"), QStringLiteral("--delete-finance")} +
+          cupons,
+      3);
   idaEVolta(QStringList{QStringLiteral("--kind"), QStringLiteral("cupom")} + cupons, 3);
 }
 
 TEST_F(Reprocess, WithoutYesADestructiveRunAsksAndChangesNothing) {
   const test::ProcessRun run = reprocess({QStringLiteral("--kind"), QStringLiteral("total")});
   EXPECT_EQ(run.exitCode, 1);
-  EXPECT_TRUE(run.output.contains(QStringLiteral("Confirma cancelamento da Leitura de Vendas?"))) << run.output.toStdString();
+  EXPECT_TRUE(run.output.contains(QStringLiteral("Confirma cancelamento da Leitura de Vendas?")))
+      << run.output.toStdString();
   EXPECT_EQ(naoLidos(), 0);
   const QString d = diferencas(primeiro, retratoErp());
   EXPECT_TRUE(d.isEmpty()) << d.toStdString();
@@ -204,9 +215,10 @@ TEST_F(Reprocess, ARunIsRecordedInTheOperationalLog) {
                                                  "TAB_LOG_ONLINE WHERE NUM_TIPO_LOG = 4"),
                                   {});
     ASSERT_EQ(log.rows.size(), 1);
-    EXPECT_EQ(log.rows[0][0].toString(), QStringLiteral("Período: ") + hoje() + QStringLiteral(" a ") + hoje() +
-                                             QStringLiteral(" | Tipo de Reprocessamento: Mapa Resumo | Deleta Mapa: "
-                                                            "Sim | Deleta Financeiro: Não"));
+    EXPECT_EQ(log.rows[0][0].toString(),
+              QStringLiteral("Período: ") + hoje() + QStringLiteral(" a ") + hoje() +
+                  QStringLiteral(" | Tipo de Reprocessamento: Mapa Resumo | Deleta Mapa: "
+                                 "Sim | Deleta Financeiro: Não"));
     EXPECT_EQ(log.rows[0][1].toString(), QStringLiteral("Reprocessamento"));
     EXPECT_EQ(log.rows[0][3].toInt(), 1);
   }
@@ -220,10 +232,11 @@ TEST_F(Reprocess, ARunIsRecordedInTheOperationalLog) {
 TEST_F(Reprocess, ALiveServiceInstanceOfTheStoreRefusesTheRun) {
   {
     auto erp = openDb(demo + QStringLiteral("/erp.fdb"));
-    erp->execute(QStringLiteral("INSERT INTO TAB_INSTANCIA_ONLINE (COD_LOJA, DES_MAQUINA, HRA_ULT_VERIFICACAO, "
-                                "NUM_IP, DES_USUARIO_SO, NUM_TIPO_FRENTE) VALUES (1, 'CAIXA-SERVIDOR', "
-                                "CURRENT_TIMESTAMP, '10.0.0.9', 'pulso', 0)"),
-                 {});
+    erp->execute(
+        QStringLiteral("INSERT INTO TAB_INSTANCIA_ONLINE (COD_LOJA, DES_MAQUINA, HRA_ULT_VERIFICACAO, "
+                       "NUM_IP, DES_USUARIO_SO, NUM_TIPO_FRENTE) VALUES (1, 'CAIXA-SERVIDOR', "
+                       "CURRENT_TIMESTAMP, '10.0.0.9', 'pulso', 0)"),
+        {});
   }
   const test::ProcessRun run =
       reprocess({QStringLiteral("--kind"), QStringLiteral("total"), QStringLiteral("--yes")});

@@ -31,7 +31,8 @@ const QString kHelp = QStringLiteral(
 
 QDate parseDay(const QString& text, const QString& option) {
   const QDate day = QDate::fromString(text.trimmed(), QStringLiteral("dd/MM/yyyy"));
-  if (!day.isValid()) throw UsageError(QStringLiteral("%1: '%2' is not a day written dd/MM/yyyy").arg(option, text));
+  if (!day.isValid())
+    throw UsageError(QStringLiteral("%1: '%2' is not a day written dd/MM/yyyy").arg(option, text));
   return day;
 }
 
@@ -44,7 +45,8 @@ int parsePositive(const QString& text, const QString& what) {
 
 pass::CouponKey parseCoupon(const QString& text) {
   const QStringList parts = text.split(QLatin1Char(':'));
-  if (parts.size() != 3) throw UsageError(QStringLiteral("--coupon '%1' is not PDV:NUM:dd/MM/yyyy").arg(text));
+  if (parts.size() != 3)
+    throw UsageError(QStringLiteral("--coupon '%1' is not PDV:NUM:dd/MM/yyyy").arg(text));
   pass::CouponKey key;
   key.pdv = parsePositive(parts.at(0), QStringLiteral("register number"));
   key.cupom = parsePositive(parts.at(1), QStringLiteral("coupon number"));
@@ -62,7 +64,8 @@ int runReprocess(const QStringList& args) {
                                      QStringLiteral("LIST"));
   const QCommandLineOption coupon(QStringLiteral("coupon"), QStringLiteral("coupon"), QStringLiteral("KEY"));
   const QCommandLineOption deleteMap(QStringLiteral("delete-map"), QStringLiteral("Deleta Mapa Resumo?"));
-  const QCommandLineOption deleteFinance(QStringLiteral("delete-finance"), QStringLiteral("Deleta Financeiro?"));
+  const QCommandLineOption deleteFinance(QStringLiteral("delete-finance"),
+                                         QStringLiteral("Deleta Financeiro?"));
   const QCommandLineOption yes(QStringLiteral("yes"), QStringLiteral("answer the questions with OK"));
   parser.addOptions({store, from, to, kind, registers, coupon, deleteMap, deleteFinance, yes});
   if (!parseCommandLine(parser, args, 1)) {
@@ -70,7 +73,8 @@ int runReprocess(const QStringList& args) {
     return kExitOk;
   }
   for (const QCommandLineOption& required : {store, from, kind}) {
-    if (!parser.isSet(required)) throw UsageError(QStringLiteral("--%1 is required").arg(required.names().first()));
+    if (!parser.isSet(required))
+      throw UsageError(QStringLiteral("--%1 is required").arg(required.names().first()));
   }
 
   posting::ReprocessRequest request;
@@ -102,27 +106,31 @@ int runReprocess(const QStringList& args) {
   app::LoggingOperatorUi ui;
   app::Service service(dir, machine.configKey, ui);
   if (!service.erp.ConectaBD(0)) throw CommandFailure(QStringLiteral("Erro Nortica :") + service.erp.vErro);
-  if (!service.pos.ConectaBD()) throw CommandFailure(QStringLiteral("Erro Frente :") + service.pos.vErroFrente);
+  if (!service.pos.ConectaBD())
+    throw CommandFailure(QStringLiteral("Erro Frente :") + service.pos.vErroFrente);
 
   const QString serving = service.registry.instanciaAtiva(request.loja);
   if (!serving.isEmpty()) {
-    throw CommandFailure(QStringLiteral("a service instance serves store %1 (%2): switch it off and close it first")
-                             .arg(request.loja)
-                             .arg(serving));
+    throw CommandFailure(
+        QStringLiteral("a service instance serves store %1 (%2): switch it off and close it first")
+            .arg(request.loja)
+            .arg(serving));
   }
 
   posting::ReprocessHooks hooks;
   hooks.logLine = [](const QString& line) {
-    for (const QString& l : QString(line).replace(QStringLiteral("\r\n"), QStringLiteral("\n")).split(u'\n')) {
+    for (const QString& l :
+         QString(line).replace(QStringLiteral("\r\n"), QStringLiteral("\n")).split(u'\n')) {
       if (!l.isEmpty()) printOut(l);
     }
   };
   hooks.confirma = [answerYes](const QString& question) {
-    printOut(question + (answerYes ? QStringLiteral(" OK (--yes)") : QStringLiteral(" Cancelar (sem --yes)")));
+    printOut(question +
+             (answerYes ? QStringLiteral(" OK (--yes)") : QStringLiteral(" Cancelar (sem --yes)")));
     return answerYes;
   };
-  const posting::ReprocessOutcome outcome =
-      posting::executaReprocesso(service.saleRoad.ctx, request, hooks, service.saleRoad.pass.reprocessoAutomatico);
+  const posting::ReprocessOutcome outcome = posting::executaReprocesso(
+      service.saleRoad.ctx, request, hooks, service.saleRoad.pass.reprocessoAutomatico);
   if (outcome.recusado) {
     printOut(QStringLiteral("Reprocesso não executado.") +
              (outcome.motivo.isEmpty() ? QString() : QStringLiteral(" ") + outcome.motivo));
@@ -135,8 +143,8 @@ int runReprocess(const QStringList& args) {
 }  // namespace
 
 QList<Command> reprocessCommands() {
-  return {{QStringLiteral("reprocess"), QStringLiteral("reprocess a store's period (undo in the ERP, mark unread)"),
-           kHelp, runReprocess}};
+  return {{QStringLiteral("reprocess"),
+           QStringLiteral("reprocess a store's period (undo in the ERP, mark unread)"), kHelp, runReprocess}};
 }
 
 }  // namespace pulso::admin

@@ -39,9 +39,10 @@ void retiraRegistroEDinheiro(pass::PassContext& ctx, const CupomReparado& c) {
     retiraFinanceiroDoCupom(ctx, c.dia, c.loja, c.pdv, c.cupom);
   }
   sql::Query qry = ctx.erp.query();
-  qry.setSql(QStringLiteral(
-      "DELETE FROM TAB_SEQ_CUPOM WHERE COD_LOJA = :COD_LOJA AND DTA_SEQ = :DTA_SEQ AND NUM_PDV = :NUM_PDV AND "
-      "NUM_SEQ = :NUM_SEQ"));
+  qry.setSql(
+      QStringLiteral("DELETE FROM TAB_SEQ_CUPOM WHERE COD_LOJA = :COD_LOJA AND DTA_SEQ = :DTA_SEQ AND "
+                     "NUM_PDV = :NUM_PDV AND "
+                     "NUM_SEQ = :NUM_SEQ"));
   qry.setParam(QStringLiteral("COD_LOJA"), c.loja);
   qry.setParam(QStringLiteral("DTA_SEQ"), c.dia);
   qry.setParam(QStringLiteral("NUM_PDV"), c.pdv);
@@ -75,13 +76,23 @@ bool reparaCupom(pass::PassContext& ctx, const CupomReparado& c) {
   return true;
 }
 
-int contaNoErp(pass::PassContext& ctx, const QString& texto, const QList<std::pair<const char*, QVariant>>& params,
-               const QString& coluna) {
+int contaNoErp(pass::PassContext& ctx, const QString& texto,
+               const QList<std::pair<const char*, QVariant>>& params, const QString& coluna) {
   sql::Query qry = ctx.erp.query();
   qry.setSql(texto);
   for (const auto& [nome, valor] : params) qry.setParam(QString::fromLatin1(nome), valor);
   qry.open();
   return qry.field(coluna).asInteger();
+}
+
+int tipoErpDaFuncao(pass::PassContext& ctx, int funcao) {
+  sql::Query qry = ctx.erp.query();
+  qry.setSql(QStringLiteral(
+      "SELECT MIN(COD_TIPO) AS COD_TIPO FROM TAB_TIPO_MOV WHERE COD_TIPO_PDV = :COD_TIPO_PDV"));
+  qry.setParam(QStringLiteral("COD_TIPO_PDV"), funcao);
+  qry.open();
+  return qry.field(QStringLiteral("COD_TIPO")).isNull() ? funcao
+                                                        : qry.field(QStringLiteral("COD_TIPO")).asInteger();
 }
 
 }  // namespace
@@ -114,9 +125,10 @@ bool ReprocessaRecarga(pass::PassContext& ctx, const QDate& pData, int pLoja, in
     if (cabecalho.execSql() == 0) return false;
     retiraRegistroEDinheiro(ctx, {pData, pLoja, pPdv, pCupom});
     sql::Query detalhe = ctx.pos.query();
-    detalhe.setSql(QStringLiteral(
-        "UPDATE ZAN_M04 SET LV = 1 WHERE M00AD = :NroCupom AND M00AC = :Pdv AND M00AF = :DataProc AND M00ZA = "
-        ":CodLoja"));
+    detalhe.setSql(
+        QStringLiteral("UPDATE ZAN_M04 SET LV = 1 WHERE M00AD = :NroCupom AND M00AC = :Pdv AND M00AF = "
+                       ":DataProc AND M00ZA = "
+                       ":CodLoja"));
     detalhe.setParam(QStringLiteral("NroCupom"), pCupom);
     detalhe.setParam(QStringLiteral("Pdv"), pPdv);
     detalhe.setParam(QStringLiteral("DataProc"), inicioDoDia(pData));
@@ -144,24 +156,29 @@ bool PR_Reproc_Cupom_Nao_Subiu(pass::PassContext& ctx, const QDate& pData, int p
   int cupomAtual = 0;
   try {
     sql::Query pdvs = ctx.erp.query();
-    pdvs.setSql(QStringLiteral(
-        "select a.cod_loja , a.dta_seq , a.num_pdv from tab_seq_cupom a where a.dta_seq =:pData and a.cod_loja "
-        "=:pLOJA group by a.cod_loja , a.dta_seq , a.num_pdv"));
+    pdvs.setSql(
+        QStringLiteral("select a.cod_loja , a.dta_seq , a.num_pdv from tab_seq_cupom a where a.dta_seq "
+                       "=:pData and a.cod_loja "
+                       "=:pLOJA group by a.cod_loja , a.dta_seq , a.num_pdv"));
     pdvs.setParam(QStringLiteral("pData"), pData);
     pdvs.setParam(QStringLiteral("pLOJA"), pLoja);
     pdvs.open();
     QList<int> registradores;
-    for (pdvs.first(); !pdvs.eof(); pdvs.next()) registradores.append(pdvs.field(QStringLiteral("NUM_PDV")).asInteger());
+    for (pdvs.first(); !pdvs.eof(); pdvs.next())
+      registradores.append(pdvs.field(QStringLiteral("NUM_PDV")).asInteger());
 
     for (const int pdv : registradores) {
       pdvAtual = pdv;
       sql::Query cupons = ctx.erp.query();
       cupons.setSql(QStringLiteral(
           "SELECT X.NUM_SEQ , X.DTA_SEQ , X.COD_LOJA , X.NUM_PDV , T.COD_TIPO FROM TAB_SEQ_CUPOM X LEFT JOIN "
-          "TAB_CAIXA_MOV_TEMP T ON (X.NUM_SEQ = T.NUM_CUPOM_FISCAL AND X.DTA_SEQ = T.DTA_MOV AND X.COD_LOJA = "
+          "TAB_CAIXA_MOV_TEMP T ON (X.NUM_SEQ = T.NUM_CUPOM_FISCAL AND X.DTA_SEQ = T.DTA_MOV AND X.COD_LOJA "
+          "= "
           "T.COD_LOJA AND X.NUM_PDV = T.COD_CAIXA) WHERE X.DTA_SEQ = :pDTA_SEQ AND X.NUM_PDV = :pPDV AND "
-          "X.COD_LOJA = :pLOJA AND X.FLG_CANCELADO = 'N' AND X.NUM_SEQ NOT IN (SELECT A.NUM_CUPOM_FISCAL FROM "
-          "TAB_PRODUTO_PDV A WHERE A.NUM_PDV = :pPDV AND A.DTA_SAIDA = :pDTA_SEQ AND A.COD_LOJA = :pLOJA) AND "
+          "X.COD_LOJA = :pLOJA AND X.FLG_CANCELADO = 'N' AND X.NUM_SEQ NOT IN (SELECT A.NUM_CUPOM_FISCAL "
+          "FROM "
+          "TAB_PRODUTO_PDV A WHERE A.NUM_PDV = :pPDV AND A.DTA_SAIDA = :pDTA_SEQ AND A.COD_LOJA = :pLOJA) "
+          "AND "
           "((T.COD_TIPO = 1110) OR (T.COD_TIPO IS NULL))"));
       cupons.setParam(QStringLiteral("pDTA_SEQ"), pData);
       cupons.setParam(QStringLiteral("pPDV"), pdv);
@@ -176,9 +193,10 @@ bool PR_Reproc_Cupom_Nao_Subiu(pass::PassContext& ctx, const QDate& pData, int p
       for (const int numero : numeros) {
         cupomAtual = numero;
         sql::Query venda = ctx.pos.query();
-        venda.setSql(QStringLiteral(
-            "SELECT COUNT(*) AS QTD_REG FROM ZAN_M00 where ZAN_M00.M00AF = :pData and ZAN_M00.M00AC = :pPDV and "
-            "ZAN_M00.M00ZA = :pLoja and Zan_M00.M00AD = :pCupom and ZAN_M00.M00AE = 1110"));
+        venda.setSql(
+            QStringLiteral("SELECT COUNT(*) AS QTD_REG FROM ZAN_M00 where ZAN_M00.M00AF = :pData and "
+                           "ZAN_M00.M00AC = :pPDV and "
+                           "ZAN_M00.M00ZA = :pLoja and Zan_M00.M00AD = :pCupom and ZAN_M00.M00AE = 1110"));
         venda.setParam(QStringLiteral("pData"), inicioDoDia(pData));
         venda.setParam(QStringLiteral("pPDV"), pdv);
         venda.setParam(QStringLiteral("pLoja"), pLoja);
@@ -189,8 +207,9 @@ bool PR_Reproc_Cupom_Nao_Subiu(pass::PassContext& ctx, const QDate& pData, int p
         MarcadorReparoAutomatico marcador;
         PR_InsereLogReproc(ctx,
                            QStringLiteral("Dados do cupom - Data:  ") + common::formatShortDate(pData) +
-                               QStringLiteral(" | Cupom: ") + QString::number(numero) + QStringLiteral(" | PDV: ") +
-                               QString::number(pdv) + QStringLiteral(" | Reprocesso de cupons que não subiram."),
+                               QStringLiteral(" | Cupom: ") + QString::number(numero) +
+                               QStringLiteral(" | PDV: ") + QString::number(pdv) +
+                               QStringLiteral(" | Reprocesso de cupons que não subiram."),
                            pdv, pLoja);
       }
     }
@@ -198,13 +217,14 @@ bool PR_Reproc_Cupom_Nao_Subiu(pass::PassContext& ctx, const QDate& pData, int p
   } catch (const std::exception& e) {
     ctx.pos.discardTransaction();
     ctx.erp.discardTransaction();
-    ctx.recorder.HandleError({.loja = pLoja,
-                              .data = inicioDoDia(pData),
-                              .pdv = pdvAtual,
-                              .cupom = cupomAtual,
-                              .titulo = QStringLiteral("1 - Erro no Reprocesso Automático de Cupom que não foi processado."),
-                              .texto = QStringLiteral("1 - Cupom Não Processado"),
-                              .mensagem = QStringLiteral("1 - Erro : ") + pass::errorText(e)});
+    ctx.recorder.HandleError(
+        {.loja = pLoja,
+         .data = inicioDoDia(pData),
+         .pdv = pdvAtual,
+         .cupom = cupomAtual,
+         .titulo = QStringLiteral("1 - Erro no Reprocesso Automático de Cupom que não foi processado."),
+         .texto = QStringLiteral("1 - Cupom Não Processado"),
+         .mensagem = QStringLiteral("1 - Erro : ") + pass::errorText(e)});
     return false;
   }
 }
@@ -227,13 +247,15 @@ void ReprocessoAutomatico::executaReprocessosDiarios(pass::PassContext& ctx) {
     for (const int loja : lojasAtendidas(ctx)) {
       const int feitos = contaNoErp(
           ctx,
-          QStringLiteral("SELECT COUNT(*) AS QTD_REG FROM TAB_LOG_ONLINE WHERE TAB_LOG_ONLINE.DTA_MR = :DTA_LOG AND "
-                         "TAB_LOG_ONLINE.COD_LOJA = :COD_LOJA AND TAB_LOG_ONLINE.NUM_TIPO_LOG = :NUM_TIPO_LOG"),
+          QStringLiteral(
+              "SELECT COUNT(*) AS QTD_REG FROM TAB_LOG_ONLINE WHERE TAB_LOG_ONLINE.DTA_MR = :DTA_LOG AND "
+              "TAB_LOG_ONLINE.COD_LOJA = :COD_LOJA AND TAB_LOG_ONLINE.NUM_TIPO_LOG = :NUM_TIPO_LOG"),
           {{"DTA_LOG", dataHoje}, {"COD_LOJA", loja}, {"NUM_TIPO_LOG", 2}}, QStringLiteral("QTD_REG"));
       if (feitos != 0) continue;
       for (QDate dia = dataHoje.addDays(-10); dia <= dataHoje; dia = dia.addDays(1)) {
         ctx.ui.setStatusLine(QStringLiteral("Processando cupons que não subiram (10 dias). Data atual : ") +
-                             common::formatShortDate(dia) + QStringLiteral(" Loja: ") + QString::number(loja));
+                             common::formatShortDate(dia) + QStringLiteral(" Loja: ") +
+                             QString::number(loja));
         PR_Reproc_Cupom_Nao_Subiu(ctx, dia, loja);
       }
       ctx.recorder.registraLogOnline(
@@ -250,7 +272,8 @@ void ReprocessoAutomatico::executaReprocessosDiarios(pass::PassContext& ctx) {
 }
 
 bool ReprocessoAutomatico::executaReprocessoTipoMovimento(pass::PassContext& ctx, int pLV, const QDate& pData,
-                                                          QString& DescErro, int pTipo, const QList<int>& lojas) {
+                                                          QString& DescErro, int pTipo,
+                                                          const QList<int>& lojas) {
   DescErro.clear();
   try {
     sql::Query tipo = ctx.erp.query();
@@ -300,11 +323,17 @@ bool ReprocessoAutomatico::executaReprocessoTipoMovimento(pass::PassContext& ctx
           QStringLiteral(
               "select sum(QTD_FIN+QTD_TEMP) as QUANT from( select count(*) AS QTD_FIN, 0 AS QTD_TEMP from "
               "tab_cupom_finalizadora b where b.dta_venda = :PDate and b.cod_loja = :pCodLoja and "
-              "b.num_cupom_fiscal = :pCupomFiscal and b.num_pdv = :pnum_pdv and b.cod_tipo = :pcod_tipo UNION ALL "
-              "select 0 AS QTD_FIN, count(*) AS QTD_TEMP from tab_caixa_mov_temp c where c.dta_mov = :Pdate and "
+              "b.num_cupom_fiscal = :pCupomFiscal and b.num_pdv = :pnum_pdv and b.cod_tipo = :pcod_tipo "
+              "UNION ALL "
+              "select 0 AS QTD_FIN, count(*) AS QTD_TEMP from tab_caixa_mov_temp c where c.dta_mov = :Pdate "
+              "and "
               "c.cod_caixa = :pnum_pdv and c.cod_loja = :pCodLoja and c.num_cupom_fiscal = :pCupomFiscal and "
               "c.cod_tipo = :pcod_tipo)"),
-          {{"PDate", pData}, {"pCodLoja", r.loja}, {"pCupomFiscal", r.cupom}, {"pnum_pdv", r.pdv}, {"pcod_tipo", pTipo}},
+          {{"PDate", pData},
+           {"pCodLoja", r.loja},
+           {"pCupomFiscal", r.cupom},
+           {"pnum_pdv", r.pdv},
+           {"pcod_tipo", pTipo}},
           QStringLiteral("QUANT"));
       if (quantidade <= 1) ReprocessaRecarga(ctx, pData, r.loja, r.pdv, r.cupom, funcaoPos);
     }
@@ -330,8 +359,10 @@ bool ReprocessoAutomatico::ReprocessaAbertura(pass::PassContext& ctx, int pLV, c
     sql::Query documentos = ctx.pos.query();
     documentos.setSql(QStringLiteral(
         "SELECT ZAN_M00.M00AD AS NUM_CUPOM , ZAN_M00.M00AC AS PDV , ZAN_M00.M00ZA AS LOJA , ZAN_M00.M00AF AS "
-        "DATA_CUPOM , ZAN_M04.M04AE AS FUNCAO , ZAN_M04.M04AJ AS QTD_DOC FROM ZAN_M04 INNER JOIN ZAN_M00 ON ( "
-        "ZAN_M04.M00AF = ZAN_M00.M00AF AND ZAN_M04.M00ZA = ZAN_M00.M00ZA AND ZAN_M04.M00AC = ZAN_M00.M00AC AND "
+        "DATA_CUPOM , ZAN_M04.M04AE AS FUNCAO , ZAN_M04.M04AJ AS QTD_DOC FROM ZAN_M04 INNER JOIN ZAN_M00 ON "
+        "( "
+        "ZAN_M04.M00AF = ZAN_M00.M00AF AND ZAN_M04.M00ZA = ZAN_M00.M00ZA AND ZAN_M04.M00AC = ZAN_M00.M00AC "
+        "AND "
         "ZAN_M04.M00_CRO = ZAN_M00.M00_CRO AND ZAN_M04.M00AD = ZAN_M00.M00AD AND ZAN_M04.M00_TRN = "
         "ZAN_M00.M00_TRN) WHERE ZAN_M04.M04AE IN(154,155) AND ZAN_M00.M00AF =:pDate AND ZAN_M00.LV =:pLV"));
     documentos.setParam(QStringLiteral("pDate"), inicioDoDia(pData));
@@ -363,15 +394,19 @@ bool ReprocessoAutomatico::ReprocessaAbertura(pass::PassContext& ctx, int pLV, c
         passo(6);
       } else {
         passo(7);
+        // The ERP keeps its own movement type on a treasury entry: the one that stands for the
+        // POS function, or the function's own number when no type names it.
+        const int tipoErp = tipoErpDaFuncao(ctx, d.funcao);
         const int movimentos = contaNoErp(
             ctx,
-            QStringLiteral("SELECT coalesce(count(*),0) as QUANT FROM TAB_CAIXA_MOV_TEMP WHERE COD_LOJA =:COD_LOJA "
-                           "AND COD_CAIXA =:COD_PDV AND DTA_MOV =:DTA_MOV and COD_TIPO =:NUM_FUNCAO and "
-                           "NUM_CUPOM_FISCAL =:NUM_COO"),
+            QStringLiteral(
+                "SELECT coalesce(count(*),0) as QUANT FROM TAB_CAIXA_MOV_TEMP WHERE COD_LOJA =:COD_LOJA "
+                "AND COD_CAIXA =:COD_PDV AND DTA_MOV =:DTA_MOV and COD_TIPO =:NUM_FUNCAO and "
+                "NUM_CUPOM_FISCAL =:NUM_COO"),
             {{"COD_LOJA", d.cupom.loja},
              {"COD_PDV", d.cupom.pdv},
              {"DTA_MOV", pData},
-             {"NUM_FUNCAO", d.funcao},
+             {"NUM_FUNCAO", tipoErp},
              {"NUM_COO", d.cupom.cupom}},
             QStringLiteral("QUANT"));
         passo(10);

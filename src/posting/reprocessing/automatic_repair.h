@@ -25,7 +25,8 @@ QList<int> lojasAtendidas(pass::PassContext& ctx);
 // the register's treasury of the day is checked, so the next pass posts it as the first time.
 // A header the update does not find leaves everything as it was. pTipoMov is the POS function
 // code of the header. Failures are recorded; the result tells whether the coupon was reset.
-bool ReprocessaRecarga(pass::PassContext& ctx, const QDate& pData, int pLoja, int pPdv, int pCupom, int pTipoMov);
+bool ReprocessaRecarga(pass::PassContext& ctx, const QDate& pData, int pLoja, int pPdv, int pCupom,
+                       int pTipoMov);
 
 // The coupons of a store and day that are registered without items: each made readable again
 // (and logged as an automatic repair). False when a failure ended the day (recorded).

@@ -41,7 +41,8 @@ struct Parada {
 
 class Execucao {
  public:
-  Execucao(pass::PassContext& ctx, const ReprocessRequest& r, const ReprocessHooks& h, ReprocessoAutomatico& a)
+  Execucao(pass::PassContext& ctx, const ReprocessRequest& r, const ReprocessHooks& h,
+           ReprocessoAutomatico& a)
       : ctx_(ctx), r_(r), h_(h), automatico_(a) {}
 
   ReprocessOutcome executa();
@@ -51,7 +52,9 @@ class Execucao {
     if (h_.logLine) h_.logLine(texto);
   }
   bool confirma(const QString& pergunta) { return h_.confirma && h_.confirma(pergunta); }
-  void mensagem(const QString& texto, Icon icone = Icon::None) { ctx_.ui.messageBox(QString(), texto, icone); }
+  void mensagem(const QString& texto, Icon icone = Icon::None) {
+    ctx_.ui.messageBox(QString(), texto, icone);
+  }
   // A precondition refused the run: nothing was changed.
   ReprocessOutcome recusa(const QString& texto, Icon icone) {
     if (!texto.isEmpty()) mensagem(texto, icone);
@@ -82,7 +85,9 @@ class Execucao {
   void excluirMapa(int pdv, const QDate& dia);
   // The POS rows of the day (pdv 0: of the store) back to unread, in one POS transaction.
   bool reabrePos(const QDate& dia, int pdv);
-  void fimDoDia(const QDate& dia) { linha(QStringLiteral("Data: ") + dataCurta(dia) + QStringLiteral(" Concluída.")); }
+  void fimDoDia(const QDate& dia) {
+    linha(QStringLiteral("Data: ") + dataCurta(dia) + QStringLiteral(" Concluída."));
+  }
   bool deletaMapaHabilitado() const {
     return *r_.tipo == TipoReprocesso::MapaResumo || *r_.tipo == TipoReprocesso::Total ||
            *r_.tipo == TipoReprocesso::TotalPorEcf;
@@ -126,7 +131,8 @@ ReprocessOutcome Execucao::executa() {
   if (ctx_.online) return recusa(tr8("Aplicação é preciso estar OFF!"), Icon::None);
   if (!r_.tipo) return recusa(QStringLiteral("Tipo reprocessamento deve ser informado"), Icon::Error);
   linha(tr8("Validando loja e período informado para o reprocesso."));
-  if (!r_.inicio.isValid()) return recusa(QStringLiteral("Data Reprocessamento deve ser informada!"), Icon::None);
+  if (!r_.inicio.isValid())
+    return recusa(QStringLiteral("Data Reprocessamento deve ser informada!"), Icon::None);
   if (r_.loja <= 0) return recusa(tr8("Código da Loja deve ser informado"), Icon::Error);
   if (bloqueadoPorFechamento()) return saida_;
 
@@ -189,7 +195,8 @@ ReprocessOutcome Execucao::executa() {
 QDate Execucao::abreLogVenda(const QDate& dia) {
   sql::Query qry = ctx_.erp.query(QStringLiteral("QryLogVenda"));
   qry.setSql(QStringLiteral(
-      "SELECT COD_LOJA, DTA_VENDA, DES_OBSERVACAO, DTA_ALTERACAO, USUARIO FROM TAB_LOG_VENDA WHERE COD_LOJA = "
+      "SELECT COD_LOJA, DTA_VENDA, DES_OBSERVACAO, DTA_ALTERACAO, USUARIO FROM TAB_LOG_VENDA WHERE COD_LOJA "
+      "= "
       ":COD_LOJA AND CAST(DTA_VENDA AS DATE) BETWEEN :DTA_INICIO AND :DTA_FINAL ORDER BY DTA_VENDA DESC"));
   qry.setParam(QStringLiteral("COD_LOJA"), r_.loja);
   qry.setParam(QStringLiteral("DTA_INICIO"), dia);
@@ -206,19 +213,22 @@ void Execucao::excluirMapa(int pdv, const QDate& dia) {
     QList<int> pdvs;
     if (pdv == 0) {
       sql::Query mapas = ctx_.erp.query();
-      mapas.setSql(QStringLiteral("select num_pdv from tab_mr where cod_loja = :pLOJA and dta_lancamento = :pDATA"));
+      mapas.setSql(
+          QStringLiteral("select num_pdv from tab_mr where cod_loja = :pLOJA and dta_lancamento = :pDATA"));
       mapas.setParam(QStringLiteral("pLOJA"), r_.loja);
       mapas.setParam(QStringLiteral("pDATA"), dia);
       mapas.open();
-      for (mapas.first(); !mapas.eof(); mapas.next()) pdvs.append(mapas.field(QStringLiteral("NUM_PDV")).asInteger());
+      for (mapas.first(); !mapas.eof(); mapas.next())
+        pdvs.append(mapas.field(QStringLiteral("NUM_PDV")).asInteger());
     } else {
       pdvs.append(pdv);
     }
     for (const int p : pdvs) {
       sql::Query status = ctx_.erp.query();
-      status.setSql(QStringLiteral(
-          "select TIPO_STATUS from tab_tesouraria_status WHERE dta_mov = :pDATA AND COD_LOJA = :pLOJA AND num_pdv "
-          "= :pPDV"));
+      status.setSql(
+          QStringLiteral("select TIPO_STATUS from tab_tesouraria_status WHERE dta_mov = :pDATA AND COD_LOJA "
+                         "= :pLOJA AND num_pdv "
+                         "= :pPDV"));
       status.setParam(QStringLiteral("pDATA"), dia);
       status.setParam(QStringLiteral("pLOJA"), r_.loja);
       status.setParam(QStringLiteral("pPDV"), p);
@@ -231,7 +241,8 @@ void Execucao::excluirMapa(int pdv, const QDate& dia) {
         continue;
       }
       for (const char* texto :
-           {"update tab_tesouraria_status set tipo_status = 0 WHERE dta_mov = :pDATA AND COD_LOJA = :pLOJA AND "
+           {"update tab_tesouraria_status set tipo_status = 0 WHERE dta_mov = :pDATA AND COD_LOJA = :pLOJA "
+            "AND "
             "num_pdv = :pPDV",
             "delete from tab_mr where cod_loja = :pLOJA and dta_lancamento = :pDATA and num_pdv = :pPDV and "
             "flg_conferido = 'N'"}) {
@@ -246,7 +257,8 @@ void Execucao::excluirMapa(int pdv, const QDate& dia) {
     escopo.commit();
   } catch (const std::exception& e) {
     ctx_.erp.discardTransaction();
-    erro(QStringLiteral("Data: ") + dataCurta(dia) + tr8(" Erro na exclusão do mapa resumo: ") + pass::errorText(e));
+    erro(QStringLiteral("Data: ") + dataCurta(dia) + tr8(" Erro na exclusão do mapa resumo: ") +
+         pass::errorText(e));
   }
 }
 
@@ -274,8 +286,8 @@ bool Execucao::reabrePos(const QDate& dia, int pdv) {
     return true;
   } catch (const std::exception& e) {
     ctx_.pos.discardTransaction();
-    erro(QStringLiteral("Data: ") + dataCurta(dia) + QStringLiteral(" Erro ao marcar o movimento como não lido: ") +
-         pass::errorText(e));
+    erro(QStringLiteral("Data: ") + dataCurta(dia) +
+         QStringLiteral(" Erro ao marcar o movimento como não lido: ") + pass::errorText(e));
     return false;
   }
 }
@@ -293,9 +305,10 @@ void Execucao::total() {
     bool revertido = true;
     if (logVenda.isValid()) {
       sql::Query conferidos = ctx_.erp.query();
-      conferidos.setSql(QStringLiteral(
-          "SELECT COUNT(*) AS TOTAL_REG FROM TAB_MR WHERE COD_LOJA = :COD_LOJA AND DTA_LANCAMENTO = :DTA_MOV AND "
-          "FLG_CONFERIDO = 'S'"));
+      conferidos.setSql(
+          QStringLiteral("SELECT COUNT(*) AS TOTAL_REG FROM TAB_MR WHERE COD_LOJA = :COD_LOJA AND "
+                         "DTA_LANCAMENTO = :DTA_MOV AND "
+                         "FLG_CONFERIDO = 'S'"));
       conferidos.setParam(QStringLiteral("COD_LOJA"), r_.loja);
       conferidos.setParam(QStringLiteral("DTA_MOV"), dia);
       conferidos.open();
@@ -334,8 +347,8 @@ void Execucao::mapaResumo() {
       escopo.commit();
     } catch (const std::exception& e) {
       ctx_.pos.discardTransaction();
-      erro(QStringLiteral("Data: ") + dataCurta(dia) + QStringLiteral(" Erro ao marcar o movimento como não lido: ") +
-           pass::errorText(e));
+      erro(QStringLiteral("Data: ") + dataCurta(dia) +
+           QStringLiteral(" Erro ao marcar o movimento como não lido: ") + pass::errorText(e));
     }
     fimDoDia(dia);
   }
@@ -410,8 +423,9 @@ void Execucao::abertura() {
 }
 
 bool Execucao::cuponsNaoSubiram() {
-  if (!confirma(tr8("O Reprocesso de cupons que não subiram somente reprocessa cupons aonde itens não subiram, "
-                    "deseja continuar?"))) {
+  if (!confirma(
+          tr8("O Reprocesso de cupons que não subiram somente reprocessa cupons aonde itens não subiram, "
+              "deseja continuar?"))) {
     saida_.recusado = true;
     return false;
   }
@@ -456,8 +470,9 @@ void Execucao::cupons() {
   }
   for (const auto& [pdv, dia] : caixas) {
     if (r_.deletaFinanceiro && verificaTesourariaConferida(ctx_, r_.loja, pdv, dia) &&
-        !confirma(tr8("A tesouraria deste caixa já se encontra conferida e somente os itens serão reprocessados. "
-                      "Deseja continuar?"))) {
+        !confirma(
+            tr8("A tesouraria deste caixa já se encontra conferida e somente os itens serão reprocessados. "
+                "Deseja continuar?"))) {
       saida_.recusado = true;
       return;
     }
@@ -471,9 +486,10 @@ void Execucao::cupons() {
     // The coupon must be there to be read again: one reversed without its header would be
     // lost from the ERP for good.
     sql::Query cabecalho = ctx_.pos.query();
-    cabecalho.setSql(QStringLiteral(
-        "SELECT M00AF FROM ZAN_M00 WHERE M00ZA = :CodLoja AND M00AC = :Pdv AND M00AD = :NroCupom AND M00AF >= "
-        ":DIA AND M00AF < :DIA_SEGUINTE"));
+    cabecalho.setSql(
+        QStringLiteral("SELECT M00AF FROM ZAN_M00 WHERE M00ZA = :CodLoja AND M00AC = :Pdv AND M00AD = "
+                       ":NroCupom AND M00AF >= "
+                       ":DIA AND M00AF < :DIA_SEGUINTE"));
     cabecalho.setParam(QStringLiteral("CodLoja"), r_.loja);
     cabecalho.setParam(QStringLiteral("Pdv"), c.pdv);
     cabecalho.setParam(QStringLiteral("NroCupom"), c.cupom);
@@ -499,9 +515,10 @@ void Execucao::cupons() {
 bool verificaMapaConferido(pass::PassContext& ctx, const QDate& pData, int pLoja, int pPDV) {
   try {
     sql::Query qry = ctx.erp.query(QStringLiteral("QryMRConferido"));
-    qry.setSql(QStringLiteral(
-        "SELECT COUNT(*) AS TOTAL_REG FROM TAB_MR WHERE COD_LOJA = :COD_LOJA AND DTA_LANCAMENTO = :DTA_MOV AND "
-        "NUM_PDV = :NUM_PDV AND FLG_CONFERIDO = 'S'"));
+    qry.setSql(
+        QStringLiteral("SELECT COUNT(*) AS TOTAL_REG FROM TAB_MR WHERE COD_LOJA = :COD_LOJA AND "
+                       "DTA_LANCAMENTO = :DTA_MOV AND "
+                       "NUM_PDV = :NUM_PDV AND FLG_CONFERIDO = 'S'"));
     qry.setParam(QStringLiteral("COD_LOJA"), pLoja);
     qry.setParam(QStringLiteral("DTA_MOV"), pData);
     qry.setParam(QStringLiteral("NUM_PDV"), pPDV);

@@ -82,7 +82,8 @@ void PR_InsereLogReproc(pass::PassContext& ctx, const QString& pDescricao, int p
     } else {
       return;
     }
-    ctx.recorder.registraLogOnline(pLoja, kIndiceEstaMaquina, tipo, pPDV, usuario, texto, QDate::currentDate());
+    ctx.recorder.registraLogOnline(pLoja, kIndiceEstaMaquina, tipo, pPDV, usuario, texto,
+                                   QDate::currentDate());
   } catch (const std::exception& e) {
     ctx.recorder.HandleError({.loja = pLoja,
                               .titulo = QStringLiteral("1- Erro Rotina de Log PR_InsereLogReproc."),
