@@ -15,6 +15,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "ui/coupon_picker.h"
+
 namespace pulso::ui {
 
 namespace {
@@ -37,7 +39,7 @@ struct Opcoes {
   bool mapa;
   bool financeiro;
 };
-constexpr Opcoes kOpcoes[] = {{true, false}, {true, true},   {true, true},  {false, false},
+constexpr Opcoes kOpcoes[] = {{true, false},  {true, true},   {true, true}, {false, false},
                               {false, false}, {false, false}, {false, true}};
 
 }  // namespace
@@ -45,7 +47,8 @@ constexpr Opcoes kOpcoes[] = {{true, false}, {true, true},   {true, true},  {fal
 ReprocessTab::ReprocessTab(app::ServiceController& controller, QWidget* parent)
     : QWidget(parent), controller_(controller) {
   pergunta = [this](const QString& texto) {
-    return QMessageBox::question(this, QString(), texto, QMessageBox::Ok | QMessageBox::Cancel) == QMessageBox::Ok;
+    return QMessageBox::question(this, QString(), texto, QMessageBox::Ok | QMessageBox::Cancel) ==
+           QMessageBox::Ok;
   };
   mensagem = [this](const QString& texto) { QMessageBox::information(this, QString(), texto); };
 
@@ -75,7 +78,7 @@ ReprocessTab::ReprocessTab(app::ServiceController& controller, QWidget* parent)
   auto* kg = new QGridLayout(kinds);
   kg->setContentsMargins(6, 2, 6, 2);
   kg->setVerticalSpacing(1);
-  const char* const nomes[] = {"RdbMapa", "RdbTotalECF", "RdbTotal", "rdbRecarga",
+  const char* const nomes[] = {"RdbMapa",     "RdbTotalECF",  "RdbTotal",   "rdbRecarga",
                                "rdbAbertura", "rdbCooNSubiu", "rdbRepCupom"};
   for (int i = 0; i <= kCupom; ++i) {
     auto* box = new QCheckBox(posting::legendaTipoReprocesso(static_cast<TipoReprocesso>(i)), kinds);
@@ -113,10 +116,12 @@ ReprocessTab::ReprocessTab(app::ServiceController& controller, QWidget* parent)
   CbxListECF->hide();
   h->addWidget(CbxListECF);
 
-  pnlRepCupom = new QLabel(QStringLiteral("Selecione o PDV e o(s) cupom(s) desejado(s) ao lado"), this);
-  pnlRepCupom->setObjectName(QStringLiteral("pnlRepCupom"));
-  pnlRepCupom->hide();
-  h->addWidget(pnlRepCupom);
+  seletorCupons = new CouponPicker(controller_, this);
+  seletorCupons->messageBox = [this](const QString& texto) { mensagem(texto); };
+  seletorCupons->hide();
+  h->addWidget(seletorCupons, 4);
+  connect(seletorCupons, &CouponPicker::semVendas, this,
+          [this] { tipoReprocesso.at(kCupom)->setChecked(false); });
 
   pnlLogRep = new QWidget(this);
   pnlLogRep->setObjectName(QStringLiteral("pnlLogRep"));
@@ -179,20 +184,21 @@ void ReprocessTab::controleChecksReprocesso(int indiceChk, bool marcado) {
   }
   CbxListECF->setVisible(marcado && indiceChk == kTotalEcf);
   pnlLogRep->setVisible(marcado && indiceChk != kCupom);
-  pnlRepCupom->setVisible(marcado && indiceChk == kCupom);
+  seletorCupons->setVisible(marcado && indiceChk == kCupom);
   if (indiceChk == kCupom) {
     edtExeProcAte->setEnabled(!marcado);
     if (marcado) {
       const QSignalBlocker bloqueio(edtExeProcAte);
       edtExeProcAte->setDate(edtExeProc->date());
-    } else {
-      cuponsMarcados.clear();
     }
   }
   aplicando_ = false;
   if (marcado && indiceChk == kTotalEcf) RdbTotalECFClick();
-  if (marcado && indiceChk == kCupom && abreSeletorCupons && NEdtLoja->currentIndex() >= 0) {
-    abreSeletorCupons(NEdtLoja->currentData().toInt(), edtExeProc->date());
+  if (indiceChk == kCupom) {
+    const int loja = NEdtLoja->currentIndex() < 0 ? 0 : NEdtLoja->currentData().toInt();
+    if (!seletorCupons->rdbRepCupomClick(marcado, loja, edtExeProc->date()) && marcado) {
+      tipoReprocesso.at(kCupom)->setChecked(false);
+    }
   }
 }
 
@@ -205,20 +211,21 @@ void ReprocessTab::RdbTotalECFClick() {
     return;
   }
   QPointer<ReprocessTab> eu(this);
-  controller_.buscaPdvs(NEdtLoja->currentData().toInt(), edtExeProc->date(), edtExeProcAte->date(),
-                        [eu](const QList<int>& pdvs) {
-                          if (!eu || !eu->tipoReprocesso.at(kTotalEcf)->isChecked()) return;
-                          if (pdvs.isEmpty()) {
-                            eu->mensagem(QStringLiteral("Nenhuma venda encontrada conforme os critérios informados!"));
-                            eu->tipoReprocesso.at(kTotalEcf)->setChecked(false);
-                            return;
-                          }
-                          for (const int pdv : pdvs) {
-                            auto* item = new QListWidgetItem(QString::number(pdv), eu->CbxListECF);
-                            item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
-                            item->setCheckState(Qt::Unchecked);
-                          }
-                        });
+  controller_.buscaPdvs(
+      NEdtLoja->currentData().toInt(), edtExeProc->date(), edtExeProcAte->date(),
+      [eu](const QList<int>& pdvs) {
+        if (!eu || !eu->tipoReprocesso.at(kTotalEcf)->isChecked()) return;
+        if (pdvs.isEmpty()) {
+          eu->mensagem(QStringLiteral("Nenhuma venda encontrada conforme os critérios informados!"));
+          eu->tipoReprocesso.at(kTotalEcf)->setChecked(false);
+          return;
+        }
+        for (const int pdv : pdvs) {
+          auto* item = new QListWidgetItem(QString::number(pdv), eu->CbxListECF);
+          item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+          item->setCheckState(Qt::Unchecked);
+        }
+      });
 }
 
 posting::ReprocessRequest ReprocessTab::pedido() const {
@@ -234,12 +241,18 @@ posting::ReprocessRequest ReprocessTab::pedido() const {
     const QListWidgetItem* item = CbxListECF->item(i);
     if (item->checkState() == Qt::Checked) r.pdvs.append(item->text().toInt());
   }
-  if (tipo == kCupom) r.cupons = cuponsMarcados;
+  if (tipo == kCupom) {
+    if (seletorCupons->dblkcmbRepCupom->currentIndex() >= 0) {
+      r.pdvs = {seletorCupons->dblkcmbRepCupom->currentData().toInt()};
+    }
+    r.cupons = seletorCupons->cuponsMarcados();
+  }
   return r;
 }
 
 void ReprocessTab::setControlesHabilitados(bool habilitados) {
-  for (QWidget* w : std::initializer_list<QWidget*>{CbxListECF, edtExeProc, btnExeProc, btnCancProc, NEdtLoja}) {
+  for (QWidget* w :
+       std::initializer_list<QWidget*>{CbxListECF, edtExeProc, btnExeProc, btnCancProc, NEdtLoja}) {
     w->setEnabled(habilitados);
   }
   for (QCheckBox* box : tipoReprocesso) box->parentWidget()->setEnabled(habilitados);
@@ -255,7 +268,8 @@ void ReprocessTab::btnExeProcClick() {
   QPointer<ReprocessTab> eu(this);
   app::ServiceController::ReprocessCallbacks callbacks;
   callbacks.logLine = [eu](const QString& linha) {
-    if (eu) eu->memoLogRep->appendPlainText(QString(linha).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+    if (eu)
+      eu->memoLogRep->appendPlainText(QString(linha).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
   };
   callbacks.confirma = [eu](const QString& texto) { return eu && eu->pergunta && eu->pergunta(texto); };
   const bool cupom = r.tipo == TipoReprocesso::Cupom;

@@ -17,6 +17,8 @@ class QPushButton;
 
 namespace pulso::ui {
 
+class CouponPicker;
+
 // The "Reprocessamento" tab: store, period, one kind and its options; "Executar" sends the
 // request to the service thread and the memo shows what the run writes. The kind boxes follow
 // the rules of which options, lists and panels each kind uses.
@@ -34,15 +36,10 @@ class ReprocessTab : public QWidget {
   QListWidget* CbxListECF = nullptr;
   QWidget* pnlLogRep = nullptr;
   QPlainTextEdit* memoLogRep = nullptr;
-  QWidget* pnlRepCupom = nullptr;
+  CouponPicker* seletorCupons = nullptr;  // pnlRepCupom, pnlGridCupom
   QPushButton* btnExeProc = nullptr;
   QPushButton* btnCancProc = nullptr;
 
-  // The coupons marked in the coupon picker for the "Cupom" kind.
-  QList<pass::CouponKey> cuponsMarcados;
-  // Opens the coupon picker for the store and day (set once the picker exists); it fills
-  // cuponsMarcados.
-  std::function<void(int loja, const QDate& dia)> abreSeletorCupons;
   // The OK/Cancel question of a run (a modal box; tests answer it themselves).
   std::function<bool(const QString& pergunta)> pergunta;
   // A message box of the tab itself.

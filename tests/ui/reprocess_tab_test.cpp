@@ -2,6 +2,8 @@
 // register list of "Total por ECF's" read from the POS database, and a run that goes to the
 // service thread, asks its question on the window's thread and writes its memo, leaving the
 // unchecked register as it was.
+#include "ui/reprocess_tab.h"
+
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
@@ -12,7 +14,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
-#include "ui/reprocess_tab.h"
+#include "ui/coupon_picker.h"
 #include "ui/window_fixture.h"
 
 namespace pulso::test {
@@ -29,9 +31,11 @@ class ReprocessTabTest : public WindowTest {
     // Registers 1 and 2 sold today; both coupons posted and read.
     for (const int pdv : {1, 2}) {
       const int cupom = 100 * pdv + 1;
-      dbs.pos(QStringLiteral("INSERT INTO ZAN_M00 (M00ZA, M00AC, M00AD, M00AF, M00AE, LV) VALUES (1, ?, ?, ?, 1110, 1)"),
+      dbs.pos(QStringLiteral(
+                  "INSERT INTO ZAN_M00 (M00ZA, M00AC, M00AD, M00AF, M00AE, LV) VALUES (1, ?, ?, ?, 1110, 1)"),
               {pdv, cupom, QDateTime(QDate::currentDate(), QTime(0, 0))});
-      dbs.erp(QStringLiteral("INSERT INTO TAB_SEQ_CUPOM (COD_LOJA, DTA_SEQ, NUM_PDV, NUM_SEQ) VALUES (1, ?, ?, ?)"),
+      dbs.erp(QStringLiteral(
+                  "INSERT INTO TAB_SEQ_CUPOM (COD_LOJA, DTA_SEQ, NUM_PDV, NUM_SEQ) VALUES (1, ?, ?, ?)"),
               {QDate::currentDate(), pdv, cupom});
     }
     dbs.erp(QStringLiteral("INSERT INTO TAB_LOG_VENDA (COD_LOJA, DTA_VENDA, DES_OBSERVACAO) VALUES (1, ?, "
@@ -40,7 +44,10 @@ class ReprocessTabTest : public WindowTest {
   }
   ui::ReprocessTab& tab() { return *window->reprocessTab; }
   int lv(int pdv) const {
-    return dbs.pos(QStringLiteral("SELECT LV FROM ZAN_M00 WHERE M00AC = ?"), {pdv}).rows.value(0).value(0).toInt();
+    return dbs.pos(QStringLiteral("SELECT LV FROM ZAN_M00 WHERE M00AC = ?"), {pdv})
+        .rows.value(0)
+        .value(0)
+        .toInt();
   }
   void escolheLoja() { tab().NEdtLoja->setCurrentIndex(0); }
   QStringList mensagens;
@@ -59,14 +66,16 @@ class ReprocessTabTest : public WindowTest {
 TEST_F(ReprocessTabTest, EachKindEnablesItsOptionsListsAndPanels) {
   prepara();
   ui::ReprocessTab& t = tab();
+  escolheLoja();
   struct Caso {
     int tipo;
     bool mapa;
     bool financeiro;
     bool log;
   };
-  for (const Caso& c : {Caso{kMapa, true, false, true}, Caso{kTotal, true, true, true}, Caso{3, false, false, true},
-                        Caso{4, false, false, true}, Caso{5, false, false, true}, Caso{kCupom, false, true, false}}) {
+  for (const Caso& c :
+       {Caso{kMapa, true, false, true}, Caso{kTotal, true, true, true}, Caso{3, false, false, true},
+        Caso{4, false, false, true}, Caso{5, false, false, true}, Caso{kCupom, false, true, false}}) {
     SCOPED_TRACE(c.tipo);
     t.CB_DeletaMapa->setChecked(true);
     t.tipoReprocesso.at(c.tipo)->click();
@@ -74,7 +83,7 @@ TEST_F(ReprocessTabTest, EachKindEnablesItsOptionsListsAndPanels) {
     EXPECT_EQ(t.Flg_DeletaFinanc->isEnabled(), c.financeiro);
     EXPECT_FALSE(t.CB_DeletaMapa->isChecked()) << "options are cleared with every kind";
     EXPECT_EQ(t.pnlLogRep->isVisible(), c.log);
-    EXPECT_EQ(t.pnlRepCupom->isVisible(), c.tipo == kCupom);
+    EXPECT_EQ(t.seletorCupons->isVisible(), c.tipo == kCupom);
     EXPECT_EQ(t.edtExeProcAte->isEnabled(), c.tipo != kCupom);
     int marcados = 0;
     for (QCheckBox* b : t.tipoReprocesso) marcados += b->isChecked() ? 1 : 0;
@@ -134,6 +143,33 @@ TEST_F(ReprocessTabTest, TotalPorEcfListsTheRegistersThatSoldAndReversesOnlyTheC
   t.memoLogRep->setPlainText(memo);
   QCoreApplication::processEvents();
   EXPECT_TRUE(window->grab().save(dir + QStringLiteral("/3-processos-reprocessamento-preenchido.png")));
+}
+
+TEST_F(ReprocessTabTest, CupomReversesAndResetsExactlyTheMarkedCoupon) {
+  prepara();
+  ui::ReprocessTab& t = tab();
+  escolheLoja();
+  bool cupons = false;
+  QObject::connect(t.seletorCupons, &ui::CouponPicker::cuponsCarregados, &t, [&] { cupons = true; });
+  t.tipoReprocesso.at(kCupom)->click();
+  ASSERT_TRUE(waitUntil([&] { return cupons; }));
+  ASSERT_EQ(t.seletorCupons->cupons()->rowCount(), 1);
+  t.seletorCupons->cupons()->alterna(0);
+  bool terminou = false;
+  posting::ReprocessOutcome saida;
+  QObject::connect(&t, &ui::ReprocessTab::execucaoTerminada, &t, [&](const posting::ReprocessOutcome& s) {
+    saida = s;
+    terminou = true;
+  });
+  t.btnExeProc->click();
+  ASSERT_TRUE(waitUntil([&] { return terminou; }));
+  EXPECT_FALSE(saida.recusado) << boxes.join(u'|').toStdString();
+  EXPECT_EQ(saida.erros, 0);
+  // Register 1 comes first in the picker: its coupon 101 only.
+  EXPECT_EQ(lv(1), 0);
+  EXPECT_EQ(lv(2), 1);
+  EXPECT_EQ(dbs.erp(QStringLiteral("SELECT COUNT(*) FROM TAB_SEQ_CUPOM")).rows.value(0).value(0).toInt(), 1);
+  EXPECT_FALSE(t.tipoReprocesso.at(kCupom)->isChecked()) << "a Cupom run unchecks the kinds";
 }
 
 TEST_F(ReprocessTabTest, ARunWhileOnLineIsRefused) {

@@ -17,7 +17,6 @@
 #include "pass/coupon_gates.h"
 #include "pass/error_text.h"
 #include "pass/pass_context.h"
-#include "pass/processed_flags.h"
 #include "posting/cancellation/sale_reversal.h"
 #include "posting/reprocessing/automatic_repair.h"
 #include "posting/reprocessing/reprocess_log.h"
@@ -87,6 +86,35 @@ class Execucao {
   bool reabrePos(const QDate& dia, int pdv);
   void fimDoDia(const QDate& dia) {
     linha(QStringLiteral("Data: ") + dataCurta(dia) + QStringLiteral(" Concluída."));
+  }
+  // The coupon's read flag (atualizaFlagCupomParam), telling whether it was written.
+  bool marcaCupom(const QDateTime& dataProc, const pass::CouponKey& c, int lv) {
+    try {
+      sql::WriteScope escopo = ctx_.pos.writeScope();
+      sql::Query qry = ctx_.pos.query();
+      qry.setSql(
+          QStringLiteral("UPDATE ZAN_M00 SET LV = :LV WHERE M00AD = :NroCupom AND M00AC = :Pdv AND M00AF = "
+                         ":DataProc AND M00ZA = "
+                         ":CodLoja"));
+      qry.setParam(QStringLiteral("LV"), lv);
+      qry.setParam(QStringLiteral("NroCupom"), c.cupom);
+      qry.setParam(QStringLiteral("Pdv"), c.pdv);
+      qry.setParam(QStringLiteral("DataProc"), dataProc);
+      qry.setParam(QStringLiteral("CodLoja"), r_.loja);
+      const qint64 linhas = qry.execSql();
+      escopo.commit();
+      return linhas != 0;
+    } catch (const std::exception& e) {
+      ctx_.pos.discardTransaction();
+      ctx_.recorder.HandleError({.loja = r_.loja,
+                                 .data = dataProc,
+                                 .pdv = c.pdv,
+                                 .cupom = c.cupom,
+                                 .titulo = QStringLiteral("AtualizaFlagCupomParam"),
+                                 .texto = tr8("Erro na execução da procedure AtualizaFlagCupomParam"),
+                                 .mensagem = pass::errorText(e)});
+      return false;
+    }
   }
   bool deletaMapaHabilitado() const {
     return *r_.tipo == TipoReprocesso::MapaResumo || *r_.tipo == TipoReprocesso::Total ||
@@ -501,11 +529,17 @@ void Execucao::cupons() {
       continue;
     }
     const QDateTime dataProc = cabecalho.field(QStringLiteral("M00AF")).asDateTime();
+    // Unread first: a coupon unread while still posted is only marked read again by the next
+    // pass (it is registered); one reversed but left read would never be posted again.
+    if (!marcaCupom(dataProc, c, 0)) {
+      erro(chave + QStringLiteral(" Erro ao marcar o cupom como não lido; nada foi desfeito."));
+      continue;
+    }
     if (!cancelamentoVendaCOO(ctx_, dia, r_.loja, c.pdv, c.cupom, r_.deletaFinanceiro)) {
+      marcaCupom(dataProc, c, 1);
       erro(chave + QStringLiteral(" Erro no cancelamento do cupom no retaguarda."));
       continue;
     }
-    pass::atualizaFlagCupomParam(ctx_, dataProc, r_.loja, c.pdv, c.cupom, 0);
     linha(chave + tr8(" Concluído."));
   }
 }

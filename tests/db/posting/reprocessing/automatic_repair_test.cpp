@@ -3,6 +3,8 @@
 // runs), with their money out so the next pass posts them as the first time; top-ups and
 // opening documents of the day are checked after a pass, counted by the ERP's own movement
 // type, in this instance's stores only.
+#include "posting/reprocessing/automatic_repair.h"
+
 #include <gtest/gtest.h>
 
 #include <QDateTime>
@@ -10,7 +12,6 @@
 #include "common/dates.h"
 #include "db/pass_fixture.h"
 #include "pass/pass_context.h"
-#include "posting/reprocessing/automatic_repair.h"
 
 namespace pulso::test {
 namespace {
@@ -19,17 +20,20 @@ class AutomaticRepair : public PassFixture {
  protected:
   pass::PassContext& ctx() { return service.saleRoad.ctx; }
   int registros(int numero, int pdv = kPdv) const {
-    return conta(QStringLiteral("SELECT COUNT(*) FROM TAB_SEQ_CUPOM WHERE NUM_SEQ = ? AND NUM_PDV = ?"), {numero, pdv});
+    return conta(QStringLiteral("SELECT COUNT(*) FROM TAB_SEQ_CUPOM WHERE NUM_SEQ = ? AND NUM_PDV = ?"),
+                 {numero, pdv});
   }
   void registra(int numero, const QDateTime& d, int pdv = kPdv) {
-    dbs.erp(QStringLiteral("INSERT INTO TAB_SEQ_CUPOM (COD_LOJA, DTA_SEQ, NUM_PDV, NUM_SEQ) VALUES (?, ?, ?, ?)"),
-            {kLoja, d.date(), pdv, numero});
+    dbs.erp(
+        QStringLiteral("INSERT INTO TAB_SEQ_CUPOM (COD_LOJA, DTA_SEQ, NUM_PDV, NUM_SEQ) VALUES (?, ?, ?, ?)"),
+        {kLoja, d.date(), pdv, numero});
   }
   void marcaLido(int numero) {
     dbs.pos(QStringLiteral("UPDATE ZAN_M00 SET LV = 1 WHERE M00AD = ?"), {numero});
   }
   int logsAutomaticos() const {
-    return conta(QStringLiteral("SELECT COUNT(*) FROM TAB_LOG_ONLINE WHERE DES_USUARIO = 'Reprocessamento automático'"));
+    return conta(QStringLiteral(
+        "SELECT COUNT(*) FROM TAB_LOG_ONLINE WHERE DES_USUARIO = 'Reprocessamento automático'"));
   }
 };
 
@@ -44,8 +48,9 @@ TEST_F(AutomaticRepair, ACouponRegisteredWithoutItemsIsPostedAgainOncePerProgram
   ASSERT_EQ(errosPulso(), 0) << todasOcorrencias().join(u'\n').toStdString();
   const auto dinheiro = [this] {
     return dbs
-        .erp(QStringLiteral("SELECT COD_FINALIZADORA, COD_TIPO, VAL_LIQUIDO FROM TAB_CUPOM_FINALIZADORA WHERE "
-                            "NUM_CUPOM_FISCAL = 301"))
+        .erp(
+            QStringLiteral("SELECT COD_FINALIZADORA, COD_TIPO, VAL_LIQUIDO FROM TAB_CUPOM_FINALIZADORA WHERE "
+                           "NUM_CUPOM_FISCAL = 301"))
         .rows;
   };
   const auto antes = dinheiro();
@@ -60,17 +65,19 @@ TEST_F(AutomaticRepair, ACouponRegisteredWithoutItemsIsPostedAgainOncePerProgram
   EXPECT_EQ(registros(301), 0);
   EXPECT_TRUE(dinheiro().isEmpty()) << "its money comes out with it, or the next pass would add it again";
   EXPECT_EQ(logsAutomaticos(), 1);
-  const auto log = dbs.erp(QStringLiteral("SELECT DES_LOG, NUM_PDV, COD_LOJA, NUM_TIPO_LOG FROM TAB_LOG_ONLINE WHERE "
-                                          "DES_USUARIO = 'Reprocessamento automático'"))
-                       .rows;
-  EXPECT_EQ(log[0][0].toString(), QStringLiteral("Dados do cupom - Data:  ") +
-                                      common::formatShortDate(anteontem.date()) +
-                                      QStringLiteral(" | Cupom: 301 | PDV: 1 | Reprocesso de cupons que não subiram."));
+  const auto log =
+      dbs.erp(QStringLiteral("SELECT DES_LOG, NUM_PDV, COD_LOJA, NUM_TIPO_LOG FROM TAB_LOG_ONLINE WHERE "
+                             "DES_USUARIO = 'Reprocessamento automático'"))
+          .rows;
+  EXPECT_EQ(log[0][0].toString(),
+            QStringLiteral("Dados do cupom - Data:  ") + common::formatShortDate(anteontem.date()) +
+                QStringLiteral(" | Cupom: 301 | PDV: 1 | Reprocesso de cupons que não subiram."));
   EXPECT_EQ(log[0][3].toInt(), 4);
-  EXPECT_EQ(conta(QStringLiteral("SELECT COUNT(*) FROM TAB_LOG_ONLINE WHERE NUM_TIPO_LOG = 2 AND DES_USUARIO = "
-                                 "'Rep. Automatico' AND COD_LOJA = ?"),
-                  {kLoja}),
-            1);
+  EXPECT_EQ(
+      conta(QStringLiteral("SELECT COUNT(*) FROM TAB_LOG_ONLINE WHERE NUM_TIPO_LOG = 2 AND DES_USUARIO = "
+                           "'Rep. Automatico' AND COD_LOJA = ?"),
+            {kLoja}),
+      1);
   EXPECT_TRUE(ui.onlineSwitchEnabled);
 
   passa();
@@ -100,14 +107,15 @@ TEST_F(AutomaticRepair, OnlyUncancelledSalesOfTheLastTenDaysWithoutItemsAreRepai
     bool repara;
   };
   const Caso casos[] = {
-      {401, 10, kVenda, false, true},  {402, 11, kVenda, false, false}, {403, 0, kVenda, false, true},
-      {404, 3, kVenda, true, false},   {405, 3, 500, false, false},
+      {401, 10, kVenda, false, true}, {402, 11, kVenda, false, false}, {403, 0, kVenda, false, true},
+      {404, 3, kVenda, true, false},  {405, 3, 500, false, false},
   };
   for (const Caso& c : casos) {
     cupom(c.numero, dia(c.diasAtras), c.funcao);
     marcaLido(c.numero);
     registra(c.numero, dia(c.diasAtras));
-    if (c.cancelado) dbs.erp(QStringLiteral("UPDATE TAB_SEQ_CUPOM SET FLG_CANCELADO = 'S' WHERE NUM_SEQ = ?"), {c.numero});
+    if (c.cancelado)
+      dbs.erp(QStringLiteral("UPDATE TAB_SEQ_CUPOM SET FLG_CANCELADO = 'S' WHERE NUM_SEQ = ?"), {c.numero});
   }
   posting::ReprocessoAutomatico programa;
   programa.executaReprocessosDiarios(ctx());
@@ -125,7 +133,8 @@ TEST_F(AutomaticRepair, ARunThatKeepsFailingIsTriedABoundedNumberOfTimesAndLeave
   for (int i = 0; i < 5; ++i) programa.executaReprocessosDiarios(ctx());
   EXPECT_FALSE(programa.dezDiasConcluido());
   EXPECT_EQ(programa.tentativasDezDias(), programa.maxTentativasDezDias);
-  EXPECT_EQ(ocorrencias(QStringLiteral("Falha na reprocesso automatico")).size(), programa.maxTentativasDezDias);
+  EXPECT_EQ(ocorrencias(QStringLiteral("Falha na reprocesso automatico")).size(),
+            programa.maxTentativasDezDias);
   EXPECT_TRUE(ui.onlineSwitchEnabled);
 }
 
@@ -137,29 +146,37 @@ class TopUpRepair : public AutomaticRepair {
   void SetUp() override {
     AutomaticRepair::SetUp();
     if (HasFatalFailure()) return;
-    dbs.erp(QStringLiteral("UPDATE TAB_TIPO_MOV SET COD_TIPO_PDV = ? WHERE COD_TIPO = ?"), {kFuncaoRecarga, kRecarga});
+    dbs.erp(QStringLiteral("UPDATE TAB_TIPO_MOV SET COD_TIPO_PDV = ? WHERE COD_TIPO = ?"),
+            {kFuncaoRecarga, kRecarga});
   }
   // A top-up read and registered, with what reached the ERP: its tender record, its treasury entry.
   void recarga(int numero, bool finalizadora, bool tesouraria, int loja = kLoja) {
     cupom(numero, hoje, kFuncaoRecarga, kPdv, loja);
     dbs.pos(QStringLiteral("UPDATE ZAN_M00 SET LV = 1 WHERE M00AD = ?"), {numero});
-    dbs.pos(QStringLiteral("INSERT INTO ZAN_M04 (M00ZA, M00AC, M00AD, M00AF, M04AE, M04ZC, LV) VALUES (?, ?, ?, ?, ?, 1, 0)"),
+    dbs.pos(QStringLiteral("INSERT INTO ZAN_M04 (M00ZA, M00AC, M00AD, M00AF, M04AE, M04ZC, LV) VALUES (?, ?, "
+                           "?, ?, ?, 1, 0)"),
             {loja, kPdv, numero, hoje, kFuncaoRecarga});
-    dbs.erp(QStringLiteral("INSERT INTO TAB_SEQ_CUPOM (COD_LOJA, DTA_SEQ, NUM_PDV, NUM_SEQ) VALUES (?, ?, ?, ?)"),
-            {loja, hoje.date(), kPdv, numero});
+    dbs.erp(
+        QStringLiteral("INSERT INTO TAB_SEQ_CUPOM (COD_LOJA, DTA_SEQ, NUM_PDV, NUM_SEQ) VALUES (?, ?, ?, ?)"),
+        {loja, hoje.date(), kPdv, numero});
     if (finalizadora) {
-      dbs.erp(QStringLiteral("INSERT INTO TAB_CUPOM_FINALIZADORA (COD_LOJA, DTA_VENDA, NUM_CUPOM_FISCAL, NUM_PDV, "
-                             "NUM_SEQ_FIN, COD_FINALIZADORA, COD_TIPO, VAL_LIQUIDO) VALUES (?, ?, ?, ?, 1, 1, ?, 20)"),
+      dbs.erp(QStringLiteral(
+                  "INSERT INTO TAB_CUPOM_FINALIZADORA (COD_LOJA, DTA_VENDA, NUM_CUPOM_FISCAL, NUM_PDV, "
+                  "NUM_SEQ_FIN, COD_FINALIZADORA, COD_TIPO, VAL_LIQUIDO) VALUES (?, ?, ?, ?, 1, 1, ?, 20)"),
               {loja, hoje.date(), numero, kPdv, kRecarga});
     }
     if (tesouraria) {
-      dbs.erp(QStringLiteral("INSERT INTO TAB_CAIXA_MOV_TEMP (COD_LOJA, COD_CAIXA, DTA_MOV, NUM_CUPOM_FISCAL, NUM_SEQ, "
-                             "COD_TIPO, VALOR_MOV) VALUES (?, ?, ?, ?, 1, ?, 20)"),
+      dbs.erp(QStringLiteral(
+                  "INSERT INTO TAB_CAIXA_MOV_TEMP (COD_LOJA, COD_CAIXA, DTA_MOV, NUM_CUPOM_FISCAL, NUM_SEQ, "
+                  "COD_TIPO, VALOR_MOV) VALUES (?, ?, ?, ?, 1, ?, 20)"),
               {loja, kPdv, hoje.date(), numero, kRecarga});
     }
   }
   int lvDetalhe(int numero) const {
-    return dbs.pos(QStringLiteral("SELECT LV FROM ZAN_M04 WHERE M00AD = ?"), {numero}).rows.value(0).value(0).toInt();
+    return dbs.pos(QStringLiteral("SELECT LV FROM ZAN_M04 WHERE M00AD = ?"), {numero})
+        .rows.value(0)
+        .value(0)
+        .toInt();
   }
   const QDateTime hoje = dia(0);
 };
@@ -179,24 +196,27 @@ TEST_F(TopUpRepair, AnIncompleteTopUpOfThisInstancesStoresIsReadAgainACompleteOn
     int loja;
     bool reparado;
   };
-  for (const Esperado& e : {Esperado{501, kLoja, false}, Esperado{502, kLoja, true}, Esperado{503, kLoja, true},
-                            Esperado{504, 2, false}}) {
+  for (const Esperado& e : {Esperado{501, kLoja, false}, Esperado{502, kLoja, true},
+                            Esperado{503, kLoja, true}, Esperado{504, 2, false}}) {
     SCOPED_TRACE(e.numero);
     EXPECT_EQ(lv(e.numero, kPdv, e.loja), e.reparado ? 0 : 1);
-    EXPECT_EQ(conta(QStringLiteral("SELECT COUNT(*) FROM TAB_SEQ_CUPOM WHERE NUM_SEQ = ?"), {e.numero}), e.reparado ? 0 : 1);
+    EXPECT_EQ(conta(QStringLiteral("SELECT COUNT(*) FROM TAB_SEQ_CUPOM WHERE NUM_SEQ = ?"), {e.numero}),
+              e.reparado ? 0 : 1);
     EXPECT_EQ(lvDetalhe(e.numero), e.reparado ? 1 : 0);
   }
   // The half that had reached the ERP came out with the register row.
-  EXPECT_EQ(conta(QStringLiteral("SELECT COUNT(*) FROM TAB_CUPOM_FINALIZADORA WHERE NUM_CUPOM_FISCAL = 502")), 0);
-  EXPECT_EQ(conta(QStringLiteral("SELECT COUNT(*) FROM TAB_CUPOM_FINALIZADORA WHERE NUM_CUPOM_FISCAL = 501")), 1);
+  EXPECT_EQ(conta(QStringLiteral("SELECT COUNT(*) FROM TAB_CUPOM_FINALIZADORA WHERE NUM_CUPOM_FISCAL = 502")),
+            0);
+  EXPECT_EQ(conta(QStringLiteral("SELECT COUNT(*) FROM TAB_CUPOM_FINALIZADORA WHERE NUM_CUPOM_FISCAL = 501")),
+            1);
 }
 
 TEST_F(TopUpRepair, AMissingMovementTypeIsWarnedOnceAndReportedOnEveryCall) {
   dbs.erp(QStringLiteral("DELETE FROM TAB_TIPO_MOV WHERE COD_TIPO = 90"));
   for (int i = 0; i < 2; ++i) {
     QString erro;
-    EXPECT_FALSE(service.saleRoad.pass.reprocessoAutomatico.executaReprocessoTipoMovimento(ctx(), 0, hoje.date(), erro,
-                                                                                           kRecarga, {kLoja}));
+    EXPECT_FALSE(service.saleRoad.pass.reprocessoAutomatico.executaReprocessoTipoMovimento(
+        ctx(), 0, hoje.date(), erro, kRecarga, {kLoja}));
     EXPECT_EQ(erro, QStringLiteral("Tipo de movimento de 90 não cadastrado no Nortica."));
   }
   const auto avisos = ocorrencias(QStringLiteral("Reprocessamento por tipo de movimento."));
@@ -209,7 +229,8 @@ TEST_F(AutomaticRepair, OpeningDocumentsWithoutTheirTreasuryEntryAreReadAgain) {
   const QDateTime hoje = dia(0);
   // The ERP's movement type of an opening document of function 154: counted by it, not by the
   // POS function.
-  dbs.erp(QStringLiteral("INSERT INTO TAB_TIPO_MOV (COD_TIPO, DES_TIPO, COD_TIPO_PDV) VALUES (80, 'ABERTURA', 154)"));
+  dbs.erp(QStringLiteral(
+      "INSERT INTO TAB_TIPO_MOV (COD_TIPO, DES_TIPO, COD_TIPO_PDV) VALUES (80, 'ABERTURA', 154)"));
   struct Caso {
     int numero;
     int funcao;
@@ -219,20 +240,23 @@ TEST_F(AutomaticRepair, OpeningDocumentsWithoutTheirTreasuryEntryAreReadAgain) {
     bool registroFica;
   };
   const Caso casos[] = {
-      {601, 155, 0, false, true, true},    // no document: only the header is read again
-      {602, 154, 1, true, false, true},    // its treasury entry is there
-      {603, 154, 1, false, true, false},   // missing: register row out, header read again
+      {601, 155, 0, false, true, true},   // no document: only the header is read again
+      {602, 154, 1, true, false, true},   // its treasury entry is there
+      {603, 154, 1, false, true, false},  // missing: register row out, header read again
   };
   for (const Caso& c : casos) {
     cupom(c.numero, hoje, c.funcao);
     marcaLido(c.numero);
-    dbs.pos(QStringLiteral("INSERT INTO ZAN_M04 (M00ZA, M00AC, M00AD, M00AF, M04AE, M04AJ, M04ZC) VALUES (?, ?, ?, ?, ?, "
-                           "?, 1)"),
-            {kLoja, kPdv, c.numero, hoje, c.funcao, c.documentos});
+    dbs.pos(
+        QStringLiteral(
+            "INSERT INTO ZAN_M04 (M00ZA, M00AC, M00AD, M00AF, M04AE, M04AJ, M04ZC) VALUES (?, ?, ?, ?, ?, "
+            "?, 1)"),
+        {kLoja, kPdv, c.numero, hoje, c.funcao, c.documentos});
     registra(c.numero, hoje);
     if (c.tesouraria) {
-      dbs.erp(QStringLiteral("INSERT INTO TAB_CAIXA_MOV_TEMP (COD_LOJA, COD_CAIXA, DTA_MOV, NUM_CUPOM_FISCAL, NUM_SEQ, "
-                             "COD_TIPO, VALOR_MOV) VALUES (?, ?, ?, ?, 1, 80, 50)"),
+      dbs.erp(QStringLiteral(
+                  "INSERT INTO TAB_CAIXA_MOV_TEMP (COD_LOJA, COD_CAIXA, DTA_MOV, NUM_CUPOM_FISCAL, NUM_SEQ, "
+                  "COD_TIPO, VALOR_MOV) VALUES (?, ?, ?, ?, 1, 80, 50)"),
               {kLoja, kPdv, hoje.date(), c.numero});
     }
   }

@@ -3,6 +3,8 @@
 // coupons unread); a day, register or coupon whose reversal fails keeps its POS flags and the
 // run does not call itself a success; deleting a map leaves a checked treasury checked; a
 // reprocessed day, register or coupon is posted again by the next pass as the first time.
+#include "posting/reprocessing/period_reprocessing.h"
+
 #include <gtest/gtest.h>
 
 #include <QDateTime>
@@ -10,7 +12,6 @@
 #include "common/dates.h"
 #include "db/pass_fixture.h"
 #include "pass/pass_context.h"
-#include "posting/reprocessing/period_reprocessing.h"
 
 namespace pulso::test {
 namespace {
@@ -40,7 +41,9 @@ class PeriodReprocessing : public PassFixture {
     ui.boxes.clear();
   }
 
-  static int numeroDe(const QDateTime& d, int pdv) { return (d.date() == QDate::currentDate() ? 200 : 100) + pdv; }
+  static int numeroDe(const QDateTime& d, int pdv) {
+    return (d.date() == QDate::currentDate() ? 200 : 100) + pdv;
+  }
 
   posting::ReprocessOutcome executa(const ReprocessRequest& r, bool confirma = true) {
     posting::ReprocessHooks hooks;
@@ -61,16 +64,20 @@ class PeriodReprocessing : public PassFixture {
     return r;
   }
   int naoLidos() const {
-    return dbs.pos(QStringLiteral("SELECT COUNT(*) FROM ZAN_M00 WHERE LV = 0")).rows.value(0).value(0).toInt();
+    return dbs.pos(QStringLiteral("SELECT COUNT(*) FROM ZAN_M00 WHERE LV = 0"))
+        .rows.value(0)
+        .value(0)
+        .toInt();
   }
   int itens() const { return conta(QStringLiteral("SELECT COUNT(*) FROM TAB_PRODUTO_PDV")); }
   void mapa(const QDateTime& d, int pdv, const QString& conferido) {
-    dbs.erp(QStringLiteral("INSERT INTO TAB_MR (COD_LOJA, DTA_LANCAMENTO, NUM_PDV, FLG_CONFERIDO) VALUES (?, ?, ?, ?)"),
+    dbs.erp(QStringLiteral(
+                "INSERT INTO TAB_MR (COD_LOJA, DTA_LANCAMENTO, NUM_PDV, FLG_CONFERIDO) VALUES (?, ?, ?, ?)"),
             {kLoja, d.date(), pdv, conferido});
   }
   void tesouraria(const QDateTime& d, int pdv, int status) {
-    dbs.erp(QStringLiteral(
-                "INSERT INTO TAB_TESOURARIA_STATUS (COD_LOJA, NUM_PDV, DTA_MOV, TIPO_STATUS) VALUES (?, ?, ?, ?)"),
+    dbs.erp(QStringLiteral("INSERT INTO TAB_TESOURARIA_STATUS (COD_LOJA, NUM_PDV, DTA_MOV, TIPO_STATUS) "
+                           "VALUES (?, ?, ?, ?)"),
             {kLoja, pdv, d.date(), status});
   }
 
@@ -111,8 +118,9 @@ TEST_F(PeriodReprocessing, PreconditionsRefuseWithTheirTextsAndChangeNothing) {
        QStringLiteral("Registro Bloqueado.\rData Venda anterior ao último Fechamento de Estoque.")},
       {"financial month closed",
        [this](ReprocessRequest&) {
-         dbs.erp(QStringLiteral("INSERT INTO TAB_FECHAMENTO (COD_LOJA, TIPO_FECHA, DTA_FECHAMENTO) VALUES (?, 2, ?)"),
-                   {kLoja, common::UltimoDiaMes(ontem).date()});
+         dbs.erp(QStringLiteral(
+                     "INSERT INTO TAB_FECHAMENTO (COD_LOJA, TIPO_FECHA, DTA_FECHAMENTO) VALUES (?, 2, ?)"),
+                 {kLoja, common::UltimoDiaMes(ontem).date()});
        },
        QStringLiteral("Registro Bloqueado.\rData Venda anterior ao último Fechamento Financeiro.")},
       {"checked map of a chosen coupon's register",
@@ -164,14 +172,17 @@ TEST_F(PeriodReprocessing, TotalStopsAtADayWithACheckedMapKeepingTheDaysBeforeIt
   mapa(hoje, kPdv2, QStringLiteral("S"));
   const posting::ReprocessOutcome saida = executa(pedido(TipoReprocesso::Total, ontem, hoje));
   EXPECT_TRUE(saida.interrompido);
-  EXPECT_EQ(ui.boxTexts(), QStringList{QStringLiteral("Não é possível reprocessar vendas de ECF com Mapa Resumo Conferido!")});
+  EXPECT_EQ(
+      ui.boxTexts(),
+      QStringList{QStringLiteral("Não é possível reprocessar vendas de ECF com Mapa Resumo Conferido!")});
   // Yesterday came out and is unread; today is as it was.
   EXPECT_EQ(naoLidos(), 2);
   EXPECT_EQ(itens(), 2);
   EXPECT_EQ(lv(101), 0);
   EXPECT_EQ(lv(201), 1);
   EXPECT_EQ(conta(QStringLiteral("SELECT COUNT(*) FROM TAB_SEQ_CUPOM WHERE DTA_SEQ = ?"), {hoje.date()}), 2);
-  EXPECT_TRUE(memo.contains(QStringLiteral("Data: ") + common::formatShortDate(ontem.date()) + QStringLiteral(" Concluída.")));
+  EXPECT_TRUE(memo.contains(QStringLiteral("Data: ") + common::formatShortDate(ontem.date()) +
+                            QStringLiteral(" Concluída.")));
 }
 
 TEST_F(PeriodReprocessing, RegistersDaysAndCouponsArePostedAgainAsTheFirstTime) {
@@ -196,8 +207,10 @@ TEST_F(PeriodReprocessing, RegistersDaysAndCouponsArePostedAgainAsTheFirstTime) 
        2},
   };
   const auto itensPorCupom = [this] {
-    return dbs.erp(QStringLiteral("SELECT NUM_PDV, NUM_CUPOM_FISCAL, DTA_SAIDA, VAL_TOTAL_PRODUTO FROM TAB_PRODUTO_PDV "
-                                  "ORDER BY 1, 2"))
+    return dbs
+        .erp(QStringLiteral(
+            "SELECT NUM_PDV, NUM_CUPOM_FISCAL, DTA_SAIDA, VAL_TOTAL_PRODUTO FROM TAB_PRODUTO_PDV "
+            "ORDER BY 1, 2"))
         .rows;
   };
   const auto antes = itensPorCupom();
@@ -226,18 +239,31 @@ TEST_F(PeriodReprocessing, RegistersDaysAndCouponsArePostedAgainAsTheFirstTime) 
 TEST_F(PeriodReprocessing, ARegisterWhoseReversalFailsKeepsItsFlagsAndTheRunSaysSo) {
   // The ERP refuses to forget register 2's coupons.
   dbs.erp(QStringLiteral("CREATE EXCEPTION EXC_TESTE_RECUSA 'recusado'"));
-  dbs.erp(QStringLiteral("CREATE TRIGGER TRG_TESTE_RECUSA FOR TAB_SEQ_CUPOM BEFORE DELETE AS BEGIN IF (OLD.NUM_PDV = 2) "
-                         "THEN EXCEPTION EXC_TESTE_RECUSA; END"));
+  dbs.erp(QStringLiteral(
+      "CREATE TRIGGER TRG_TESTE_RECUSA FOR TAB_SEQ_CUPOM BEFORE DELETE AS BEGIN IF (OLD.NUM_PDV = 2) "
+      "THEN EXCEPTION EXC_TESTE_RECUSA; END"));
   ReprocessRequest r = pedido(TipoReprocesso::TotalPorEcf, hoje, hoje);
   r.pdvs = {kPdv, kPdv2};
   const posting::ReprocessOutcome saida = executa(r);
   EXPECT_EQ(saida.erros, 1);
-  EXPECT_EQ(ui.boxTexts(), QStringList{QStringLiteral("Processo concluído com erros. Verifique o LOG de reprocessamento.")});
+  EXPECT_EQ(ui.boxTexts(),
+            QStringList{QStringLiteral("Processo concluído com erros. Verifique o LOG de reprocessamento.")});
   EXPECT_EQ(lv(201), 0);
   EXPECT_EQ(lv(202, kPdv2), 1);
   EXPECT_EQ(itensNoErp(202), 1);
-  const QString erro = memo.filter(QStringLiteral("Erro no cancelamento de venda no retaguarda")).join(QString());
+  const QString erro =
+      memo.filter(QStringLiteral("Erro no cancelamento de venda no retaguarda")).join(QString());
   EXPECT_TRUE(erro.contains(QStringLiteral("EXC_TESTE_RECUSA"))) << memo.join(u'\n').toStdString();
+
+  // A single coupon of that register the same: it stays read and posted.
+  ui.boxes.clear();
+  ReprocessRequest cupom = pedido(TipoReprocesso::Cupom, hoje, hoje);
+  cupom.cupons = {{kLoja, kPdv2, 202, hoje}};
+  EXPECT_EQ(executa(cupom).erros, 1);
+  EXPECT_EQ(lv(202, kPdv2), 1);
+  EXPECT_EQ(itensNoErp(202), 1);
+  EXPECT_EQ(ui.boxTexts(),
+            QStringList{QStringLiteral("Processo concluído com erros. Verifique o LOG de reprocessamento.")});
 }
 
 TEST_F(PeriodReprocessing, DeletingMapsLeavesACheckedTreasuryAndItsMapAlone) {
@@ -249,7 +275,8 @@ TEST_F(PeriodReprocessing, DeletingMapsLeavesACheckedTreasuryAndItsMapAlone) {
   executa(r);
   EXPECT_EQ(conta(QStringLiteral("SELECT COUNT(*) FROM TAB_MR WHERE NUM_PDV = ?"), {kPdv}), 0);
   EXPECT_EQ(conta(QStringLiteral("SELECT COUNT(*) FROM TAB_MR WHERE NUM_PDV = ?"), {kPdv2}), 1);
-  EXPECT_EQ(conta(QStringLiteral("SELECT TIPO_STATUS FROM TAB_TESOURARIA_STATUS WHERE NUM_PDV = ?"), {kPdv2}), 1);
+  EXPECT_EQ(conta(QStringLiteral("SELECT TIPO_STATUS FROM TAB_TESOURARIA_STATUS WHERE NUM_PDV = ?"), {kPdv2}),
+            1);
   // Without the option nothing is deleted.
   mapa(hoje, kPdv, QStringLiteral("N"));
   r.deletaMapa = false;
@@ -261,9 +288,10 @@ TEST_F(PeriodReprocessing, EveryRunIsLoggedBeforeItsFirstDay) {
   ReprocessRequest r = pedido(TipoReprocesso::Total, ontem, hoje);
   r.deletaMapa = true;
   executa(r);
-  const auto log = dbs.erp(QStringLiteral("SELECT DES_LOG, DES_USUARIO, NUM_PDV, COD_LOJA, DTA_MR FROM TAB_LOG_ONLINE "
-                                          "WHERE NUM_TIPO_LOG = 4"))
-                       .rows;
+  const auto log =
+      dbs.erp(QStringLiteral("SELECT DES_LOG, DES_USUARIO, NUM_PDV, COD_LOJA, DTA_MR FROM TAB_LOG_ONLINE "
+                             "WHERE NUM_TIPO_LOG = 4"))
+          .rows;
   ASSERT_EQ(log.size(), 1);
   EXPECT_EQ(log[0][0].toString(), QStringLiteral("Período: ") + common::formatShortDate(ontem.date()) +
                                       QStringLiteral(" a ") + common::formatShortDate(hoje.date()) +
