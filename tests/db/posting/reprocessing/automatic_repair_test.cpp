@@ -187,10 +187,9 @@ TEST_F(TopUpRepair, AnIncompleteTopUpOfThisInstancesStoresIsReadAgainACompleteOn
   recarga(503, false, false);  // nothing reached the ERP
   dbs.addStore(2, QStringLiteral("99888777000166"), QStringLiteral("LOJA DE OUTRA INSTANCIA"));
   recarga(504, false, false, 2);  // another store, not served here
-  QString erro;
-  EXPECT_TRUE(service.saleRoad.pass.reprocessoAutomatico.executaReprocessoTipoMovimento(
-      ctx(), 0, hoje.date(), erro, kRecarga, posting::lojasAtendidas(ctx())));
-  EXPECT_TRUE(erro.isEmpty());
+  // What the worker runs after a pass, for the day of the pass before.
+  service.reprocessamentoAutomatico(hoje.date());
+  EXPECT_EQ(errosPulso(), 0) << todasOcorrencias().join(u'\n').toStdString();
   struct Esperado {
     int numero;
     int loja;
