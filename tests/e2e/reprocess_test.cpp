@@ -145,6 +145,18 @@ class Reprocess : public ::testing::Test {
     auto pos = openDb(demo + QStringLiteral("/pos.fdb"));
     return pos->execute(QStringLiteral("SELECT COUNT(*) FROM ZAN_M00 WHERE LV = 0"), {}).rows[0][0].toInt();
   }
+  // The demo day's coupon headers, of every register or of the ones given.
+  int cuponsDoDia(const QList<int>& pdvs = {}) {
+    auto pos = openDb(demo + QStringLiteral("/pos.fdb"));
+    int total = 0;
+    for (const QVariantList& r :
+         pos->execute(QStringLiteral("SELECT M00AC, COUNT(*) FROM ZAN_M00 WHERE M00ZA = 1 GROUP BY M00AC"),
+                      {})
+             .rows) {
+      if (pdvs.isEmpty() || pdvs.contains(r[0].toInt())) total += r[1].toInt();
+    }
+    return total;
+  }
 
   // Reprocess, check what the reversal left, post again: the ERP equals the first posting.
   void idaEVolta(const QStringList& args, int naoLidosEsperados) {
@@ -163,36 +175,35 @@ class Reprocess : public ::testing::Test {
   Retrato primeiro;
 };
 
-// The demo's coupons per register: 9 on register 1, 7 on register 2, 2 on register 3.
-constexpr int kCuponsDoDia = 18;
-
 TEST_F(Reprocess, TheWholeDayWithItsMoneyAndMapsComesBackExactly) {
   idaEVolta({QStringLiteral("--kind"), QStringLiteral("total"), QStringLiteral("--delete-finance"),
              QStringLiteral("--delete-map"), QStringLiteral("--yes")},
-            kCuponsDoDia);
+            cuponsDoDia());
 }
 
 TEST_F(Reprocess, TheWholeDayKeepingItsMoneyComesBackExactly) {
-  idaEVolta({QStringLiteral("--kind"), QStringLiteral("total"), QStringLiteral("--yes")}, kCuponsDoDia);
+  idaEVolta({QStringLiteral("--kind"), QStringLiteral("total"), QStringLiteral("--yes")}, cuponsDoDia());
 }
 
 TEST_F(Reprocess, SomeRegistersComeBackExactlyAndTheOthersAreNotTouched) {
   idaEVolta(
       {QStringLiteral("--kind"), QStringLiteral("ecf"), QStringLiteral("--registers"), QStringLiteral("1,3"),
        QStringLiteral("--delete-finance"), QStringLiteral("--delete-map"), QStringLiteral("--yes")},
-      9 + 2);
+      cuponsDoDia({1, 3}));
 }
 
 TEST_F(Reprocess, SingleCouponsComeBackExactlyWithOrWithoutTheirMoney) {
-  // A debit sale inside the day's sum, a credit card in three instalments, a cash sale.
+  // A debit sale inside the day's sum, a credit card in three instalments, a cash sale, and a
+  // sale whose NFC-e was cancelled afterwards (it must come back cancelled).
   const QStringList cupons{QStringLiteral("--coupon"), QStringLiteral("1:104:") + hoje(),
                            QStringLiteral("--coupon"), QStringLiteral("1:105:") + hoje(),
-                           QStringLiteral("--coupon"), QStringLiteral("3:301:") + hoje()};
+                           QStringLiteral("--coupon"), QStringLiteral("3:301:") + hoje(),
+                           QStringLiteral("--coupon"), QStringLiteral("3:303:") + hoje()};
   idaEVolta(
       QStringList{QStringLiteral("--kind"), QStringLiteral("cupom"), QStringLiteral("--delete-finance")} +
           cupons,
-      3);
-  idaEVolta(QStringList{QStringLiteral("--kind"), QStringLiteral("cupom")} + cupons, 3);
+      4);
+  idaEVolta(QStringList{QStringLiteral("--kind"), QStringLiteral("cupom")} + cupons, 4);
 }
 
 TEST_F(Reprocess, WithoutYesADestructiveRunAsksAndChangesNothing) {

@@ -33,6 +33,10 @@ QDateTime inicioDoDia(const QDate& dia) { return QDateTime(dia, QTime(0, 0)); }
 QString dataCurta(const QDate& dia) { return common::formatShortDate(dia); }
 QString tr8(const char* texto) { return QString::fromUtf8(texto); }
 
+constexpr const char* kNfceCanceladaNaoLida =
+    "UPDATE ZAN_M45 SET LV = 0 WHERE M45ZZA03 = 9 AND M45ZZA08 = 1 AND M00AF = :DataProc AND M00ZA = "
+    ":CodLoja";
+
 // The run stops here: what was done stays done, the rest is not touched.
 struct Parada {
   QString motivo;
@@ -114,6 +118,25 @@ class Execucao {
                                  .texto = tr8("Erro na execução da procedure AtualizaFlagCupomParam"),
                                  .mensagem = pass::errorText(e)});
       return false;
+    }
+  }
+  // The coupon's cancelled NFC-e document unread again, so the pass cancels it again.
+  void reabreNfceCancelada(const QDateTime& dataProc, const pass::CouponKey& c) {
+    try {
+      sql::WriteScope escopo = ctx_.pos.writeScope();
+      sql::Query qry = ctx_.pos.query();
+      qry.setSql(QString::fromLatin1(kNfceCanceladaNaoLida) +
+                 QStringLiteral(" AND M00AC = :Pdv AND M00AD = :NroCupom"));
+      qry.setParam(QStringLiteral("DataProc"), dataProc);
+      qry.setParam(QStringLiteral("CodLoja"), r_.loja);
+      qry.setParam(QStringLiteral("Pdv"), c.pdv);
+      qry.setParam(QStringLiteral("NroCupom"), c.cupom);
+      qry.execSql();
+      escopo.commit();
+    } catch (const std::exception& e) {
+      ctx_.pos.discardTransaction();
+      erro(QStringLiteral("Cupom: ") + QString::number(c.cupom) +
+           QStringLiteral(" Erro ao marcar o cancelamento da NFC-e como não lido: ") + pass::errorText(e));
     }
   }
   bool deletaMapaHabilitado() const {
@@ -296,6 +319,9 @@ bool Execucao::reabrePos(const QDate& dia, int pdv) {
       "UPDATE ZAN_M42 SET LV = 0 WHERE M00AF = :DataProc AND M00ZA = :CodLoja",
       "UPDATE ZAN_M051 SET LV = 0 WHERE M00AF = :DataProc AND M00ZA = :CodLoja",
       "UPDATE ZAN_M05 SET LV = :LV WHERE M00AF = :DataProc AND M00ZA = :CodLoja",
+      // The NFC-e cancellations already applied: their sales are posted again, so must be
+      // cancelled again, or a cancelled sale would come back as valid.
+      kNfceCanceladaNaoLida,
   };
   try {
     sql::WriteScope escopo = ctx_.pos.writeScope();
@@ -540,6 +566,7 @@ void Execucao::cupons() {
       erro(chave + QStringLiteral(" Erro no cancelamento do cupom no retaguarda."));
       continue;
     }
+    reabreNfceCancelada(dataProc, c);
     linha(chave + tr8(" Concluído."));
   }
 }
