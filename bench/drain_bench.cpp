@@ -308,6 +308,12 @@ int main(int argc, char** argv) {
   const int repeat = std::max(1, parser.value(QStringLiteral("repeat")).toInt());
   const QString shape = parser.value(QStringLiteral("shape"));
 
+  // The service runs one copy per executable name on a machine, through a lock file in the
+  // runtime directory; a drain measured here must neither wait for nor stop another copy that
+  // someone else runs on a shared machine. Each drain gets a runtime directory of its own.
+  QTemporaryDir runtime;
+  if (runtime.isValid()) qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+
   out(QStringLiteral("Drain benchmark, %1").arg(QDateTime::currentDateTime().toString(Qt::ISODate)));
   out(QStringLiteral("Machine: %1").arg(machine()));
   out(QStringLiteral("Build: %1; embedded Firebird; backlog: pulso-admin demo --coupons N %2; best of %3")
