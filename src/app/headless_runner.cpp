@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QMap>
 #include <QTimer>
+#include <csignal>
 #include <functional>
 #include <optional>
 
@@ -14,6 +15,7 @@
 #include "app/worker_cycle.h"
 #include "common/control_signals.h"
 #include "common/dates.h"
+#include "common/log_rotation.h"
 #include "common/machine_settings.h"
 #include "common/regional.h"
 #include "common/termination_signals.h"
@@ -248,11 +250,33 @@ void printRowsWritten(LoggingOperatorUi& ui, const QString& titulo, QStringList 
 
 }  // namespace
 
+QString closingExpiredText(int signalNumber, int seconds) {
+  const QString name = signalNumber == SIGTERM  ? QStringLiteral("SIGTERM")
+                       : signalNumber == SIGINT ? QStringLiteral("SIGINT")
+                                                : QString::number(signalNumber);
+  return QStringLiteral(
+             "Fechamento não terminou em %1 s após %2 (um banco de dados não responde?); Pulso "
+             "encerrado sem concluir o fechamento. Cada gravação é uma transação própria: o que "
+             "foi confirmado permanece.")
+      .arg(seconds)
+      .arg(name);
+}
+
 int runHeadless(const HeadlessOptions& options) {
   const common::MachineSettings machine =
       common::MachineSettings::load(options.configDir + QStringLiteral("NRT_PULSO_ZANTHUS.ini"));
   common::setRegional(machine.regional);
+  common::setLogRotation({qint64{machine.logMaxMegabytes} * 1024 * 1024, machine.logFiles});
   LoggingOperatorUi ui(options.configDir + QStringLiteral("nrt_pulso.log"));
+  if (!machine.errors.isEmpty()) {
+    for (const QString& error : machine.errors) ui.info(QStringLiteral("Configuração inválida: ") + error);
+    ui.info(QStringLiteral("Início interrompido: corrija o arquivo de configuração."));
+    return 1;
+  }
+  common::boundClosingAfterSignal(
+      machine.closingTimeoutSeconds,
+      [&ui](int signalNumber, int seconds) { ui.info(closingExpiredText(signalNumber, seconds)); },
+      kClosingExpiredExitCode);
   Service service(options.configDir, machine.configKey, ui);
   WorkerCycle cycle(service);
   const LocalSettingsFile settingsFile = LocalSettingsFile::inDir(options.configDir);

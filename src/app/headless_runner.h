@@ -14,6 +14,11 @@ struct HeadlessOptions {
 // runs back to back until no full batch is left and then the closing path (--drain), or the
 // worker cycle until SIGTERM/SIGINT. Returns the process exit code: 0 when start-up and the
 // runs finished, 1 when start-up ended the application or failed a step.
+// SIGTERM/SIGINT give the closing path a bounded time ([Tempos] FechamentoSegundos); past it
+// the process says why and ends with this code.
 int runHeadless(const HeadlessOptions& options);
+
+inline constexpr int kClosingExpiredExitCode = 4;
+QString closingExpiredText(int signalNumber, int seconds);
 
 }  // namespace pulso::app

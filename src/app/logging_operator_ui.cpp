@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "common/dates.h"
+#include "common/log_rotation.h"
 
 namespace pulso::app {
 
@@ -50,6 +51,11 @@ void LoggingOperatorUi::write(const QString& line) {
   std::fprintf(stderr, "%s\n", bytes.constData());
   std::fflush(stderr);
   if (file_.isOpen()) {
+    file_.flush();
+    if (common::rotateLogIfFull(file_.fileName(), bytes.size() + 1)) {
+      file_.close();
+      if (!file_.open(QIODevice::Append | QIODevice::Text)) return;
+    }
     file_.write(bytes);
     file_.write("\n");
     file_.flush();

@@ -76,8 +76,11 @@ void Service::wireSaleRoad(const QString& configDir) {
   if (!iniDir.isEmpty() && !iniDir.endsWith(QLatin1Char('/')) && !iniDir.endsWith(QLatin1Char('\\'))) {
     iniDir += QLatin1Char('/');
   }
-  saleRoad.ctx.dateKey =
-      common::MachineSettings::load(iniDir + QStringLiteral("NRT_PULSO_ZANTHUS.ini")).dateKey;
+  const common::MachineSettings machine =
+      common::MachineSettings::load(iniDir + QStringLiteral("NRT_PULSO_ZANTHUS.ini"));
+  saleRoad.ctx.dateKey = machine.dateKey;
+  erp.timeouts = {machine.connectTimeoutSeconds, machine.sessionTimeoutSeconds};
+  pos.timeouts = erp.timeouts;
   saleRoad.pass.atualizaVerificacao = [this] { registry.atualizaVerificacao(); };
   // The pass asks the worker cycle's shutdown check before every coupon.
   saleRoad.ctx.executaFechamentoAutomatico = [this] {

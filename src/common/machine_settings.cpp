@@ -49,6 +49,14 @@ MachineSettings MachineSettings::load(const QString& iniPath) {
   MachineSettings settings;
   if (!QFileInfo(iniPath).isFile()) return settings;
   QSettings ini(iniPath, QSettings::IniFormat);
+  if (ini.status() == QSettings::FormatError) {
+    settings.errors << QStringLiteral("%1: o arquivo não pôde ser lido como INI").arg(iniPath);
+    return settings;
+  }
+  const auto bad = [&](const QString& section, const QString& key, const QString& value,
+                       const QString& what) {
+    settings.errors << QStringLiteral("%1: [%2] %3 = \"%4\": %5").arg(iniPath, section, key, value, what);
+  };
 
   const auto formats = readSection(ini, QStringLiteral("Formatos"));
   const QString shortDate = formats.value(QStringLiteral("DATACURTA")).trimmed();
@@ -59,15 +67,46 @@ MachineSettings MachineSettings::load(const QString& iniPath) {
   if (separator.size() == 1 && !separator.at(0).isDigit() && separator != QLatin1String("+") &&
       separator != QLatin1String("-")) {
     settings.regional.decimalSeparator = separator.at(0);
+  } else if (!separator.isEmpty()) {
+    bad(QStringLiteral("Formatos"), QStringLiteral("SeparadorDecimal"), separator,
+        QStringLiteral("o separador decimal é um único caractere que não seja dígito nem sinal"));
   }
 
   const auto keys = readSection(ini, QStringLiteral("Chaves"));
-  if (keys.contains(QStringLiteral("CONFIGURACAO"))) {
-    parseKeyWord(keys.value(QStringLiteral("CONFIGURACAO")), &settings.configKey);
-  }
-  if (keys.contains(QStringLiteral("DATA"))) {
-    parseKeyWord(keys.value(QStringLiteral("DATA")), &settings.dateKey);
-  }
+  const auto readKey = [&](const QString& name, quint16* key) {
+    const QString text = keys.value(name.toUpper()).trimmed();
+    if (text.isEmpty()) return;
+    if (!parseKeyWord(text, key)) {
+      bad(QStringLiteral("Chaves"), name, text,
+          QStringLiteral("não é uma chave de 16 bits (decimal de 0 a 65535 ou hexadecimal de 0x0000 a "
+                         "0xFFFF)"));
+    }
+  };
+  readKey(QStringLiteral("Configuracao"), &settings.configKey);
+  readKey(QStringLiteral("Data"), &settings.dateKey);
+
+  const auto readWhole = [&](const QMap<QString, QString>& section, const QString& sectionName,
+                             const QString& name, int minimum, int maximum, int* target) {
+    const QString text = section.value(name.toUpper()).trimmed();
+    if (text.isEmpty()) return;
+    bool ok = false;
+    const int value = text.toInt(&ok, 10);
+    if (!ok || value < minimum || value > maximum) {
+      bad(sectionName, name, text,
+          QStringLiteral("deve ser um número inteiro de %1 a %2").arg(minimum).arg(maximum));
+      return;
+    }
+    *target = value;
+  };
+  const auto times = readSection(ini, QStringLiteral("Tempos"));
+  const QString tempos = QStringLiteral("Tempos");
+  readWhole(times, tempos, QStringLiteral("ConexaoSegundos"), 1, 3600, &settings.connectTimeoutSeconds);
+  readWhole(times, tempos, QStringLiteral("SessaoSegundos"), 0, 86400, &settings.sessionTimeoutSeconds);
+  readWhole(times, tempos, QStringLiteral("FechamentoSegundos"), 0, 86400, &settings.closingTimeoutSeconds);
+  const auto log = readSection(ini, QStringLiteral("Log"));
+  readWhole(log, QStringLiteral("Log"), QStringLiteral("TamanhoMaximoMB"), 0, 4096,
+            &settings.logMaxMegabytes);
+  readWhole(log, QStringLiteral("Log"), QStringLiteral("Arquivos"), 1, 99, &settings.logFiles);
   return settings;
 }
 

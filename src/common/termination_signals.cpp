@@ -1,17 +1,26 @@
 #include "common/termination_signals.h"
 
+#include <errno.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
+
+#include <chrono>
+#include <thread>
 
 namespace pulso::common {
 
 namespace {
 int g_pipe[2] = {-1, -1};
+// Wakes the closing deadline's thread; -1 while no bound is set.
+int g_deadline[2] = {-1, -1};
 
 void onSignal(int signalNumber) {
   const char byte = static_cast<char>(signalNumber);
   [[maybe_unused]] const ssize_t written = ::write(g_pipe[1], &byte, 1);
+  if (g_deadline[1] >= 0) {
+    [[maybe_unused]] const ssize_t armed = ::write(g_deadline[1], &byte, 1);
+  }
 }
 }  // namespace
 
@@ -35,6 +44,27 @@ TerminationSignals::~TerminationSignals() {
 void TerminationSignals::readSignal() {
   char byte = 0;
   if (::read(g_pipe[0], &byte, 1) == 1) Q_EMIT terminationRequested(static_cast<int>(byte));
+}
+
+void boundClosingAfterSignal(int seconds, std::function<void(int signalNumber, int seconds)> expired,
+                             int exitCode) {
+  if (seconds <= 0 || g_deadline[0] >= 0) return;
+  if (::pipe(g_deadline) != 0) {
+    g_deadline[0] = g_deadline[1] = -1;
+    return;
+  }
+  // Lives until the process ends; it only ever wakes for a termination signal.
+  std::thread([seconds, expired = std::move(expired), exitCode] {
+    char byte = 0;
+    ssize_t got = 0;
+    do {
+      got = ::read(g_deadline[0], &byte, 1);
+    } while (got < 0 && errno == EINTR);
+    if (got != 1) return;
+    std::this_thread::sleep_for(std::chrono::seconds(seconds));
+    if (expired) expired(static_cast<int>(byte), seconds);
+    ::_exit(exitCode);
+  }).detach();
 }
 
 }  // namespace pulso::common

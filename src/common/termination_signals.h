@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QSocketNotifier>
+#include <functional>
 
 namespace pulso::common {
 
@@ -21,5 +22,14 @@ class TerminationSignals : public QObject {
   void readSignal();
   QSocketNotifier* notifier_ = nullptr;
 };
+
+// Bounds the closing path that SIGTERM/SIGINT starts: from the first such signal the process
+// has `seconds` to end by itself; past that `expired` runs (on a thread of its own, to say
+// why) and the process ends with `exitCode`. A server that stopped answering can hold the
+// closing path as long as it lasts, and a service manager's stop must not wait for it. Every
+// write is its own transaction, so what was committed stays; what was not is rolled back by
+// the server. Call once; 0 seconds leaves the closing path unbounded.
+void boundClosingAfterSignal(int seconds, std::function<void(int signalNumber, int seconds)> expired,
+                             int exitCode);
 
 }  // namespace pulso::common

@@ -43,6 +43,14 @@ class DataModule {
   // Server or Oracle exists.
   void connectThrough(sql::BackendFactory factory, sql::DbKind client, bool open = true);
 
+  // Bounds on waiting for a database server, given to every connection attempt (Firebird
+  // server sessions; the ODBC kinds take the connect bound as their login timeout).
+  struct Timeouts {
+    int connectSeconds = 15;
+    int sessionSeconds = 60;  // 0: no bound
+  };
+  Timeouts timeouts;
+
  protected:
   explicit DataModule(const QString& connectionName) : connection_(connectionName) {}
   ~DataModule() = default;

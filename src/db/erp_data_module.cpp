@@ -94,6 +94,19 @@ bool ErpDataModule::ConectaBD(int Tipo) {
     params[QStringLiteral("OdbcDriver")] = driverLibrary;
   }
 
+  if (!defaultsReported_) {
+    defaultsReported_ = true;
+    for (const QString& line : nconfDefaultedValues(conf)) ui_.debugOutput(line);
+  }
+  // A configuration that cannot name a database says which value is wrong, instead of letting
+  // the client library fail on a path made of empty parts.
+  if (const QStringList problems = nconfErpProblems(conf); !problems.isEmpty()) {
+    vErro = problems.join(QLatin1Char('\r'));
+    return false;
+  }
+  params[QStringLiteral("ConnectTimeout")] = QString::number(timeouts.connectSeconds);
+  params[QStringLiteral("SessionTimeout")] = QString::number(timeouts.sessionSeconds);
+
   try {
     params[QStringLiteral("VendorLib")] = conf.read(QStringLiteral("CAMPO_07"));
     const QString oracleUser = conf.read(QStringLiteral("CAMPO_08"));

@@ -72,6 +72,7 @@ class ErpDataModule : public DataModule {
   QString configDir_;
   quint16 configKey_;
   OperatorUi& ui_;
+  bool defaultsReported_ = false;
 };
 
 }  // namespace pulso::db

@@ -7,6 +7,7 @@
 #include <QSaveFile>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
+#include <climits>
 #include <cmath>
 
 #include "common/regional.h"
@@ -87,6 +88,7 @@ NConfStore::OpenResult NConfStore::open() {
   if (xml.hasError() || !sawRoot || !sawMetadata || !sawRowData) return OpenResult::Unreadable;
 
   row_ = std::move(row);
+  hasRow_ = haveRow;
   open_ = true;
   return OpenResult::Ok;
 }
@@ -98,6 +100,7 @@ QString NConfStore::read(const QString& column) const {
 
 void NConfStore::close() {
   open_ = false;
+  hasRow_ = false;
   row_.clear();
 }
 
@@ -193,6 +196,83 @@ double nconfDecimal(const QString& text, double defaultValue) {
   bool ok = false;
   const double value = t.toDouble(&ok);
   return ok && std::isfinite(value) ? value : defaultValue;
+}
+
+namespace {
+
+QString located(const NConfStore& conf, const QString& column, const QString& what) {
+  return QStringLiteral("%1: %2 %3").arg(QDir::toNativeSeparators(conf.filePath()), column, what);
+}
+
+// A kind code that is empty reads as 0; anything else must be one of `accepted`.
+void checkKind(const NConfStore& conf, const QString& column, const QList<int>& accepted,
+               const QString& meaning, QStringList& problems) {
+  const QString text = conf.read(column).trimmed();
+  const int code = nconfInteger(text, -1);
+  if (text.isEmpty() ? accepted.contains(0) : accepted.contains(code)) return;
+  problems << located(conf, column,
+                      text.isEmpty()
+                          ? QStringLiteral("está vazio: ") + meaning
+                          : QStringLiteral("= \"%1\": tipo de banco desconhecido; ").arg(text) + meaning);
+}
+
+void checkFilled(const NConfStore& conf, const QString& column, const QString& meaning,
+                 QStringList& problems) {
+  if (conf.read(column).trimmed().isEmpty())
+    problems << located(conf, column, QStringLiteral("está vazio: ") + meaning);
+}
+
+QStringList missingRow(const NConfStore& conf) {
+  return {QStringLiteral("%1: ROWDATA não tem nenhuma linha ROW com os valores da conexão")
+              .arg(QDir::toNativeSeparators(conf.filePath()))};
+}
+
+}  // namespace
+
+QStringList nconfErpProblems(const NConfStore& conf) {
+  if (!conf.hasRow()) return missingRow(conf);
+  QStringList problems;
+  checkKind(conf, QStringLiteral("CAMPO_03"), {0, 1, 2, 3},
+            QStringLiteral(
+                "o tipo do banco do Nortica é 0 ou 1 (Firebird/InterBase), 2 (SQL Server) ou 3 (Oracle)"),
+            problems);
+  checkFilled(conf, QStringLiteral("CAMPO_05"), QStringLiteral("nome ou caminho do banco do Nortica"),
+              problems);
+  const int code = nconfInteger(conf.read(QStringLiteral("CAMPO_03")), 0);
+  if ((code == 0 || code == 1 || code == 2) && conf.read(QStringLiteral("CAMPO_01")).trimmed().isEmpty()) {
+    problems << located(
+        conf, QStringLiteral("CAMPO_01"),
+        QStringLiteral("está vazio: servidor do banco do Nortica (localhost para um banco local)"));
+  }
+  return problems;
+}
+
+QStringList nconfPosProblems(const NConfStore& conf) {
+  if (!conf.hasRow()) return missingRow(conf);
+  QStringList problems;
+  checkKind(conf, QStringLiteral("CAMPO_46"), {1, 2, 3},
+            QStringLiteral("o tipo do banco do Zanthus é 1 (Firebird), 2 (SQL Server) ou 3 (Oracle)"),
+            problems);
+  checkFilled(conf, QStringLiteral("CAMPO_45"), QStringLiteral("nome do banco do Zanthus"), problems);
+  return problems;
+}
+
+QStringList nconfDefaultedValues(const NConfStore& conf) {
+  QStringList lines;
+  const auto check = [&](const char* column, bool isNumber, const QString& defaultText) {
+    const QString name = QString::fromLatin1(column);
+    const QString text = conf.read(name).trimmed();
+    if (text.isEmpty() || isNumber) return;
+    lines << located(conf, name, QStringLiteral("= \"%1\" não é um número; usado %2").arg(text, defaultText));
+  };
+  const auto integer = [&](const char* column) {
+    return nconfInteger(conf.read(QString::fromLatin1(column)), INT_MIN) != INT_MIN;
+  };
+  check("CAMPO_19", integer("CAMPO_19"), QStringLiteral("1"));
+  check("CAMPO_21", integer("CAMPO_21"), QStringLiteral("1"));
+  check("CAMPO_20", !std::isnan(nconfDecimal(conf.read(QStringLiteral("CAMPO_20")), std::nan(""))),
+        QStringLiteral("300"));
+  return lines;
 }
 
 }  // namespace pulso::db

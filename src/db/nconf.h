@@ -35,6 +35,8 @@ class NConfStore {
   QString filePath() const;
   OpenResult open();
   bool isOpen() const { return open_; }
+  // False when ROWDATA holds no ROW: every column then reads as "".
+  bool hasRow() const { return hasRow_; }
   // The unscrambled value of a column of the first row; "" when absent or not open.
   QString read(const QString& column) const;
   void close();
@@ -43,6 +45,7 @@ class NConfStore {
   QString dir_;
   quint16 key_;
   bool open_ = false;
+  bool hasRow_ = false;
   QMap<QString, QString> row_;  // raw (scrambled) attribute values of the first row
 };
 
@@ -54,5 +57,13 @@ std::optional<QString> writeNConf(const QString& dir, const QMap<QString, QStrin
 // The integer and decimal readings of the configuration, with their defaults.
 int nconfInteger(const QString& text, int defaultValue);        // decimal integer
 double nconfDecimal(const QString& text, double defaultValue);  // machine's decimal separator
+
+// What keeps a connection from being tried with this configuration, one line per fault
+// naming the file, the column and what is wrong; empty when the attempt may go ahead.
+QStringList nconfErpProblems(const NConfStore& conf);
+QStringList nconfPosProblems(const NConfStore& conf);
+// Business defaults written as something that is not a number: the default is used, and the
+// lines say so.
+QStringList nconfDefaultedValues(const NConfStore& conf);
 
 }  // namespace pulso::db

@@ -64,7 +64,14 @@ bool PosDataModule::ConectaBD() {
     const sql::DbKind kind = sql::posKindFromCode(nconfInteger(conf.read(QStringLiteral("CAMPO_46")), 0));
     posDbKind = kind;
     connection().close();
+    if (const QStringList problems = nconfPosProblems(conf); !problems.isEmpty()) {
+      vErroFrente = problems.join(QLatin1Char('\r'));
+      BD_KWConnected = false;
+      return false;
+    }
     sql::ConnectionParams params = settingsForKind(kind, conf);
+    params[QStringLiteral("ConnectTimeout")] = QString::number(timeouts.connectSeconds);
+    params[QStringLiteral("SessionTimeout")] = QString::number(timeouts.sessionSeconds);
     if (kind != sql::DbKind::None) {
       params[QStringLiteral("User_Name")] = conf.read(QStringLiteral("CAMPO_47"));
       params[QStringLiteral("Password")] = conf.read(QStringLiteral("CAMPO_48"));

@@ -6,6 +6,7 @@
 #include <QThread>
 
 #include "common/dates.h"
+#include "common/log_rotation.h"
 #include "common/operator_ui.h"
 
 namespace pulso::log {
@@ -44,10 +45,12 @@ void DebugTrace::ModoDepuracao(const QString& pMsg) {
   if (debugMode) {
     ui_.debugOutput(debugLine(pMsg));
     if (debugToFile) {
+      const QString line = debugLine(pMsg);
+      common::rotateLogIfFull(debugFilePath_, line.toUtf8().size() + 1);
       QFile file(debugFilePath_);
       if (file.open(QIODevice::Append | QIODevice::Text)) {
         QTextStream out(&file);
-        out << debugLine(pMsg) << '\n';
+        out << line << '\n';
         out.flush();
       }
     }

@@ -97,6 +97,8 @@ BackendFactory Connection::defaultBackendFactory() {
                                   .compare(QLatin1String("False"), Qt::CaseInsensitive) == 0;
           s.lockTimeoutSeconds = noWait ? 0 : -1;
         }
+        s.connectTimeoutSeconds = intParam(p, QStringLiteral("ConnectTimeout"), s.connectTimeoutSeconds);
+        s.sessionTimeoutSeconds = intParam(p, QStringLiteral("SessionTimeout"), s.sessionTimeoutSeconds);
         return makeFirebirdBackend(s, log);
       }
       case DbKind::SqlServer: {
@@ -113,7 +115,8 @@ BackendFactory Connection::defaultBackendFactory() {
         }
         s.user = p.value(QStringLiteral("User_Name"));
         s.password = p.value(QStringLiteral("Password"));
-        s.loginTimeoutSeconds = intParam(p, QStringLiteral("LoginTimeout"), 10);
+        s.loginTimeoutSeconds =
+            intParam(p, QStringLiteral("LoginTimeout"), intParam(p, QStringLiteral("ConnectTimeout"), 10));
         return makeOdbcBackend(s);
       }
       case DbKind::Oracle: {
@@ -123,7 +126,8 @@ BackendFactory Connection::defaultBackendFactory() {
                                       odbcValue(p.value(QStringLiteral("DataBase"))));
         s.user = p.value(QStringLiteral("User_Name"));
         s.password = p.value(QStringLiteral("Password"));
-        s.loginTimeoutSeconds = intParam(p, QStringLiteral("LoginTimeout"), 10);
+        s.loginTimeoutSeconds =
+            intParam(p, QStringLiteral("LoginTimeout"), intParam(p, QStringLiteral("ConnectTimeout"), 10));
         return makeOdbcBackend(s);
       }
       case DbKind::None:

@@ -44,6 +44,7 @@ QString resolve(const common::DynamicLibrary& library, Api& api) {
   get(api.close_blob, "isc_close_blob");
   get(api.interpret, "fb_interpret");
   get(api.sqlcode, "isc_sqlcode");
+  get(api.cancel_operation, "fb_cancel_operation");
   return missing;
 }
 

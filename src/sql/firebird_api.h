@@ -31,6 +31,8 @@ struct Api {
   decltype(&::isc_close_blob) close_blob = nullptr;
   decltype(&::fb_interpret) interpret = nullptr;
   decltype(&::isc_sqlcode) sqlcode = nullptr;
+  // Closes a session's network link from another thread while a call on it waits.
+  decltype(&::fb_cancel_operation) cancel_operation = nullptr;
 
   // The library the entry points came from (the configured one or the system's fallback).
   QString libraryName;

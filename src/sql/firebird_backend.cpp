@@ -16,9 +16,15 @@
 #include <QRegularExpression>
 #include <QStringDecoder>
 #include <QStringEncoder>
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <limits>
+#include <mutex>
+#include <thread>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "sql/db_error.h"
@@ -92,6 +98,135 @@ QString quoted(const QString& text) {
   return u'\'' + escaped + u'\'';
 }
 
+// "host/port:path" or "host:path" as host and port (3050 when none is written).
+struct ServerAddress {
+  QString host;
+  int port = 3050;
+};
+
+ServerAddress serverAddress(const QString& database) {
+  ServerAddress address;
+  const qsizetype colon = database.indexOf(u':', database.startsWith(u'[') ? database.indexOf(u']') : 0);
+  QString host = database.left(colon);
+  if (const qsizetype slash = host.lastIndexOf(u'/'); slash >= 0) {
+    bool ok = false;
+    const int port = host.mid(slash + 1).toInt(&ok);
+    if (ok) address.port = port;
+    host = host.left(slash);
+  }
+  address.host = host;
+  return address;
+}
+
+// Watches the calls a session makes to its server. The client library waits for a reply
+// without limit, so a server that stops answering (a stopped process, a dead link with the
+// socket still open) would hold the service forever and deaf to everything. Past the bound,
+// a fresh connection to the same database tells a slow statement (the server answers: the
+// call goes on waiting, watched again) from a server that no longer answers (the session's
+// link is closed from here, so the waiting call fails as a lost connection).
+class SessionWatchdog {
+ public:
+  using Probe = std::function<bool(int timeoutSeconds)>;
+
+  SessionWatchdog(const Api& api, int boundSeconds, int probeSeconds, Probe probe)
+      : api_(api),
+        bound_(boundSeconds),
+        probeSeconds_(probeSeconds),
+        probe_(std::move(probe)),
+        thread_([this] { run(); }) {}
+
+  ~SessionWatchdog() {
+    {
+      std::lock_guard lock(mutex_);
+      stop_ = true;
+    }
+    wake_.notify_all();
+    thread_.join();
+  }
+
+  // Calls nest (a statement begins and commits its own transaction); each one that starts
+  // counts as a sign of life and starts the wait afresh.
+  void enter(isc_db_handle db) {
+    std::lock_guard lock(mutex_);
+    ++depth_;
+    db_ = db;
+    ++generation_;
+    deadline_ = std::chrono::steady_clock::now() + std::chrono::seconds(bound_ - probeSeconds_);
+    wake_.notify_all();
+  }
+
+  void leave() {
+    std::lock_guard lock(mutex_);
+    if (depth_ > 0) --depth_;
+    if (depth_ == 0) ++generation_;
+  }
+
+  // True once (and cleared by the call) when the last call's session was closed from here.
+  bool takeAborted() {
+    std::lock_guard lock(mutex_);
+    return std::exchange(aborted_, false);
+  }
+
+  int boundSeconds() const { return bound_; }
+
+ private:
+  void run() {
+    std::unique_lock lock(mutex_);
+    quint64 closed = 0;  // the generation whose session was closed from here
+    while (!stop_) {
+      const quint64 watched = generation_;
+      if (depth_ == 0 || watched == closed) {
+        wake_.wait(lock, [&] { return stop_ || (depth_ > 0 && generation_ != watched); });
+        continue;
+      }
+      if (wake_.wait_until(lock, deadline_, [&] { return stop_ || generation_ != watched; })) continue;
+      lock.unlock();
+      const bool answers = probe_(probeSeconds_);
+      lock.lock();
+      if (stop_ || depth_ == 0 || generation_ != watched) continue;
+      if (answers) {
+        deadline_ = std::chrono::steady_clock::now() + std::chrono::seconds(bound_ - probeSeconds_);
+        continue;
+      }
+      Status status;
+      isc_db_handle db = db_;
+      if (api_.cancel_operation) api_.cancel_operation(status.get(), &db, fb_cancel_abort);
+      aborted_ = true;
+      closed = watched;
+    }
+  }
+
+  const Api& api_;
+  const int bound_;
+  const int probeSeconds_;
+  Probe probe_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  bool stop_ = false;
+  int depth_ = 0;
+  bool aborted_ = false;
+  quint64 generation_ = 0;
+  isc_db_handle db_ = 0;
+  std::chrono::steady_clock::time_point deadline_;
+  std::thread thread_;
+};
+
+// Marks one call to the server for the watchdog, when there is one.
+class Watched {
+ public:
+  Watched(SessionWatchdog* watchdog, isc_db_handle db) : watchdog_(watchdog) {
+    if (watchdog_) watchdog_->enter(db);
+  }
+  ~Watched() {
+    if (watchdog_) watchdog_->leave();
+  }
+  Watched(const Watched&) = delete;
+  Watched& operator=(const Watched&) = delete;
+
+ private:
+  SessionWatchdog* watchdog_;
+};
+
 class FirebirdBackend final : public Backend {
  public:
   FirebirdBackend(FirebirdSettings settings, LogSink log)
@@ -162,10 +297,23 @@ class FirebirdBackend final : public Backend {
   isc_tr_handle* work_ = &tr_;
   std::unordered_map<QString, std::unique_ptr<Prepared>> cache_;
   bool utf8_ = true;
+  std::unique_ptr<SessionWatchdog> watchdog_;
+  SessionWatchdog* watch() const { return watchdog_.get(); }
 };
 
 void FirebirdBackend::fail(Status& status, DbError::Kind fallback) {
   DbError error = firebird::statusError(*api_, status.get(), fallback);
+  if (watchdog_ && watchdog_->takeAborted()) {
+    const ServerAddress address = serverAddress(settings_.database);
+    error = DbError(
+        QStringLiteral("O servidor Firebird %1, porta %2, parou de responder: nenhuma resposta em %3 s; "
+                       "sessão encerrada (%4)")
+            .arg(address.host)
+            .arg(address.port)
+            .arg(watchdog_->boundSeconds())
+            .arg(error.message()),
+        DbError::Kind::ConnectionLost, error.sqlCode());
+  }
   if (error.kind() == DbError::Kind::ConnectionLost) markLost();
   throw error;
 }
@@ -200,6 +348,9 @@ QByteArray connectDpb(const FirebirdSettings& settings, const QString& charset) 
   appendDpbString(dpb, isc_dpb_sql_role_name, settings.role.toUtf8());
   appendDpbString(dpb, isc_dpb_lc_ctype, charset.toLatin1());
   appendDpbInt(dpb, isc_dpb_sql_dialect, static_cast<quint32>(settings.dialect));
+  if (!isLocalPath(settings.database) && settings.connectTimeoutSeconds > 0) {
+    appendDpbInt(dpb, isc_dpb_connect_timeout, static_cast<quint32>(settings.connectTimeoutSeconds));
+  }
   return dpb;
 }
 
@@ -214,17 +365,59 @@ void FirebirdBackend::open() {
   const QByteArray path = settings_.database.toUtf8();
   Status status;
   isc_db_handle handle = 0;
+  const auto started = std::chrono::steady_clock::now();
   api_->attach_database(status.get(), 0, path.constData(), &handle, static_cast<short>(dpb.size()),
                         dpb.constData());
   dpb.fill('\0');  // the password does not linger in memory longer than needed
   if (status.failed()) {
-    throw firebird::statusError(*api_, status.get(), DbError::Kind::ConnectFailed);
+    DbError error = firebird::statusError(*api_, status.get(), DbError::Kind::ConnectFailed);
+    const auto waited =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
+    const int bound = settings_.connectTimeoutSeconds;
+    // The client library reports a server that never answered as "connection rejected by
+    // remote interface", which sends the reader looking for a refusal that never happened.
+    if (!isLocalPath(settings_.database) && bound > 0 && waited.count() >= bound * 1000 - 500) {
+      const ServerAddress address = serverAddress(settings_.database);
+      throw DbError(QStringLiteral("O servidor Firebird %1, porta %2, não respondeu ao pedido de conexão: "
+                                   "esperou %3 s (%4)")
+                        .arg(address.host)
+                        .arg(address.port)
+                        .arg(QString::number(static_cast<double>(waited.count()) / 1000.0, 'f', 1))
+                        .arg(error.message()),
+                    DbError::Kind::ConnectFailed, error.sqlCode());
+    }
+    throw error;
   }
   db_ = handle;
+  if (!isLocalPath(settings_.database) && settings_.sessionTimeoutSeconds > 0 && !watchdog_) {
+    const int bound = settings_.sessionTimeoutSeconds;
+    // The check itself must fit inside the bound.
+    const int probe =
+        std::clamp(bound / 4, 1, settings_.connectTimeoutSeconds > 0 ? settings_.connectTimeoutSeconds : 15);
+    FirebirdSettings probeSettings = settings_;
+    const Api* api = api_;
+    watchdog_ = std::make_unique<SessionWatchdog>(
+        *api_, bound, std::min(probe, std::max(0, bound - 1)),
+        [api, probeSettings](int timeoutSeconds) mutable {
+          probeSettings.connectTimeoutSeconds = std::max(1, timeoutSeconds);
+          QByteArray probeDpb = connectDpb(probeSettings, QString());
+          const QByteArray probePath = probeSettings.database.toUtf8();
+          Status probeStatus;
+          isc_db_handle probeHandle = 0;
+          api->attach_database(probeStatus.get(), 0, probePath.constData(), &probeHandle,
+                               static_cast<short>(probeDpb.size()), probeDpb.constData());
+          probeDpb.fill('\0');
+          if (probeStatus.failed()) return false;
+          Status ignored;
+          api->detach_database(ignored.get(), &probeHandle);
+          return true;
+        });
+  }
 }
 
 void FirebirdBackend::close() noexcept {
   if (!api_) return;
+  Watched watched(db_ ? watch() : nullptr, db_);
   clearCache();
   endReader();
   Status status;
@@ -255,6 +448,7 @@ void FirebirdBackend::begin() {
   }
   Status status;
   isc_tr_handle handle = 0;
+  Watched watched(watch(), db_);
   api_->start_transaction(status.get(), &handle, 1, &db_, static_cast<int>(tpb.size()), tpb.constData());
   if (status.failed()) fail(status);
   tr_ = handle;
@@ -263,6 +457,7 @@ void FirebirdBackend::begin() {
 void FirebirdBackend::commit() {
   ensureOpen();
   if (!tr_) throw DbError(QStringLiteral("Firebird: nenhuma transação ativa para confirmar"));
+  Watched watched(watch(), db_);
   Status status;
   api_->commit_transaction(status.get(), &tr_);
   if (status.failed()) fail(status);
@@ -271,6 +466,7 @@ void FirebirdBackend::commit() {
 
 void FirebirdBackend::rollback() {
   if (!tr_ || !db_) return;
+  Watched watched(watch(), db_);
   Status status;
   api_->rollback_transaction(status.get(), &tr_);
   if (status.failed()) {
@@ -317,6 +513,7 @@ bool FirebirdBackend::readsAlone(const QString& sql) const {
 
 ResultData FirebirdBackend::execute(const QString& sql, const QVariantList& params) {
   ensureOpen();
+  Watched watched(watch(), db_);
   if (!tr_ && readsAlone(sql)) {
     if (!reader_) startReader();
     work_ = &reader_;

@@ -24,6 +24,12 @@ struct FirebirdSettings {
   // Transactions are read committed, record versions, wait on locks; a negative value waits
   // without limit, otherwise the lock wait is bounded to this many seconds.
   int lockTimeoutSeconds = -1;
+  // Through a server only: connecting gives up after this many seconds (0: the client
+  // library's own default, 180 s); a call that waits longer than `sessionTimeoutSeconds` for
+  // the server (0: no bound) has its session closed and fails as a lost connection, unless a
+  // fresh connection shows the server answering, in which case the call goes on waiting.
+  int connectTimeoutSeconds = 15;
+  int sessionTimeoutSeconds = 60;
 };
 
 using LogSink = std::function<void(const QString&)>;

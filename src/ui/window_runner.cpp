@@ -4,8 +4,10 @@
 #include <cstdio>
 #include <memory>
 
+#include "app/headless_runner.h"
 #include "app/local_settings.h"
 #include "app/service_controller.h"
+#include "common/log_rotation.h"
 #include "common/machine_settings.h"
 #include "common/regional.h"
 #include "common/termination_signals.h"
@@ -48,7 +50,13 @@ int runWindow(PulsoApplication& app, const QString& configDir) {
   const common::MachineSettings machine =
       common::MachineSettings::load(configDir + QLatin1String(app::LocalSettingsFile::kFileName));
   common::setRegional(machine.regional);
+  common::setLogRotation({qint64{machine.logMaxMegabytes} * 1024 * 1024, machine.logFiles});
   applyWindowStyle(app);
+  if (!machine.errors.isEmpty()) {
+    showBox(nullptr, QStringLiteral("Erro de configuração"), machine.errors.join(QLatin1Char('\r')),
+            OperatorUi::Icon::Error);
+    return 1;
+  }
   QApplication::setApplicationDisplayName(QString());
   QApplication::setQuitOnLastWindowClosed(false);
 
@@ -75,6 +83,13 @@ int runWindow(PulsoApplication& app, const QString& configDir) {
     mainWindow.show();
     if (signals) return;
     signals = std::make_unique<common::TerminationSignals>();
+    common::boundClosingAfterSignal(
+        machine.closingTimeoutSeconds,
+        [](int signalNumber, int seconds) {
+          std::fprintf(stderr, "%s\n", qPrintable(app::closingExpiredText(signalNumber, seconds)));
+          std::fflush(stderr);
+        },
+        app::kClosingExpiredExitCode);
     QObject::connect(signals.get(), &common::TerminationSignals::terminationRequested, &mainWindow,
                      [&mainWindow](int) { mainWindow.close(); });
     // For whoever started us from a terminal or a service manager (and the tests).

@@ -81,6 +81,21 @@ TEST_F(HeadlessStartup, StartupFailuresEndWithAMessageAndNonZeroCode) {
          f.write("<xml");
        },
        QStringLiteral("Não foi possível abrir arquivo NCONF.XML.")},
+      {"a data packet without a row",
+       [&] {
+         QFile f(demo + QStringLiteral("/NCONF.XML"));
+         ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+         f.write(
+             "<DATAPACKET Version=\"2.0\"><METADATA><FIELDS/></METADATA><ROWDATA></ROWDATA></DATAPACKET>");
+       },
+       QStringLiteral("NCONF.XML: ROWDATA não tem nenhuma linha ROW")},
+      {"a scrambler key that is no key",
+       [&] {
+         QFile f(demo + QStringLiteral("/NRT_PULSO_ZANTHUS.ini"));
+         ASSERT_TRUE(f.open(QIODevice::Append));
+         f.write("\n[Chaves]\nConfiguracao=A5OO\n");
+       },
+       QStringLiteral("NRT_PULSO_ZANTHUS.ini: [Chaves] Configuracao = \"A5OO\": não é uma chave de 16 bits")},
       // The configuration names the databases by absolute path, so the copy still points at
       // the original folder's files: this case, the last one, moves the original away.
       {"unreachable ERP database",
@@ -105,6 +120,7 @@ TEST_F(HeadlessStartup, StartupFailuresEndWithAMessageAndNonZeroCode) {
         {QStringLiteral("--config-dir"), demo, QStringLiteral("--headless"), QStringLiteral("--once")});
     EXPECT_EQ(r.exitCode, 1) << r.output.toStdString();
     EXPECT_TRUE(r.output.contains(c.expected)) << r.output.toStdString();
+    EXPECT_FALSE(r.output.contains(QStringLiteral("file \":\""))) << r.output.toStdString();
     demo = saved;
   }
 }

@@ -1,5 +1,7 @@
 #include "firebird_server.h"
 
+#include <signal.h>
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -139,8 +141,17 @@ void FirebirdServer::start() {
   }
 }
 
+void FirebirdServer::freeze() {
+  if (running()) ::kill(static_cast<pid_t>(process_->processId()), SIGSTOP);
+}
+
+void FirebirdServer::thaw() {
+  if (running()) ::kill(static_cast<pid_t>(process_->processId()), SIGCONT);
+}
+
 void FirebirdServer::kill() {
   if (!process_) return;
+  thaw();
   process_->kill();
   process_->waitForFinished(10000);
   process_.reset();
@@ -148,6 +159,7 @@ void FirebirdServer::kill() {
 
 void FirebirdServer::stop() {
   if (!process_) return;
+  thaw();
   process_->terminate();
   if (!process_->waitForFinished(10000)) {
     process_->kill();

@@ -34,6 +34,10 @@ class FirebirdServer {
   // Orderly stop (SIGTERM, then SIGKILL if it lingers).
   void stop();
   bool running() const;
+  // SIGSTOP / SIGCONT: a server that stops answering while its sockets stay open (the
+  // kernel still accepts connections on its port).
+  void freeze();
+  void thaw();
 
   int port() const { return port_; }
   // "localhost/<port>:<path>" for a database file reached through this server.

@@ -1,6 +1,11 @@
 #include "support/firebird_server.h"
 
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <QElapsedTimer>
 
 #include "sql/db_error.h"
 #include "sql/firebird_backend.h"
@@ -64,6 +69,112 @@ TEST(FirebirdServer, LostServerIsReportedAndANewSessionWorksAfterRestart) {
   backend->open();
   EXPECT_TRUE(backend->isOpen());
   EXPECT_EQ(backend->execute("SELECT COUNT(*) FROM T", {}).rows[0][0].toInt(), 1);
+}
+
+// A port that takes connections and never says a word: the kernel completes the handshake
+// on a listening socket, nobody ever reads.
+class SilentListener {
+ public:
+  SilentListener() {
+    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (::bind(fd_, reinterpret_cast<sockaddr*>(&address), length) != 0 || ::listen(fd_, 16) != 0 ||
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+      throw std::runtime_error("SilentListener: no socket");
+    }
+    port_ = ntohs(address.sin_port);
+  }
+  ~SilentListener() { ::close(fd_); }
+  int port() const { return port_; }
+
+ private:
+  int fd_ = -1;
+  int port_ = 0;
+};
+
+TEST(FirebirdServer, ConnectingToAServerThatNeverAnswersEndsWithinTheBoundNamingHostAndPort) {
+  SilentListener listener;
+  pulso::sql::FirebirdSettings settings;
+  settings.database = QStringLiteral("localhost/%1:/srv/erp.fdb").arg(listener.port());
+  settings.user = QStringLiteral("SYSDBA");
+  settings.password = QStringLiteral("segredo");
+  settings.connectTimeoutSeconds = 2;
+  auto backend = pulso::sql::makeFirebirdBackend(settings);
+  QElapsedTimer clock;
+  clock.start();
+  try {
+    backend->open();
+    FAIL() << "connected to a silent listener";
+  } catch (const DbError& e) {
+    EXPECT_LT(clock.elapsed(), 10000);
+    EXPECT_EQ(e.kind(), DbError::Kind::ConnectFailed);
+    const std::string text = e.message().toStdString();
+    EXPECT_TRUE(e.message().contains(QStringLiteral("localhost"))) << text;
+    EXPECT_TRUE(e.message().contains(QStringLiteral("porta %1").arg(listener.port()))) << text;
+    EXPECT_TRUE(e.message().contains(QStringLiteral("não respondeu"))) << text;
+    EXPECT_TRUE(e.message().contains(QStringLiteral("esperou 2"))) << text;
+    EXPECT_FALSE(e.message().contains(settings.password)) << text;
+  }
+}
+
+TEST(FirebirdServer, AFrozenServerEndsTheWaitingStatementAsALostConnectionWithinTheBound) {
+  FirebirdServer server;
+  server.start();
+  const QString file = server.dataDir() + QStringLiteral("/erp.fdb");
+  auto settings = serverSettings(server, file);
+  settings.connectTimeoutSeconds = 2;
+  settings.sessionTimeoutSeconds = 4;
+  pulso::sql::createFirebirdDatabase(settings);
+
+  auto backend = pulso::sql::makeFirebirdBackend(settings);
+  backend->open();
+  backend->execute("CREATE TABLE T (ID INTEGER)", {});
+  backend->execute("INSERT INTO T VALUES (?)", {1});
+
+  server.freeze();
+  QElapsedTimer clock;
+  clock.start();
+  try {
+    backend->execute("SELECT COUNT(*) FROM T", {});
+    FAIL() << "a statement on a frozen server succeeded";
+  } catch (const DbError& e) {
+    EXPECT_LT(clock.elapsed(), 10000);
+    EXPECT_EQ(e.kind(), DbError::Kind::ConnectionLost) << e.message().toStdString();
+    EXPECT_TRUE(e.message().contains(QStringLiteral("parou de responder"))) << e.message().toStdString();
+    EXPECT_TRUE(e.message().contains(QStringLiteral("porta %1").arg(server.port())))
+        << e.message().toStdString();
+  }
+  EXPECT_FALSE(backend->isOpen());
+
+  // Reconnecting while it stays frozen is bounded by the connect timeout, and once it answers
+  // again the session comes back.
+  clock.restart();
+  EXPECT_THROW(backend->open(), DbError);
+  EXPECT_LT(clock.elapsed(), 10000);
+  server.thaw();
+  backend->open();
+  EXPECT_EQ(backend->execute("SELECT COUNT(*) FROM T", {}).rows[0][0].toInt(), 1);
+}
+
+TEST(FirebirdServer, AStatementSlowerThanTheBoundGoesOnWhileTheServerAnswers) {
+  FirebirdServer server;
+  server.start();
+  const QString file = server.dataDir() + QStringLiteral("/erp.fdb");
+  auto settings = serverSettings(server, file);
+  settings.connectTimeoutSeconds = 2;
+  settings.sessionTimeoutSeconds = 2;
+  pulso::sql::createFirebirdDatabase(settings);
+
+  auto backend = pulso::sql::makeFirebirdBackend(settings);
+  backend->open();
+  // Several seconds of work on the server: longer than the bound, answered in the end.
+  const auto rows =
+      backend->execute("SELECT COUNT(*) FROM RDB$FIELDS A, RDB$FIELDS B, RDB$FIELDS C", {}).rows;
+  EXPECT_GT(rows[0][0].toLongLong(), 0);
+  EXPECT_TRUE(backend->isOpen());
 }
 
 }  // namespace

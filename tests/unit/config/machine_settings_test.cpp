@@ -51,11 +51,62 @@ TEST_F(MachineSettingsTest, OverridesIgnoreLetterCase) {
   EXPECT_EQ(s.dateKey, 0x1200);
 }
 
-TEST_F(MachineSettingsTest, UnusableValuesKeepDefaults) {
-  expectDefaults(
+TEST_F(MachineSettingsTest, UnusableValuesKeepDefaultsAndSayWhichKeyIsWrong) {
+  const auto first =
       MachineSettings::load(writeIni("[Formatos]\nDataCurta=\nHora=  \nSeparadorDecimal=ab\n"
-                                     "[Chaves]\nConfiguracao=0x1FFFF\nData=abc\n")));
-  expectDefaults(MachineSettings::load(writeIni("[Formatos]\nSeparadorDecimal=5\n[Chaves]\nData=-1\n")));
+                                     "[Chaves]\nConfiguracao=0x1FFFF\nData=abc\n"));
+  expectDefaults(first);
+  ASSERT_EQ(first.errors.size(), 3) << first.errors.join(u'\n').toStdString();
+  const auto second = MachineSettings::load(writeIni("[Formatos]\nSeparadorDecimal=5\n[Chaves]\nData=-1\n"));
+  expectDefaults(second);
+  EXPECT_EQ(second.errors.size(), 2) << second.errors.join(u'\n').toStdString();
+  // Empty values are no fault: they are absent values.
+  EXPECT_TRUE(
+      MachineSettings::load(writeIni("[Formatos]\nSeparadorDecimal=\n[Chaves]\nData=\n")).errors.isEmpty());
+}
+
+TEST_F(MachineSettingsTest, EachBadValueNamesTheFileTheKeyAndWhatIsWrong) {
+  const struct {
+    const char* ini;
+    const char* key;
+    const char* what;
+  } cases[] = {
+      {"[Chaves]\nConfiguracao=A500\n", "[Chaves] Configuracao = \"A500\"", "chave de 16 bits"},
+      {"[chaves]\ndata=0x10000\n", "[Chaves] Data = \"0x10000\"", "chave de 16 bits"},
+      {"[Formatos]\nSeparadorDecimal=,,\n", "[Formatos] SeparadorDecimal = \",,\"", "um único caractere"},
+      {"[Tempos]\nConexaoSegundos=0\n", "[Tempos] ConexaoSegundos = \"0\"", "de 1 a 3600"},
+      {"[Tempos]\nSessaoSegundos=dez\n", "[Tempos] SessaoSegundos = \"dez\"", "número inteiro"},
+      {"[Tempos]\nFechamentoSegundos=-3\n", "[Tempos] FechamentoSegundos = \"-3\"", "de 0 a 86400"},
+      {"[Log]\nTamanhoMaximoMB=1e3\n", "[Log] TamanhoMaximoMB = \"1e3\"", "de 0 a 4096"},
+      {"[Log]\nArquivos=0\n", "[Log] Arquivos = \"0\"", "de 1 a 99"},
+  };
+  for (const auto& c : cases) {
+    const QString path = writeIni(c.ini);
+    const auto s = MachineSettings::load(path);
+    ASSERT_EQ(s.errors.size(), 1) << c.ini;
+    const QString& error = s.errors.first();
+    EXPECT_TRUE(error.startsWith(path + QStringLiteral(": "))) << error.toStdString();
+    EXPECT_TRUE(error.contains(QString::fromUtf8(c.key))) << error.toStdString();
+    EXPECT_TRUE(error.contains(QString::fromUtf8(c.what))) << error.toStdString();
+  }
+}
+
+TEST_F(MachineSettingsTest, BoundsOnWaitingAndLogRotation) {
+  const MachineSettings defaults;
+  EXPECT_EQ(defaults.connectTimeoutSeconds, 15);
+  EXPECT_EQ(defaults.sessionTimeoutSeconds, 60);
+  EXPECT_EQ(defaults.closingTimeoutSeconds, 30);
+  EXPECT_EQ(defaults.logMaxMegabytes, 10);
+  EXPECT_EQ(defaults.logFiles, 5);
+  const auto s = MachineSettings::load(
+      writeIni("[tempos]\nconexaosegundos=3\nSessaoSegundos=0\nFechamentoSegundos= 45 \n"
+               "[LOG]\nTamanhoMaximoMB=0\nArquivos=2\n"));
+  EXPECT_TRUE(s.errors.isEmpty()) << s.errors.join(u'\n').toStdString();
+  EXPECT_EQ(s.connectTimeoutSeconds, 3);
+  EXPECT_EQ(s.sessionTimeoutSeconds, 0);
+  EXPECT_EQ(s.closingTimeoutSeconds, 45);
+  EXPECT_EQ(s.logMaxMegabytes, 0);
+  EXPECT_EQ(s.logFiles, 2);
 }
 
 TEST(KeyWord, DecimalOrHexadecimal) {

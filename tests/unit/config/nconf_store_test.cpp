@@ -120,6 +120,71 @@ TEST_F(NConfStoreTest, PacketWithoutRowsReadsEmpty) {
   EXPECT_EQ(s.read(QStringLiteral("CAMPO_01")), QString());
 }
 
+TEST_F(NConfStoreTest, ConnectionProblemsNameTheFileTheColumnAndTheFault) {
+  const QMap<QString, QString> good{{QStringLiteral("CAMPO_01"), QStringLiteral("localhost")},
+                                    {QStringLiteral("CAMPO_03"), QStringLiteral("1")},
+                                    {QStringLiteral("CAMPO_05"), QStringLiteral("/srv/erp.fdb")},
+                                    {QStringLiteral("CAMPO_45"), QStringLiteral("/srv/pos.fdb")},
+                                    {QStringLiteral("CAMPO_46"), QStringLiteral("1")}};
+  const auto with = [&](std::initializer_list<std::pair<const char*, const char*>> changes) {
+    QMap<QString, QString> row = good;
+    for (const auto& [column, value] : changes) row.insert(QLatin1String(column), QString::fromUtf8(value));
+    return row;
+  };
+  const struct {
+    const char* name;
+    QList<QMap<QString, QString>> rows;
+    QString erp;  // the expected ERP problem, empty when none
+    QString pos;
+  } cases[] = {
+      {"good", {good}, {}, {}},
+      {"no ROW in ROWDATA",
+       {},
+       QStringLiteral("ROWDATA não tem nenhuma linha ROW"),
+       QStringLiteral("ROWDATA não tem nenhuma linha ROW")},
+      {"unknown ERP kind",
+       {with({{"CAMPO_03", "7"}})},
+       QStringLiteral("CAMPO_03 = \"7\": tipo de banco desconhecido"),
+       {}},
+      {"ERP kind not a number", {with({{"CAMPO_03", "fb"}})}, QStringLiteral("CAMPO_03 = \"fb\""), {}},
+      {"empty ERP database", {with({{"CAMPO_05", ""}})}, QStringLiteral("CAMPO_05 está vazio"), {}},
+      {"empty ERP host", {with({{"CAMPO_01", ""}})}, QStringLiteral("CAMPO_01 está vazio"), {}},
+      {"Oracle needs no host", {with({{"CAMPO_01", ""}, {"CAMPO_03", "3"}})}, {}, {}},
+      {"empty POS kind", {with({{"CAMPO_46", ""}})}, {}, QStringLiteral("CAMPO_46 está vazio")},
+      {"unknown POS kind", {with({{"CAMPO_46", "0"}})}, {}, QStringLiteral("CAMPO_46 = \"0\"")},
+      {"empty POS database", {with({{"CAMPO_45", " "}})}, {}, QStringLiteral("CAMPO_45 está vazio")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    writePacket(c.rows);
+    auto s = store();
+    ASSERT_EQ(s.open(), OpenResult::Ok);
+    const QStringList erp = pulso::db::nconfErpProblems(s);
+    const QStringList pos = pulso::db::nconfPosProblems(s);
+    ASSERT_EQ(erp.size(), c.erp.isEmpty() ? 0 : 1) << erp.join(u'\n').toStdString();
+    ASSERT_EQ(pos.size(), c.pos.isEmpty() ? 0 : 1) << pos.join(u'\n').toStdString();
+    for (const auto& [problems, expected] : {std::pair{erp, c.erp}, std::pair{pos, c.pos}}) {
+      if (expected.isEmpty()) continue;
+      EXPECT_TRUE(problems.first().startsWith(QDir::toNativeSeparators(s.filePath()) + QStringLiteral(": ")))
+          << problems.first().toStdString();
+      EXPECT_TRUE(problems.first().contains(expected)) << problems.first().toStdString();
+    }
+  }
+}
+
+TEST_F(NConfStoreTest, BusinessDefaultsThatAreNotNumbersAreReported) {
+  DecimalSeparatorScope comma(QLatin1Char(','));
+  writePacket({{{QStringLiteral("CAMPO_19"), QStringLiteral("x")},
+                {QStringLiteral("CAMPO_20"), QStringLiteral("300.50")},
+                {QStringLiteral("CAMPO_21"), QStringLiteral("2")}}});
+  auto s = store();
+  ASSERT_EQ(s.open(), OpenResult::Ok);
+  const QStringList lines = pulso::db::nconfDefaultedValues(s);
+  ASSERT_EQ(lines.size(), 2) << lines.join(u'\n').toStdString();
+  EXPECT_TRUE(lines.at(0).contains(QStringLiteral("CAMPO_19 = \"x\" não é um número; usado 1")));
+  EXPECT_TRUE(lines.at(1).contains(QStringLiteral("CAMPO_20 = \"300.50\" não é um número; usado 300")));
+}
+
 TEST_F(NConfStoreTest, EmptyValuesGiveTheBusinessDefaults) {
   QMap<QString, QString> row;
   for (const char* column : {"CAMPO_03", "CAMPO_19", "CAMPO_20", "CAMPO_21", "CAMPO_46"}) {

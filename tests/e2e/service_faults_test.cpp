@@ -1,0 +1,135 @@
+// nrt_pulso against a Firebird server that stops answering, and installed as a service.
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include "db/nconf.h"
+#include "support/firebird_server.h"
+#include "support/process_runner.h"
+
+namespace pulso {
+namespace {
+
+// A port that takes connections and never says a word.
+class SilentListener {
+ public:
+  SilentListener() {
+    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (::bind(fd_, reinterpret_cast<sockaddr*>(&address), length) != 0 || ::listen(fd_, 16) != 0 ||
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+      throw std::runtime_error("SilentListener: no socket");
+    }
+    port_ = ntohs(address.sin_port);
+  }
+  ~SilentListener() { ::close(fd_); }
+  int port() const { return port_; }
+
+ private:
+  int fd_ = -1;
+  int port_ = 0;
+};
+
+class ServiceFaults : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(tmp.isValid());
+    demo = tmp.path() + QStringLiteral("/demo");
+    const test::ProcessRun made =
+        test::runBinary(QStringLiteral("pulso-admin"), {QStringLiteral("demo"), demo});
+    ASSERT_EQ(made.exitCode, 0) << made.output.toStdString();
+  }
+
+  // The demo's databases reached through `host` (for example "localhost/3051") instead of
+  // opened in-process; a short bound on every wait.
+  void pointAt(const QString& erpHost, const QString& posHost) {
+    const QMap<QString, QString> values = {
+        {QStringLiteral("CAMPO_01"), erpHost},
+        {QStringLiteral("CAMPO_03"), QStringLiteral("0")},
+        {QStringLiteral("CAMPO_05"), demo + QStringLiteral("/erp.fdb")},
+        {QStringLiteral("CAMPO_07"), QStringLiteral("libfbclient.so.2")},
+        {QStringLiteral("CAMPO_13"), QStringLiteral("SYSDBA")},
+        {QStringLiteral("CAMPO_14"), QStringLiteral("masterkey")},
+        {QStringLiteral("CAMPO_44"), posHost},
+        {QStringLiteral("CAMPO_45"), demo + QStringLiteral("/pos.fdb")},
+        {QStringLiteral("CAMPO_46"), QStringLiteral("1")},
+        {QStringLiteral("CAMPO_47"), QStringLiteral("SYSDBA")},
+        {QStringLiteral("CAMPO_48"), QStringLiteral("masterkey")},
+        {QStringLiteral("CAMPO_49"), QStringLiteral("7")},
+    };
+    ASSERT_EQ(db::writeNConf(demo, values, db::ScrambleKeys::kDefaultConfigKey), std::nullopt);
+    QFile ini(demo + QStringLiteral("/NRT_PULSO_ZANTHUS.ini"));
+    ASSERT_TRUE(ini.open(QIODevice::Append));
+    ini.write("\n[Tempos]\nConexaoSegundos=2\nSessaoSegundos=4\nFechamentoSegundos=3\n");
+  }
+
+  QTemporaryDir tmp;
+  QString demo;
+};
+
+TEST_F(ServiceFaults, StartUpAgainstASilentListenerEndsWithinTheConnectBoundNamingHostAndPort) {
+  ASSERT_TRUE(QFile::exists(demo + QStringLiteral("/pos.fdb")));
+  SilentListener listener;
+  pointAt(QStringLiteral("localhost/%1").arg(listener.port()), QStringLiteral("localhost"));
+  QElapsedTimer clock;
+  clock.start();
+  const test::ProcessRun r = test::runBinary(
+      QStringLiteral("nrt_pulso"),
+      {{QStringLiteral("--config-dir"), demo, QStringLiteral("--headless"), QStringLiteral("--once")},
+       {},
+       true,
+       std::chrono::milliseconds(60000)});
+  EXPECT_LT(clock.elapsed(), 20000);
+  EXPECT_EQ(r.exitCode, 1) << r.output.toStdString();
+  EXPECT_TRUE(r.output.contains(QStringLiteral("Falha na conexão com o banco de dados do Nortica")))
+      << r.output.toStdString();
+  EXPECT_TRUE(r.output.contains(
+      QStringLiteral("O servidor Firebird localhost, porta %1, não respondeu ao pedido de conexão: esperou 2")
+          .arg(listener.port())))
+      << r.output.toStdString();
+  EXPECT_FALSE(r.output.contains(QStringLiteral("masterkey")));
+}
+
+TEST_F(ServiceFaults, SigtermWhileTheErpServerIsFrozenEndsWithinTheClosingBoundSayingWhy) {
+  test::FirebirdServer server;
+  server.start();
+  pointAt(QStringLiteral("localhost/%1").arg(server.port()), QStringLiteral("localhost"));
+
+  QProcess service;
+  service.setProcessChannelMode(QProcess::MergedChannels);
+  service.start(test::binaryPath(QStringLiteral("nrt_pulso")),
+                {QStringLiteral("--config-dir"), demo, QStringLiteral("--headless")});
+  ASSERT_TRUE(service.waitForStarted());
+  QString output;
+  for (int i = 0; i < 600 && !output.contains(QStringLiteral("SIGTERM ou SIGINT")); ++i) {
+    service.waitForReadyRead(100);
+    output += QString::fromUtf8(service.readAll());
+  }
+  ASSERT_TRUE(output.contains(QStringLiteral("SIGTERM ou SIGINT"))) << output.toStdString();
+
+  server.freeze();
+  QElapsedTimer clock;
+  clock.start();
+  service.terminate();
+  const bool ended = service.waitForFinished(20000);
+  output += QString::fromUtf8(service.readAll());
+  server.thaw();
+  ASSERT_TRUE(ended) << output.toStdString();
+  EXPECT_LT(clock.elapsed(), 15000);
+  EXPECT_EQ(service.exitCode(), 4) << output.toStdString();
+  EXPECT_TRUE(output.contains(QStringLiteral("Fechamento não terminou em 3 s após SIGTERM")))
+      << output.toStdString();
+}
+
+}  // namespace
+}  // namespace pulso
