@@ -81,6 +81,8 @@ void Service::wireSaleRoad(const QString& configDir) {
   saleRoad.ctx.dateKey = machine.dateKey;
   erp.timeouts = {machine.connectTimeoutSeconds, machine.sessionTimeoutSeconds};
   pos.timeouts = erp.timeouts;
+  status.path = iniDir + QLatin1String(StatusReport::kFileName);
+  status.limiteAtrasoMinutos = machine.unreadWarningMinutes;
   saleRoad.pass.atualizaVerificacao = [this] { registry.atualizaVerificacao(); };
   // The pass asks the worker cycle's shutdown check before every coupon.
   saleRoad.ctx.executaFechamentoAutomatico = [this] {

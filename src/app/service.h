@@ -9,6 +9,7 @@
 
 #include "app/instance_registry.h"
 #include "app/local_settings.h"
+#include "app/status_report.h"
 #include "db/erp_data_module.h"
 #include "db/pos_data_module.h"
 #include "log/connection_guard.h"
@@ -87,6 +88,8 @@ class Service {
 
   // Where the executable's version comes from (tests run inside binaries without one).
   std::function<QString()> versaoExe;
+  // nrt_pulso.status.json beside the log, written after every pass.
+  StatusReport status;
 
   // Steps that later parts of the service plug in (the POS statements, the local settings).
   std::function<void()> SetSQL;

@@ -1,5 +1,7 @@
 #include "app/worker_cycle.h"
 
+#include <QElapsedTimer>
+
 #include "app/service.h"
 #include "common/control_signals.h"
 #include "common/operator_ui.h"
@@ -137,7 +139,11 @@ void WorkerCycle::ThreadMainRun() {
     common::LiberaMemoria(&service_.ui);
     if (service_.online && !service_.passRunning) {
       if (service_.runPass) {
+        const QDateTime inicio = QDateTime::currentDateTime();
+        QElapsedTimer duracao;
+        duracao.start();
         service_.runPass();
+        service_.status.passou(service_, inicio, duracao.elapsed());
         catchingUp_ = service_.catchUp && service_.catchUp();
       } else {
         service_.registry.atualizaVerificacao();

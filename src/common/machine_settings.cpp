@@ -107,6 +107,9 @@ MachineSettings MachineSettings::load(const QString& iniPath) {
   readWhole(log, QStringLiteral("Log"), QStringLiteral("TamanhoMaximoMB"), 0, 4096,
             &settings.logMaxMegabytes);
   readWhole(log, QStringLiteral("Log"), QStringLiteral("Arquivos"), 1, 99, &settings.logFiles);
+  const auto status = readSection(ini, QStringLiteral("Status"));
+  readWhole(status, QStringLiteral("Status"), QStringLiteral("AtrasoMaximoMinutos"), 0, 525600,
+            &settings.unreadWarningMinutes);
   return settings;
 }
 

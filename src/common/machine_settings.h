@@ -14,6 +14,7 @@ namespace pulso::common {
 //   [Chaves]    Configuracao, Data (scrambler key words, decimal or 0x hexadecimal)
 //   [Tempos]    ConexaoSegundos, SessaoSegundos, FechamentoSegundos (bounds on waiting)
 //   [Log]       TamanhoMaximoMB, Arquivos (size cap and rotation of the log files)
+//   [Status]    AtrasoMaximoMinutos (warning threshold for the oldest unread coupon)
 // Section and key names are compared without regard to case. A missing file, section or key,
 // or an empty value, leaves the built-in default. A value that is present but cannot be used
 // also leaves the default and adds a line to `errors` naming the file, the key and what is
@@ -35,6 +36,9 @@ struct MachineSettings {
   // ...) and at most `logFiles` old files are kept; a cap of 0 never rotates.
   int logMaxMegabytes = 10;
   int logFiles = 5;
+  // A store whose oldest unread coupon waits longer than this gets one warning occurrence a
+  // day; 0: never.
+  int unreadWarningMinutes = 60;
 
   QStringList errors;
 

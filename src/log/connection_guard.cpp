@@ -57,6 +57,7 @@ void ConnectionGuard::ReconectarBase(int PBD) {
     if (!connection.connected()) {
       const bool ok = erp ? erp_.ConectaBD(0) : pos_.ConectaBD();
       if (ok) {
+        contaReconexao();
         if (recorder_) {
           if (erp) {
             recorder_->HandleError(
@@ -81,6 +82,21 @@ void ConnectionGuard::ReconectarBase(int PBD) {
     ui_.processEvents();
   }
   if (afterReconnect) afterReconnect();
+}
+
+void ConnectionGuard::contaReconexao() {
+  std::lock_guard lock(countMutex_);
+  const QDate today = QDate::currentDate();
+  if (countDay_ != today) {
+    countDay_ = today;
+    count_ = 0;
+  }
+  ++count_;
+}
+
+int ConnectionGuard::reconexoesHoje() const {
+  std::lock_guard lock(countMutex_);
+  return countDay_ == QDate::currentDate() ? count_ : 0;
 }
 
 }  // namespace pulso::log

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <QDate>
 #include <QString>
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <mutex>
 
 namespace pulso {
 class OperatorUi;
@@ -42,11 +44,18 @@ class ConnectionGuard {
   std::function<void()> afterReconnect;
   std::chrono::milliseconds retryInterval{2000};
 
+  // Connections brought back today (either database); the count starts again each day.
+  int reconexoesHoje() const;
+
  private:
   db::ErpDataModule& erp_;
   db::PosDataModule& pos_;
   OperatorUi& ui_;
   Recorder* recorder_ = nullptr;
+  void contaReconexao();
+  mutable std::mutex countMutex_;
+  QDate countDay_;
+  int count_ = 0;
 };
 
 }  // namespace pulso::log

@@ -18,6 +18,7 @@ QList<Command> allCommands() {
   commands += pulso::admin::demoCommands();
   commands += pulso::admin::maintenanceCommands();
   commands += pulso::admin::reprocessCommands();
+  commands += pulso::admin::statusCommands();
   return commands;
 }
 
