@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include "db/nconf.h"
@@ -129,6 +130,54 @@ TEST_F(ServiceFaults, SigtermWhileTheErpServerIsFrozenEndsWithinTheClosingBoundS
   EXPECT_EQ(service.exitCode(), 4) << output.toStdString();
   EXPECT_TRUE(output.contains(QStringLiteral("Fechamento não terminou em 3 s após SIGTERM")))
       << output.toStdString();
+}
+
+TEST(ServiceInstall, InstallsTheProgramsAndAUnitThatSystemdAccepts) {
+  QTemporaryDir tmp;
+  const QString prefix = tmp.path() + QStringLiteral("/opt/pulso");
+  const QString config = tmp.path() + QStringLiteral("/var/lib/pulso");
+  const QString units = tmp.path() + QStringLiteral("/units");
+  ASSERT_TRUE(QDir().mkpath(config));
+  QFile ini(config + QStringLiteral("/NRT_PULSO_ZANTHUS.ini"));
+  ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+  ini.write("[NRT_PULSO_ZANTHUS]\nHora=23\n[tempos]\nFechamentoSegundos = 40\n");
+  ini.close();
+
+  QProcess install;
+  install.setProcessChannelMode(QProcess::MergedChannels);
+  auto env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("PULSO_BIN_DIR"),
+             QFileInfo(test::binaryPath(QStringLiteral("nrt_pulso"))).absolutePath());
+  install.setProcessEnvironment(env);
+  install.start(
+      QStringLiteral(PULSO_SOURCE_DIR "/scripts/install-service"),
+      {QStringLiteral("--prefix"), prefix, QStringLiteral("--config-dir"), config,
+       QStringLiteral("--unit-dir"), units, QStringLiteral("--no-user"), QStringLiteral("--no-enable")});
+  ASSERT_TRUE(install.waitForFinished(120000));
+  const QString said = QString::fromUtf8(install.readAll());
+  ASSERT_EQ(install.exitCode(), 0) << said.toStdString();
+
+  EXPECT_TRUE(QFileInfo(prefix + QStringLiteral("/bin/nrt_pulso")).isExecutable());
+  EXPECT_TRUE(QFileInfo(prefix + QStringLiteral("/bin/pulso-admin")).isExecutable());
+  QFile unit(units + QStringLiteral("/nrt-pulso.service"));
+  ASSERT_TRUE(unit.open(QIODevice::ReadOnly));
+  const QString text = QString::fromUtf8(unit.readAll());
+  EXPECT_TRUE(text.contains(
+      QStringLiteral("ExecStart=%1/bin/nrt_pulso --headless --config-dir %2\n").arg(prefix, config)))
+      << text.toStdString();
+  EXPECT_TRUE(text.contains(QStringLiteral("Restart=on-failure\n")));
+  EXPECT_TRUE(text.contains(QStringLiteral("User=pulso\n")));
+  EXPECT_TRUE(text.contains(QStringLiteral("TimeoutStopSec=55\n")))
+      << "the closing bound of the INI file and a margin";
+  EXPECT_FALSE(text.contains(QLatin1Char('@'))) << text.toStdString();
+
+  const QString analyze = QStandardPaths::findExecutable(QStringLiteral("systemd-analyze"));
+  if (analyze.isEmpty()) GTEST_SKIP() << "systemd-analyze is not installed";
+  QProcess verify;
+  verify.setProcessChannelMode(QProcess::MergedChannels);
+  verify.start(analyze, {QStringLiteral("verify"), unit.fileName()});
+  ASSERT_TRUE(verify.waitForFinished(60000));
+  EXPECT_EQ(verify.exitCode(), 0) << QString::fromUtf8(verify.readAll()).toStdString();
 }
 
 }  // namespace
