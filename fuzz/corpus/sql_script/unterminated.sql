@@ -1,0 +1,2 @@
+SET SQL DIALECT 3;
+INSERT INTO T VALUES ('nao fecha
