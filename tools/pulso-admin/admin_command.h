@@ -41,6 +41,7 @@ QList<Command> demoCommands();
 QList<Command> maintenanceCommands();
 QList<Command> reprocessCommands();
 QList<Command> statusCommands();
+QList<Command> compareCommands();
 
 // Parses `args` with `parser` (which gets --help added). Returns false when --help was asked
 // for (the caller prints the command's help and exits 0). Throws UsageError for an unknown

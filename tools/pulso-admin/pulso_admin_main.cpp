@@ -19,6 +19,7 @@ QList<Command> allCommands() {
   commands += pulso::admin::maintenanceCommands();
   commands += pulso::admin::reprocessCommands();
   commands += pulso::admin::statusCommands();
+  commands += pulso::admin::compareCommands();
   return commands;
 }
 
