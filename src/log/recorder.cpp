@@ -16,6 +16,12 @@ namespace {
 
 using sql::errorText;
 
+// Folded occurrences are told apart by store, kind, title, text and message, within the day.
+QString chaveAgrupada(const Occurrence& o) {
+  return QString::number(o.loja) + u'|' + QString::number(o.tipo) + u'|' + o.titulo + u'|' + o.texto + u'|' +
+         o.mensagem + u'|' + QDate::currentDate().toString(Qt::ISODate);
+}
+
 }  // namespace
 
 QString foldLineBreaks(const QString& text) {
@@ -44,14 +50,70 @@ int Recorder::falhaNaFunction(const QString& rotina, const std::exception& e) {
   return registraFalha(rotina, QStringLiteral("Erro na function ") + rotina, e);
 }
 
-int Recorder::HandleError(const Occurrence& o) {
+void Recorder::iniciaCupom(int loja, int pdv, int cupom) {
+  cupomEmCurso_ = Cupom{loja, pdv, cupom};
+  falhasDoCupom_ = 0;
+  primeiraFalha_.clear();
+}
+
+void Recorder::terminaCupom() { cupomEmCurso_.reset(); }
+
+bool Recorder::somaAgrupada(const Occurrence& o) {
+  auto it = agrupadas_.find(chaveAgrupada(o));
+  if (it == agrupadas_.end()) {
+    // A new day starts the count again; yesterday's keys are of no more use.
+    for (auto velha = agrupadas_.begin(); velha != agrupadas_.end();) {
+      if (velha->gravada.date() != QDate::currentDate()) {
+        velha = agrupadas_.erase(velha);
+      } else {
+        ++velha;
+      }
+    }
+    return false;
+  }
+  ++it->vezes;
+  sql::Query qry = erp_.query(QStringLiteral("QryAgrupaOcorrenciaOnline"));
+  qry.setSql(QStringLiteral(
+      "UPDATE TAB_OCORRENCIA_ONLINE SET DES_EXCECAO = :DES_EXCECAO WHERE DTA_OCORRENCIA = :DTA_OCORRENCIA "
+      "AND COD_LOJA = :COD_LOJA AND NUM_TIPO = :NUM_TIPO"));
+  qry.setParam(QStringLiteral("DES_EXCECAO"), foldLineBreaks(o.mensagem) + QStringLiteral(" (") +
+                                                  QString::number(it->vezes) +
+                                                  QStringLiteral(" vezes no dia)"));
+  qry.setParam(QStringLiteral("DTA_OCORRENCIA"), it->gravada);
+  qry.setParam(QStringLiteral("COD_LOJA"), o.loja);
+  qry.setParam(QStringLiteral("NUM_TIPO"), o.tipo);
+  sql::WriteScope scope = erp_.writeScope();
+  qry.execSql();
+  scope.commit();
+  return true;
+}
+
+int Recorder::HandleError(const Occurrence& original) {
   ++occurrenceCount;
   ui_.processEvents();
+  Occurrence o = original;
+  if (cupomEmCurso_) {
+    if (o.cupom == 0) {
+      o.cupom = cupomEmCurso_->cupom;
+      if (o.pdv == 0) o.pdv = cupomEmCurso_->pdv;
+      if (o.loja == 0) o.loja = cupomEmCurso_->loja;
+    }
+    if (o.tipo == kErroPulso && !o.superada) {
+      if (falhasDoCupom_++ == 0) {
+        primeiraFalha_ = o.titulo + QStringLiteral(": ") + (o.mensagem.isEmpty() ? o.texto : o.mensagem);
+      }
+    }
+  }
   try {
     if (o.verificaConexao && guard_) {
       if (!guard_->verificaConexaoBD(0)) guard_->tentativaReconexaoBD(0);
       if (!guard_->verificaConexaoBD(1)) guard_->tentativaReconexaoBD(1);
     }
+    if (o.agrupa && somaAgrupada(o)) {
+      refreshOccurrences();
+      return 0;
+    }
+    const QDateTime agora = QDateTime::currentDateTime();
     sql::Query qry = erp_.query(QStringLiteral("QryInsOcorrenciaOnline"));
     qry.setSql(QStringLiteral(
         "INSERT INTO TAB_OCORRENCIA_ONLINE (COD_LOJA, DTA_OCORRENCIA, DTA_CUPOM, NUM_PDV, NUM_CUPOM_FISCAL, "
@@ -59,7 +121,7 @@ int Recorder::HandleError(const Occurrence& o) {
         ":DTA_CUPOM, "
         ":NUM_PDV, :NUM_CUPOM_FISCAL, :DES_TITULO, :DES_EXCECAO, :DES_TEXTO, :DES_SQL, :NUM_TIPO)"));
     qry.setParam(QStringLiteral("COD_LOJA"), o.loja);
-    qry.setParam(QStringLiteral("DTA_OCORRENCIA"), QDateTime::currentDateTime());
+    qry.setParam(QStringLiteral("DTA_OCORRENCIA"), agora);
     qry.setParam(QStringLiteral("DTA_CUPOM"), o.data.date());
     qry.setParam(QStringLiteral("NUM_PDV"), o.pdv);
     qry.setParam(QStringLiteral("NUM_CUPOM_FISCAL"), o.cupom);
@@ -72,6 +134,9 @@ int Recorder::HandleError(const Occurrence& o) {
     sql::WriteScope scope = erp_.writeScope();
     qry.execSql();
     scope.commit();
+    if (o.agrupa) {
+      agrupadas_.insert(chaveAgrupada(o), {agora, 1});
+    }
     refreshOccurrences();
   } catch (const std::exception& e) {
     ui_.debugOutput(QStringLiteral("Erro no registro de LOG.") + errorText(e));

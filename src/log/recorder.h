@@ -2,8 +2,10 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QHash>
 #include <QString>
 #include <atomic>
+#include <optional>
 
 namespace pulso {
 class OperatorUi;
@@ -39,6 +41,13 @@ struct Occurrence {
   QString sql{};       // the statement, after the last debug step
   int tipo = kErroPulso;
   bool verificaConexao = true;
+  // Written once per store and day; the same occurrence again (title, text and message) only
+  // adds to its count, so that what every coupon of every pass would repeat does not bury the
+  // log.
+  bool agrupa = false;
+  // A failure the step got past by itself (it tried again and went through): it does not fail
+  // the coupon being posted.
+  bool superada = false;
 };
 
 // The two recorders of the ERP database: occurrences (HandleError) and operational log lines
@@ -65,6 +74,15 @@ class Recorder {
 
   std::atomic<int> occurrenceCount{0};
 
+  // The coupon being posted. Occurrences recorded meanwhile with no coupon name it, and the
+  // errors among them (kind 2, not got past) are its failures: a coupon with a failure is not
+  // marked read, since part of it would be missing for good.
+  void iniciaCupom(int loja, int pdv, int cupom);
+  void terminaCupom();
+  int falhasDoCupom() const { return falhasDoCupom_; }
+  // "title: message" of the first failure since iniciaCupom.
+  const QString& primeiraFalhaDoCupom() const { return primeiraFalha_; }
+
   // While one of these lives, recording does not ask for the occurrence list to be read
   // again. The list's own refresh records its failures under it, so a refresh that keeps
   // failing cannot set off another refresh.
@@ -87,6 +105,23 @@ class Recorder {
   OperatorUi& ui_;
   ConnectionGuard* guard_ = nullptr;
   std::atomic<int> suppressRefresh_{0};
+
+  struct Cupom {
+    int loja = 0;
+    int pdv = 0;
+    int cupom = 0;
+  };
+  std::optional<Cupom> cupomEmCurso_;
+  int falhasDoCupom_ = 0;
+  QString primeiraFalha_;
+
+  // Folded occurrences of the day: the moment the row was written and how many it stands for.
+  struct Agrupada {
+    QDateTime gravada;
+    int vezes = 0;
+  };
+  QHash<QString, Agrupada> agrupadas_;
+  bool somaAgrupada(const Occurrence& o);
 };
 
 // CR LF pairs become one blank; lone CR or LF characters stay.

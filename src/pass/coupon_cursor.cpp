@@ -1,12 +1,17 @@
 #include "pass/coupon_cursor.h"
 
+#include <algorithm>
+
+#include "common/text.h"
 #include "db/pos_data_module.h"
 #include "log/connection_guard.h"
 #include "log/debug_trace.h"
 #include "log/recorder.h"
 #include "pass/error_text.h"
+#include "pass/held_coupons.h"
 #include "pass/pass_context.h"
 #include "pass/pos_query_set.h"
+#include "pass/pos_sql_coupon.h"
 #include "pass/processed_flags.h"
 #include "sql/db_error.h"
 #include "sql/query.h"
@@ -21,6 +26,31 @@ const QString kTextoVerificaNFx = QStringLiteral(
 const QString kTextoCorresBancario = QStringLiteral(
     "SELECT M00ZA AS COD_LOJA, M00AC AS NUM_PDV, M00AF AS DATA_VENDA, M00AD AS NUM_CUPOM_FISCAL, M42AE AS "
     "NUM_FUNCAO, M42AK AS COD_OPERADOR, M42AN AS VALOR_PARCELA, M42AJ AS HORA FROM ZAN_M42 WHERE LV = 0");
+
+// Documents typed at the register with their punctuation (529.982.247-25, 11.222.333/0001-81)
+// are read by their digits, as a person reads them. A text with letters is left as typed:
+// it names nobody for sure, and whatever has to convert it fails the coupon.
+void documentosPorDigitos(sql::RecordSet& linhas) {
+  static const char* const kColunas[] = {"COD_CLIENTE", "NUM_CPFCGC_CHEQ", "NUM_CPF"};
+  bool mexeu = false;
+  for (const char* nome : kColunas) {
+    const QString coluna = QString::fromLatin1(nome);
+    const int indice = linhas.columnIndex(coluna);
+    if (indice < 0) continue;
+    for (int i = 0; i < linhas.recordCount(); ++i) {
+      const QVariant valor = linhas.value(i, indice);
+      if (valor.isNull() || valor.typeId() != QMetaType::QString) continue;
+      const QString texto = valor.toString();
+      const QString digitos = common::SomenteNumeros(texto);
+      if (digitos == texto || std::any_of(texto.cbegin(), texto.cend(), [](QChar c) { return c.isLetter(); }))
+        continue;
+      linhas.moveTo(i);
+      linhas.setValue(coluna, digitos);
+      mexeu = true;
+    }
+  }
+  if (mexeu) linhas.first();
+}
 
 // Fixed statements that no preparation writes get their text on first use.
 void garanteTexto(sql::Query& query, const QString& texto, db::PosDataModule& pos) {
@@ -40,7 +70,46 @@ void CouponCursor::abre(int lv) {
   sql::Query& cupons = ctx_.queries.ZQryCupom;
   cupons.close();
   cupons.setParam(QStringLiteral("LV"), lv);
-  cupons.open();
+  if (lv != 0 || pular.isEmpty()) {
+    cupons.open();
+    return;
+  }
+  // The batch grows by the coupons to skip, which are unread too: whatever of them the POS
+  // returns, a whole batch of the others remains.
+  const PosSqlVariant variante = ctx_.queries.variant();
+  const int limite = couponBatchLimit(variante);
+  const QStringList texto = cupons.sql();
+  if (limite > 0) {
+    PosSqlVariant maior = variante;
+    maior.batchSize = QString::number(limite + pular.size());
+    cupons.sql() = buildZQryCupom(maior);
+  }
+  sql::RecordSet& registros = cupons.records();
+  const std::function<void()> aoMover = registros.afterScroll();
+  registros.setAfterScroll({});
+  QList<QVariantList> ficam;
+  try {
+    cupons.open();
+    const int loja = registros.columnIndex(QStringLiteral("CodLoja"));
+    const int pdv = registros.columnIndex(QStringLiteral("Pdv"));
+    const int numero = registros.columnIndex(QStringLiteral("NroCupom"));
+    const int data = registros.columnIndex(QStringLiteral("DataProc"));
+    for (const QVariantList& linha : registros.allRows()) {
+      if (limite > 0 && ficam.size() >= limite) break;
+      if (pular.contains(CuponsRetidos::chave(linha.value(loja).toInt(), linha.value(pdv).toInt(),
+                                              linha.value(numero).toInt(), linha.value(data).toDateTime()))) {
+        continue;
+      }
+      ficam.append(linha);
+    }
+  } catch (...) {
+    cupons.sql() = texto;
+    registros.setAfterScroll(aoMover);
+    throw;
+  }
+  cupons.sql() = texto;
+  registros.setAfterScroll(aoMover);
+  registros.assign(registros.columns(), ficam);
 }
 
 void CouponCursor::fecha() {
@@ -129,6 +198,7 @@ void CouponCursor::reabre(sql::Query& query, const QString& nome, const QString&
     define(QStringLiteral("COD_LOJA"), loja);
     ctx_.debug.ModoDepuracao(QStringLiteral("CliCupomAfterScroll Antes ") + nome + QStringLiteral(".Open"));
     query.open();
+    documentosPorDigitos(query.records());
     QString depois = QStringLiteral("CliCupomAfterScroll Depois ") + nome + QStringLiteral(".Open");
     if (contaRegistros)
       depois += QStringLiteral(" RECORDCOUNT ") + QString::number(query.records().recordCount());

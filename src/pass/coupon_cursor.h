@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -29,8 +30,10 @@ class CouponCursor {
   CouponCursor& operator=(const CouponCursor&) = delete;
 
   // Closes CliCupom and reopens it with the coupons whose read flag is `lv`; the details
-  // follow the first coupon.
+  // follow the first coupon. Unread coupons whose key (CuponsRetidos::chave) is in `pular`
+  // are left out without taking a place in the batch: the batch reads past them.
   void abre(int lv);
+  QSet<QString> pular;
   // Closes CliCupom and its items (going on-line).
   void fecha();
 

@@ -55,7 +55,8 @@ bool DayOpeningGate::ValidaIniciodeDia() {
     ctx_.recorder.HandleError({.data = agora(),
                                .titulo = QStringLiteral("ValidaIniciodeDia"),
                                .texto = QStringLiteral("Erro na function ValidaIniciodeDia"),
-                               .mensagem = QStringLiteral("Erro: ") + errorText(e)});
+                               .mensagem = QStringLiteral("Erro: ") + errorText(e),
+                               .agrupa = true});
     return true;
   }
 }
@@ -96,7 +97,8 @@ bool validaCadastroPDV(PassContext& ctx, const QDate& pData, int pLoja, int pPdv
                               .pdv = pPdv,
                               .titulo = QStringLiteral("Validação Cadastro de PDV"),
                               .texto = QStringLiteral("Erro na procedure de validação de cadastro de PDV."),
-                              .mensagem = errorText(e)});
+                              .mensagem = errorText(e),
+                              .agrupa = true});
     return true;
   }
 }
@@ -124,7 +126,8 @@ bool BloqueiaFech(PassContext& ctx, int /*TipFecha*/, int Loja, const QDateTime&
     ctx.recorder.HandleError({.data = agora(),
                               .titulo = QStringLiteral("BloqueiaFech"),
                               .texto = QStringLiteral("Erro na function BloqueiaFech"),
-                              .mensagem = QStringLiteral("Erro: ") + errorText(e)});
+                              .mensagem = QStringLiteral("Erro: ") + errorText(e),
+                              .agrupa = true});
     return false;
   }
 }
@@ -148,7 +151,8 @@ bool BloqueiaFechMensal(PassContext& ctx, int /*TipFecha*/, int Loja, const QDat
     ctx.recorder.HandleError({.data = agora(),
                               .titulo = QStringLiteral("BloqueiaFechMensal"),
                               .texto = QStringLiteral("Erro na function BloqueiaFechMensal"),
-                              .mensagem = QStringLiteral("Erro: ") + errorText(e)});
+                              .mensagem = QStringLiteral("Erro: ") + errorText(e),
+                              .agrupa = true});
     return false;
   }
 }

@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "common/scramble_keys_defaults.h"
+#include "pass/column_limits.h"
 #include "pass/coupon_key.h"
 #include "pass/financial_posting_context.h"
 
@@ -59,6 +60,8 @@ struct PassContext {
   quint16 dateKey = common::kDefaultDateScrambleKey;
   // What the financial steps of a coupon share; lives for the pass's whole life.
   pass::FinancialPostingContext financial{};
+  // The lengths of the ERP's text columns the posting writes (AjustaTextos).
+  TamanhoColunas tamanhoColunas{};
 };
 
 }  // namespace pulso::pass

@@ -14,6 +14,7 @@
 #include "pass/coupon_cursor.h"
 #include "pass/coupon_gates.h"
 #include "pass/error_text.h"
+#include "pass/held_coupons.h"
 #include "pass/pass_context.h"
 #include "pass/pos_query_set.h"
 #include "pass/pos_sql_coupon.h"
@@ -28,6 +29,7 @@
 #include "posting/finance/daily_receivable_marks.h"
 #include "posting/finance/financial_dispatch.h"
 #include "posting/returns/returns.h"
+#include "posting/sales/coupon_balance.h"
 #include "posting/sales/fiscal_register.h"
 #include "posting/sales/item_posting.h"
 #include "posting/sales/order_commissions.h"
@@ -73,7 +75,7 @@ class AoSair {
 }  // namespace
 
 IntegrationPass::IntegrationPass(PassContext& ctx, CouponCursor& cursor, DayOpeningGate& dayOpening,
-                                 std::atomic<bool>& passRunning)
+                                 pass::CuponsRetidos& retidos, std::atomic<bool>& passRunning)
     : ProcessaItens([](PassContext& c) { posting::ProcessaItens(c); }),
       existeTabSeqCupom([](PassContext& c) { return posting::existeTabSeqCupom(c); }),
       mapaResumo(ctx),
@@ -82,6 +84,7 @@ IntegrationPass::IntegrationPass(PassContext& ctx, CouponCursor& cursor, DayOpen
       ctx_(ctx),
       cursor_(cursor),
       dayOpening_(dayOpening),
+      retidos_(retidos),
       passRunning_(passRunning) {}
 
 void IntegrationPass::ExecutaFrenteRetaguarda() {
@@ -133,6 +136,8 @@ void IntegrationPass::ExecutaFrenteRetag(const QDateTime& /*DataProc*/, int Tipo
         reprocessoAutomatico.executaReprocessosDiarios(ctx_);
 
         cursor_.fecha();
+        // The coupons this run held wait for the next start or the operator, out of the batch.
+        cursor_.pular = retidos_.pulaNestaExecucao();
         ctx_.debug.ModoDepuracao(QStringLiteral("Antes Open CliCupom"));
         cursor_.abre(0);
         ctx_.debug.ModoDepuracao(QStringLiteral("Depois Open CliCupom") + ctx_.queries.ZQryCupom.text());
@@ -184,7 +189,9 @@ bool IntegrationPass::percorreCupons() {
     Resultado resultado = Resultado::Pulado;
     bool desistiu = false;
     try {
+      const pass::CouponKey chave = ctx_.cupom;
       resultado = processaCupom();
+      if (resultado == Resultado::Postado || resultado == Resultado::Pulado) retiraDosRetidos(chave);
     } catch (const std::exception& e) {
       if (ctx_.erp.erpDbKind == sql::DbKind::Oracle && ctx_.erp.inTransaction()) ctx_.erp.rollback();
       const pass::CouponKey& c = ctx_.cupom;
@@ -222,21 +229,58 @@ bool IntegrationPass::percorreCupons() {
 void IntegrationPass::desisteDoCupom(int tentativas, const QString& ultimoErro) {
   const pass::CouponKey c = ctx_.cupom;
   // Whatever part of it reached the ERP comes out again and the coupon is left unread, so
-  // that the next pass posts it whole and once. Read, it would never come back half-posted.
+  // that it is posted whole and once later. Read, it would never come back half-posted.
   // This take-back also covers a reconnection during the coupon's tries.
   ctx_.guard.reconnecting = false;
   cursor_.retomaCupom();
+  // Held: the next passes of this run go past it, so that a coupon that cannot be posted
+  // neither spends every pass on its tries nor fills the batch.
+  bool novo = true;
+  try {
+    novo = retidos_.retem(c, ultimoErro);
+  } catch (const std::exception& e) {
+    ctx_.recorder.HandleError({.loja = c.loja,
+                               .data = c.dataProc,
+                               .pdv = c.pdv,
+                               .cupom = c.cupom,
+                               .titulo = QStringLiteral("Cupom retido"),
+                               .texto = QStringLiteral("Erro na procedure CuponsRetidos.retem"),
+                               .mensagem = QStringLiteral("Erro: ") + errorText(e)});
+  }
+  if (!novo) return;  // warned when it was first held
   ctx_.recorder.HandleError({.loja = c.loja,
                              .data = c.dataProc,
                              .pdv = c.pdv,
                              .cupom = c.cupom,
-                             .titulo = QStringLiteral("ExecutaFrenteRetag"),
+                             .titulo = QStringLiteral("Cupom retido"),
                              .texto = QStringLiteral("Cupom não processado após ") +
                                       QString::number(tentativas) +
-                                      QStringLiteral(" tentativas; será lido novamente na próxima leitura."),
+                                      QStringLiteral(" tentativas; fica retido, sem leitura, até o próximo "
+                                                     "início do programa ou até ser liberado em \"Cupons "
+                                                     "retidos\"."),
                              .mensagem = ultimoErro,
                              .tipo = log::kAvisoPulso,
                              .verificaConexao = false});
+}
+
+void IntegrationPass::retiraDosRetidos(const pass::CouponKey& c) {
+  try {
+    retidos_.retira(c);
+  } catch (const std::exception& e) {
+    // The coupon is read; the list only keeps showing it until the next removal works.
+    ctx_.recorder.HandleError({.loja = c.loja,
+                               .data = c.dataProc,
+                               .pdv = c.pdv,
+                               .cupom = c.cupom,
+                               .titulo = QStringLiteral("Cupom retido"),
+                               .texto = QStringLiteral("Erro na procedure CuponsRetidos.retira"),
+                               .mensagem = QStringLiteral("Erro: ") + errorText(e)});
+  }
+}
+
+void IntegrationPass::verificaFalhas(const QString& passo) {
+  if (ctx_.recorder.falhasDoCupom() == 0) return;
+  throw sql::DbError(passo + QStringLiteral(": ") + ctx_.recorder.primeiraFalhaDoCupom());
 }
 
 void IntegrationPass::avisoBloqueio(const QString& titulo, const QString& texto) {
@@ -306,6 +350,20 @@ IntegrationPass::Resultado IntegrationPass::processaCupom() {
   }
   ctx_.debug.ModoDepuracao(QStringLiteral("Inicio While CliCupom"));
 
+  // From here on, what a step records as a failure fails the coupon; occurrences with no
+  // coupon of their own name this one.
+  ctx_.recorder.iniciaCupom(loja, pdv, cupom);
+  AoSair fimDoCupom([this] { ctx_.recorder.terminaCupom(); });
+  return postaCupom(funcao);
+}
+
+IntegrationPass::Resultado IntegrationPass::postaCupom(int funcao) {
+  sql::RecordSet& c = ctx_.queries.CliCupom();
+  const QDateTime dataProc = ctx_.cupom.dataProc;
+  const int loja = ctx_.cupom.loja;
+  const int pdv = ctx_.cupom.pdv;
+  const int cupom = ctx_.cupom.cupom;
+
   // A coupon whose items or tenders could not be read is not posted: it would be marked read
   // with that part missing for good. Read again here, since every try of the coupon comes
   // back to this point; still failing, the coupon fails like any step.
@@ -335,6 +393,7 @@ IntegrationPass::Resultado IntegrationPass::processaCupom() {
     ctx_.debug.ModoDepuracao(QStringLiteral("ProcessaCupomFinalizadoraNF"));
     posting::ProcessaCupomFinalizadoraNF(ctx_, ctx_.financial);
   }
+  verificaFalhas(QStringLiteral("ProcessaCupomFinalizadora"));
 
   // 19.
   ctx_.ui.setProgress(c.recNo() + 1, c.recordCount());
@@ -350,14 +409,17 @@ IntegrationPass::Resultado IntegrationPass::processaCupom() {
   ctx_.debug.ModoDepuracao(QStringLiteral("1-VerificaTabLogVenda"));
   VerificaTabLogVenda(ctx_);
   ctx_.debug.ModoDepuracao(QStringLiteral("2-VerificaTabLogVenda"));
+  verificaFalhas(QStringLiteral("VerificaTabLogVenda"));
 
   // 22.
   posting::ProcessaCuponsNaoFiscais(ctx_, ctx_.financial);
+  verificaFalhas(QStringLiteral("ProcessaCuponsNaoFiscais"));
 
   // 23.
   ctx_.debug.ModoDepuracao(QStringLiteral("ProcessaItens"));
   ProcessaItens(ctx_);
   ctx_.debug.ModoDepuracao(QStringLiteral("Fim ProcessaItens"));
+  verificaFalhas(QStringLiteral("ProcessaItens"));
 
   // 24. Cancellation, or the financial posting.
   int cancelar = 0;
@@ -382,6 +444,8 @@ IntegrationPass::Resultado IntegrationPass::processaCupom() {
     ctx_.debug.ModoDepuracao(QStringLiteral("ProcessaFinanceiro"));
     posting::ProcessaFinanceiro(ctx_, ctx_.financial);
   }
+  verificaFalhas(funcao == kFuncaoCancelamento ? QStringLiteral("ProcessaCancelamentoAnt")
+                                               : QStringLiteral("ProcessaFinanceiro"));
 
   // 25 to 27. The order a cancellation reverses is the cancelled coupon's: a cancellation
   // coupon never settles an order of its own.
@@ -393,11 +457,22 @@ IntegrationPass::Resultado IntegrationPass::processaCupom() {
   }
   posting::ProcessaDevolucao(ctx_);
 
-  // 28.
-  ctx_.stepLabel = QStringLiteral("MARCANDO FLAG P/ CUPOM JÁ LIDO!");
-  AtualizaFlagCupom(ctx_, 1);
+  verificaFalhas(QStringLiteral("ProcessaDevolucao"));
+  if (funcao != kFuncaoCancelamento && funcao != kFuncaoTroca) {
+    try {
+      posting::ConfereTotaisDoCupom(ctx_);
+    } catch (const std::exception& e) {
+      // A check that could not be made takes nothing from the coupon.
+      ctx_.recorder.HandleError({.titulo = QStringLiteral("ConfereTotaisDoCupom"),
+                                 .texto = QStringLiteral("Erro na procedure ConfereTotaisDoCupom"),
+                                 .mensagem = QStringLiteral("Erro: ") + errorText(e),
+                                 .superada = true});
+    }
+  }
 
-  // 29.
+  // 29 before 28: a run cut between the two leaves the coupon registered and unread, which the
+  // next pass's already-posted gate only marks read. The other way round it would be read and
+  // unregistered, and nothing would ever see it again.
   ctx_.stepLabel = QStringLiteral("INSERINDO CUPONS JÁ PROCESSADOS!");
   if (funcao != kFuncaoTroca) {
     const QString pis = c.field(QStringLiteral("VAL_PIS")).asString();
@@ -407,7 +482,12 @@ IntegrationPass::Resultado IntegrationPass::processaCupom() {
         funcao == kFuncaoCancelamento ? QStringLiteral("S") : QStringLiteral("N"), ctx_.versaoExe,
         c.field(QStringLiteral("SERIESAT")).asString(), c.field(QStringLiteral("CHAVE_NFE")).asString(),
         pis.isEmpty() ? QStringLiteral("0,00") : pis, cofins.isEmpty() ? QStringLiteral("0,00") : cofins);
+    verificaFalhas(QStringLiteral("InsereTabSeqCupom"));
   }
+
+  // A read mark the POS refuses leaves a registered coupon unread: the next pass only marks it.
+  ctx_.stepLabel = QStringLiteral("MARCANDO FLAG P/ CUPOM JÁ LIDO!");
+  AtualizaFlagCupom(ctx_, 1);
   return Resultado::Postado;
 }
 

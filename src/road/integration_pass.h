@@ -7,6 +7,7 @@
 #include <chrono>
 #include <functional>
 
+#include "pass/coupon_key.h"
 #include "posting/cancellation/coupon_cancellation.h"
 #include "posting/nfce/nfce_keys.h"
 #include "posting/reprocessing/automatic_repair.h"
@@ -15,6 +16,7 @@
 namespace pulso::pass {
 struct PassContext;
 class CouponCursor;
+class CuponsRetidos;
 class DayOpeningGate;
 }  // namespace pulso::pass
 
@@ -42,7 +44,7 @@ struct ResumoPassagem {
 class IntegrationPass {
  public:
   IntegrationPass(PassContext& ctx, CouponCursor& cursor, DayOpeningGate& dayOpening,
-                  std::atomic<bool>& passRunning);
+                  pass::CuponsRetidos& retidos, std::atomic<bool>& passRunning);
 
   // The worker's entry: nothing while off-line; an error that escapes the pass goes to the
   // debug output only.
@@ -52,8 +54,8 @@ class IntegrationPass {
   const ResumoPassagem& ultimaPassagem() const { return resumo_; }
 
   // A coupon whose steps keep failing is tried this many times, with the pause between
-  // tries; then it is taken back out of the ERP, left unread for the next pass (recorded),
-  // and the pass goes on with the next coupon.
+  // tries; then it is taken back out of the ERP, left unread and held (CuponsRetidos), and the
+  // pass goes on with the next coupon.
   int maxTentativasCupom = 3;
   std::chrono::milliseconds pausaEntreTentativas{2000};
 
@@ -88,6 +90,12 @@ class IntegrationPass {
 
   // Steps 11 to 29 for the current coupon; a failing step throws.
   Resultado processaCupom();
+  // The posting from step 16 on, the coupon's failures counted by the recorder.
+  Resultado postaCupom(int funcao);
+  // Throws when a step of the coupon recorded a failure (it caught its own error and went on):
+  // the coupon would be read with that part missing.
+  void verificaFalhas(const QString& passo);
+  void retiraDosRetidos(const pass::CouponKey& c);
   // The coupon loop; false when the shutdown time ended the pass.
   bool percorreCupons();
   void desisteDoCupom(int tentativas, const QString& ultimoErro);
@@ -98,6 +106,7 @@ class IntegrationPass {
   PassContext& ctx_;
   CouponCursor& cursor_;
   DayOpeningGate& dayOpening_;
+  pass::CuponsRetidos& retidos_;
   std::atomic<bool>& passRunning_;
   QDate lastBlockedDay_;
   ResumoPassagem resumo_;

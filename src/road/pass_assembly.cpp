@@ -11,9 +11,10 @@ PassAssembly::PassAssembly(db::ErpDataModule& erp, db::PosDataModule& pos, log::
     : queries(erp, pos, recorder, debug),
       ctx{erp, pos, recorder, debug, guard, ui, queries, online, vListaPDVSemCadastro, {}, {}, {}, {}},
       dayOpening(ctx),
+      retidos(erp),
       // A coupon cut off by a reconnection comes out of the ERP whole, money included.
       cursor(ctx, [](pass::PassContext& c, const QDate& pData, int pLoja, int pPDV,
                      int pCupom) { posting::cancelamentoVendaCOO(c, pData, pLoja, pPDV, pCupom, true); }),
-      pass(ctx, cursor, dayOpening, passRunning) {}
+      pass(ctx, cursor, dayOpening, retidos, passRunning) {}
 
 }  // namespace pulso::road

@@ -5,6 +5,7 @@
 
 #include "pass/coupon_cursor.h"
 #include "pass/coupon_gates.h"
+#include "pass/held_coupons.h"
 #include "pass/pass_context.h"
 #include "pass/pos_query_set.h"
 #include "road/integration_pass.h"
@@ -38,6 +39,7 @@ class PassAssembly {
   pass::PosQuerySet queries;
   pass::PassContext ctx;
   pass::DayOpeningGate dayOpening;
+  pass::CuponsRetidos retidos;
   pass::CouponCursor cursor;
   IntegrationPass pass;
 };

@@ -10,6 +10,7 @@
 #include "db/erp_data_module.h"
 #include "log/debug_trace.h"
 #include "log/recorder.h"
+#include "pass/column_limits.h"
 #include "pass/error_text.h"
 #include "pass/financial_posting_context.h"
 #include "pass/pass_context.h"
@@ -318,6 +319,7 @@ void ProcessaRecebimento(pass::PassContext& ctx, pass::FinancialPostingContext& 
 
     sql::Query QryUptTabFluxo = ctx.erp.query(QStringLiteral("QryUptTabFluxo"));
     ins.prepara(QryUptTabFluxo);
+    pass::AjustaTextos(ctx, QryUptTabFluxo);
     try {
       sql::WriteScope escrita = ctx.erp.writeScope();
       QryUptTabFluxo.execSql();

@@ -11,6 +11,7 @@
 #include "db/erp_data_module.h"
 #include "log/debug_trace.h"
 #include "log/recorder.h"
+#include "pass/column_limits.h"
 #include "pass/error_text.h"
 #include "pass/financial_posting_context.h"
 #include "pass/pass_context.h"
@@ -463,6 +464,7 @@ void ProcessaFinAnalitico(pass::PassContext& ctx, pass::FinancialPostingContext&
 
       sql::Query QryUptTabFluxo = erp.query(QStringLiteral("QryUptTabFluxo"));
       ins.prepara(QryUptTabFluxo);
+      pass::AjustaTextos(ctx, QryUptTabFluxo);
       // A card instalment refused for a key conflict is tried again while the coupon shows no
       // financial record, a bounded number of times.
       int repeticoes = 0;

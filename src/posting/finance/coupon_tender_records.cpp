@@ -9,6 +9,7 @@
 #include "db/pos_data_module.h"
 #include "log/debug_trace.h"
 #include "log/recorder.h"
+#include "pass/column_limits.h"
 #include "pass/error_text.h"
 #include "pass/financial_posting_context.h"
 #include "pass/pass_context.h"
@@ -166,6 +167,7 @@ void bindRegistro(pass::PassContext& ctx, sql::Query& qry, const sql::RecordSet&
 }
 
 void insere(pass::PassContext& ctx, sql::Query& qry) {
+  pass::AjustaTextos(ctx, qry);
   sql::WriteScope escrita = ctx.erp.writeScope();
   qry.execSql();
   escrita.commit();

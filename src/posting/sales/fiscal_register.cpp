@@ -6,6 +6,7 @@
 #include "db/pos_data_module.h"
 #include "log/debug_trace.h"
 #include "log/recorder.h"
+#include "pass/column_limits.h"
 #include "pass/error_text.h"
 #include "pass/pass_context.h"
 #include "pass/pos_query_set.h"
@@ -133,6 +134,7 @@ void InsereTabSeqCupom(pass::PassContext& ctx, int pCodLoja, int pPdv, int pCupo
         serie = !pNumSerieSat.isEmpty() ? pNumSerieSat : RetornaNumFabSat(ctx, pPdv, pCodLoja);
       QryInsSeqCup_GST.setParam(QStringLiteral("NUM_SERIE_SAT"), serie);
     }
+    pass::AjustaTextos(ctx, QryInsSeqCup_GST);
     sql::WriteScope scope = ctx.erp.writeScope();
     QryInsSeqCup_GST.execSql();
     scope.commit();

@@ -11,6 +11,7 @@
 #include "db/pos_data_module.h"
 #include "log/debug_trace.h"
 #include "log/recorder.h"
+#include "pass/column_limits.h"
 #include "pass/error_text.h"
 #include "pass/pass_context.h"
 #include "pass/pos_query_set.h"
@@ -310,6 +311,7 @@ bool ProcessaItens(pass::PassContext& ctx, const ItemRetryLimits& limits) {
                   ins->param(name).toString();
         }
         debug.ModoDepuracao(dump);
+        pass::AjustaTextos(ctx, *ins);
         sql::WriteScope scope = erp.writeScope();
         ins->execSql();
         debug.ModoDepuracao(QStringLiteral(" 13 - ProcessaItens"));
@@ -369,7 +371,8 @@ bool ProcessaItens(pass::PassContext& ctx, const ItemRetryLimits& limits) {
                                     .texto = texto,
                                     .mensagem = message,
                                     .sql = QStringLiteral("O item será processado novamente."),
-                                    .verificaConexao = false});
+                                    .verificaConexao = false,
+                                    .superada = true});
           retry = true;
           continue;
         }

@@ -392,7 +392,7 @@ TEST_F(IntegrationPassTest, ACouponWhoseStepKeepsFailingIsTriedABoundedNumberOfT
     EXPECT_EQ(registrosSeqCupom(falho), c.registros);
     const auto desistencias =
         dbs.erp(QStringLiteral("SELECT NUM_TIPO, DES_TEXTO, DES_EXCECAO FROM "
-                               "TAB_OCORRENCIA_ONLINE WHERE DES_TITULO = 'ExecutaFrenteRetag' AND "
+                               "TAB_OCORRENCIA_ONLINE WHERE DES_TITULO = 'Cupom retido' AND "
                                "NUM_CUPOM_FISCAL = ?"),
                 {falho})
             .rows;
@@ -401,7 +401,8 @@ TEST_F(IntegrationPassTest, ACouponWhoseStepKeepsFailingIsTriedABoundedNumberOfT
       EXPECT_EQ(desistencias[0][0].toInt(), 1);
       EXPECT_EQ(
           desistencias[0][1].toString(),
-          QStringLiteral("Cupom não processado após 3 tentativas; será lido novamente na próxima leitura."));
+          QStringLiteral("Cupom não processado após 3 tentativas; fica retido, sem leitura, até o próximo "
+                         "início do programa ou até ser liberado em \"Cupons retidos\"."));
       EXPECT_TRUE(desistencias[0][2].toString().contains(QLatin1String("deadlock simulado")));
     }
 
@@ -409,9 +410,13 @@ TEST_F(IntegrationPassTest, ACouponWhoseStepKeepsFailingIsTriedABoundedNumberOfT
     EXPECT_EQ(lv(seguinte), 1);
     EXPECT_EQ(itensNoErp(seguinte), 1);
 
-    // Once the cause is gone, the next pass posts the coupon whole.
+    // Once the cause is gone, the next pass posts the coupon whole; a held coupon waits for
+    // the operator to release it (or the next start).
     dbs.erp(QStringLiteral("DELETE FROM TESTE_BLOQUEIO"));
     ui.onProcessEvents = nullptr;
+    passa();
+    EXPECT_EQ(lv(falho), c.lvFinal);
+    service.saleRoad.retidos.liberaTodos();
     passa();
     EXPECT_EQ(lv(falho), 1);
     EXPECT_EQ(itensNoErp(falho), 2);
@@ -438,6 +443,7 @@ TEST_F(IntegrationPassTest, ACouponWhoseRegisterCheckFailsIsLeftUnreadNotMarkedR
   EXPECT_EQ(registrosSeqCupom(700), 0);
 
   falhar = false;
+  service.saleRoad.retidos.liberaTodos();
   passa();
   EXPECT_EQ(lv(700), 1);
   EXPECT_EQ(itensNoErp(700), 1);
@@ -613,7 +619,7 @@ TEST_F(FailingItemRead, ACouponWhoseItemsCannotBeReadIsLeftUnreadAndPostedWholeL
   const auto leituras = ocorrencias(QStringLiteral("CliCupomAfterScroll CliItens"));
   ASSERT_FALSE(leituras.isEmpty());
   EXPECT_EQ(leituras[0].cupom, 801);
-  const auto desistencia = ocorrencias(QStringLiteral("ExecutaFrenteRetag"));
+  const auto desistencia = ocorrencias(QStringLiteral("Cupom retido"));
   ASSERT_EQ(desistencia.size(), 1) << todasOcorrencias().join(u'\n').toStdString();
   EXPECT_EQ(desistencia[0].tipo, 1);
   EXPECT_EQ(desistencia[0].cupom, 801);
@@ -624,6 +630,9 @@ TEST_F(FailingItemRead, ACouponWhoseItemsCannotBeReadIsLeftUnreadAndPostedWholeL
   EXPECT_EQ(itensNoErp(802), 1);
 
   dbs.pos(QStringLiteral("DELETE FROM TESTE_FALHA"));
+  passa();
+  EXPECT_EQ(lv(801), 0);  // held until released or the next start
+  service.saleRoad.retidos.liberaTodos();
   passa();
   EXPECT_EQ(lv(801), 1);
   EXPECT_EQ(itensNoErp(801), 2);

@@ -409,6 +409,7 @@ TEST_P(CouponCancellation, AFailedCancellationLeavesTheCouponUnread) {
   EXPECT_TRUE(registrado) << dia->ocorrencias(2).join(u'\n').toStdString();
 
   dia->dbs.erp(QStringLiteral("DROP TRIGGER TRG_TESTE_CANCELADO"));
+  dia->service.saleRoad.retidos.liberaTodos();  // held after its tries until released
   dia->passa();
   EXPECT_EQ(dia->lv(kCupomCancelamento), 1);
   EXPECT_EQ(cancelados(kCancelada.cupom), 1);

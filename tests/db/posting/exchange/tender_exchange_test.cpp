@@ -242,9 +242,10 @@ TEST_F(TenderExchange, ARewriteThatFailsLeavesTheOriginalWholeAndTheExchangeUnre
   troca(700, 101, {{3, -100.0}, {1, 100.0}});
   passa();
   EXPECT_EQ(registros(101), antes);
-  EXPECT_EQ(lv(700), 0) << "given up unread, to be tried in the next reading";
+  EXPECT_EQ(lv(700), 0) << "given up unread and held, to be tried when released";
 
   dbs.erp(QStringLiteral("DROP TRIGGER TRG_TESTE_TROCA"));
+  service.saleRoad.retidos.liberaTodos();
   passa();
   EXPECT_EQ(lv(700), 1);
   EXPECT_EQ(registros(101), (Registros{{"1:100.00"}, {}, {"10:1110:100.00"}}));

@@ -147,15 +147,18 @@ TEST_F(DailySum, TakenBackOrCutShortTheDaysRowIsTheSumOfItsCoupons) {
   confereDia();
   EXPECT_EQ(marcas(), 6);
 
-  // (c) A run cut between the financial step and the register row: the coupon comes back
-  // unread with its money in the row, and is posted a second time.
+  // (c) The register row refused after the financial step: the coupon fails, is taken back
+  // (its money out of the row) and held unread; released, it is posted a second time.
   dbs.erp(QStringLiteral("INSERT INTO TESTE_CORTE (N) VALUES (1)"));
   const Venda cortado{kPdv2, 203, {4.44, 1.01}};
   registra(cortado);
   passa();
   EXPECT_EQ(registrosSeqCupom(cortado.cupom), 0);
+  EXPECT_EQ(lv(cortado.cupom, kPdv2), 0);
+  EXPECT_EQ(marcas(cortado.cupom), 0);
+  confereDia({cortado.cupom});
   dbs.erp(QStringLiteral("DELETE FROM TESTE_CORTE"));
-  dbs.pos(QStringLiteral("UPDATE ZAN_M00 SET LV = 0 WHERE M00AD = ?"), {cortado.cupom});
+  service.saleRoad.retidos.liberaTodos();
   passa();
   EXPECT_EQ(registrosSeqCupom(cortado.cupom), 1);
   EXPECT_EQ(lv(cortado.cupom, kPdv2), 1);
@@ -168,8 +171,9 @@ TEST_F(DailySum, TakenBackOrCutShortTheDaysRowIsTheSumOfItsCoupons) {
   EXPECT_EQ(marcas(), 0);
   passa();
   confereDia();
-  EXPECT_EQ(ocorrencias(QStringLiteral("InsereTabSeqCupom")).size(), 1);
-  EXPECT_EQ(errosPulso(), 1) << todasOcorrencias().join(u'\n').toStdString();
+  // The refused register row: once per try of the coupon, with the pass's own record of the try.
+  EXPECT_EQ(ocorrencias(QStringLiteral("InsereTabSeqCupom")).size(), 3);
+  EXPECT_EQ(errosPulso(), 6) << todasOcorrencias().join(u'\n').toStdString();
 }
 
 // A row the ERP has closed (here settled) keeps every coupon's money: taking one back leaves

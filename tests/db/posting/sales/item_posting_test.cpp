@@ -464,6 +464,7 @@ TEST_F(ItemPostingTest, PassLeavesTheCouponUnreadUntilItsItemsGoIn) {
       << resumoOcorrencias().toStdString();
 
   naErp(QStringLiteral("DELETE FROM TESTE_RECUSA"));
+  road.retidos.liberaTodos();  // held after its tries until released
   road.pass.ExecutaFrenteRetag(QDateTime::currentDateTime(), 0);
 
   EXPECT_EQ(lido(), 1);
