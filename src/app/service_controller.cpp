@@ -346,6 +346,27 @@ void ServiceController::avancar() {
   if (Service* s = service_.load()) s->debug.avancarDepuracao = true;
 }
 
+void ServiceController::pesquisaCuponsRetidos(bool liberar) {
+  post([this, liberar](Service& service) {
+    try {
+      pass::CuponsRetidos& retidos = service.saleRoad.retidos;
+      if (liberar) retidos.liberaTodos();
+      TableSnapshot tabela;
+      tabela.columns = {QStringLiteral("CUPOM"), QStringLiteral("LOJA"),       QStringLiteral("PDV"),
+                        QStringLiteral("DATA"),  QStringLiteral("TENTATIVAS"), QStringLiteral("ULTIMA"),
+                        QStringLiteral("MOTIVO")};
+      for (const pass::CupomRetido& r : retidos.lista()) {
+        if (!r.retido) continue;  // released: the next pass tries it
+        tabela.rows.append({r.cupom, r.loja, r.pdv, r.dataProc, r.tentativas, r.ultimaVez, r.motivo});
+      }
+      Q_EMIT cuponsRetidosLoaded(tabela);
+    } catch (const std::exception& e) {
+      service.recorder.registraFalha(QStringLiteral("pesquisaCuponsRetidos"),
+                                     QStringLiteral("Erro na procedure pesquisaCuponsRetidos"), e);
+    }
+  });
+}
+
 void ServiceController::post(std::function<void(Service&)> request) {
   invoke([h = host_, request = std::move(request)] {
     if (h->service) request(*h->service);

@@ -99,6 +99,9 @@ class ServiceController : public QObject {
   // comes back on the window's thread (empty on failure, which is recorded).
   void buscaPdvs(int loja, const QDate& de, const QDate& ate,
                  std::function<void(const QList<int>& pdvs)> resposta);
+  // The coupons the pass holds ("Cupons retidos"); with `liberar`, released first so that the
+  // next pass tries them again. Answers with cuponsRetidosLoaded.
+  void pesquisaCuponsRetidos(bool liberar = false);
   // Any other request for the service thread (later operator actions).
   void post(std::function<void(Service&)> request);
   void postCycle(std::function<void(Service&, WorkerCycle&)> request);
@@ -124,6 +127,8 @@ class ServiceController : public QObject {
   // A pass started: the occurrence view follows today's date.
   void logDateToday();
   void logLoaded(const pulso::app::TableSnapshot& rows, const pulso::log::LogFilter& filter);
+  // CUPOM, LOJA, PDV, DATA, TENTATIVAS, ULTIMA, MOTIVO of every held coupon.
+  void cuponsRetidosLoaded(const pulso::app::TableSnapshot& rows);
   void statusLine(const QString& text);
   void progress(int value, int maximum);
   void debugLine(const QString& line);

@@ -229,6 +229,45 @@ QWidget* MainWindow::buildLogTab() {
   connect(dbgLog->horizontalHeader(), &QHeaderView::sectionClicked, this, &MainWindow::gridTitleClicked);
   v->addWidget(dbgLog, 1);
 
+  // The coupons the pass gave up on stay unread until the next start; the operator sees them
+  // here and may have them tried again at once.
+  auto* retidos = new QGroupBox(QStringLiteral("Cupons retidos"), page);
+  retidos->setObjectName(QStringLiteral("gbCuponsRetidos"));
+  auto* rh = new QHBoxLayout(retidos);
+  rh->setContentsMargins(4, 2, 4, 2);
+  retidosModel_ = new SnapshotTableModel({{QStringLiteral("Cupom"), QStringLiteral("CUPOM"), 70},
+                                          {QStringLiteral("Loja"), QStringLiteral("LOJA"), 40},
+                                          {QStringLiteral("PDV"), QStringLiteral("PDV"), 40},
+                                          {QStringLiteral("Data Cupom"), QStringLiteral("DATA"), 120},
+                                          {QStringLiteral("Tentativas"), QStringLiteral("TENTATIVAS"), 65},
+                                          {QStringLiteral("Última tentativa"), QStringLiteral("ULTIMA"), 120},
+                                          {QStringLiteral("Motivo"), QStringLiteral("MOTIVO"), 400}},
+                                         this);
+  dbgCuponsRetidos = new QTableView(retidos);
+  dbgCuponsRetidos->setObjectName(QStringLiteral("dbgCuponsRetidos"));
+  dbgCuponsRetidos->setModel(retidosModel_);
+  dbgCuponsRetidos->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  dbgCuponsRetidos->verticalHeader()->setDefaultSectionSize(18);
+  dbgCuponsRetidos->verticalHeader()->setVisible(false);
+  dbgCuponsRetidos->setFixedHeight(62);
+  for (int i = 0; i < retidosModel_->gridColumns().size(); ++i) {
+    dbgCuponsRetidos->setColumnWidth(i, retidosModel_->gridColumns().at(i).width);
+  }
+  rh->addWidget(dbgCuponsRetidos, 1);
+  btnTentarRetidos = new QPushButton(QStringLiteral("Tentar novamente"), retidos);
+  btnTentarRetidos->setObjectName(QStringLiteral("btnTentarRetidos"));
+  btnTentarRetidos->setEnabled(false);
+  rh->addWidget(btnTentarRetidos, 0, Qt::AlignTop);
+  v->addWidget(retidos);
+  connect(btnTentarRetidos, &QPushButton::clicked, this, [this] { controller_.pesquisaCuponsRetidos(true); });
+  connect(&controller_, &app::ServiceController::cuponsRetidosLoaded, this,
+          [this](const app::TableSnapshot& rows) {
+            retidosModel_->setSnapshot(rows);
+            btnTentarRetidos->setEnabled(!rows.rows.isEmpty());
+          });
+  connect(&controller_, &app::ServiceController::runFinished, this,
+          [this] { controller_.pesquisaCuponsRetidos(); });
+
   connect(cpDataLog, &QDateEdit::dateChanged, this, [this] { dateChanged(); });
   connect(edtFiltroLog, &QLineEdit::textChanged, this, [this](const QString& text) {
     // The field takes capitals only, as the filter compares with the upper-cased column.
@@ -439,6 +478,7 @@ bool MainWindow::tabVisible(const QString& title) const {
 }
 
 void MainWindow::startupFinished(const app::StartupView& view) {
+  controller_.pesquisaCuponsRetidos();
   setWindowTitle(kTitle);
   lblVersao->setText(QStringLiteral("Versão ") + view.versao);
   for (QComboBox* picker : {NEdtLoja, EdtLoja}) {

@@ -57,6 +57,9 @@ class MainWindow : public QMainWindow {
   QLabel* lblFiltroLogSelec = nullptr;
   QLineEdit* edtFiltroLog = nullptr;
   QTableView* dbgLog = nullptr;
+  // "Cupons retidos": the coupons the pass holds, and the button that has them tried again.
+  QTableView* dbgCuponsRetidos = nullptr;
+  QPushButton* btnTentarRetidos = nullptr;
   // "Modo Depuração"
   QCheckBox* CB_ModoDepuracao = nullptr;
   QCheckBox* CB_depuraArquivo = nullptr;
@@ -99,6 +102,7 @@ class MainWindow : public QMainWindow {
   QSystemTrayIcon* trayIcon = nullptr;
 
   SnapshotTableModel* logModel() const { return logModel_; }
+  SnapshotTableModel* retidosModel() const { return retidosModel_; }
   const log::LogFilter& logFilter() const { return filter_; }
   bool inTray() const { return inTray_; }
   bool waitingForRun() const { return waiting_; }
@@ -143,6 +147,7 @@ class MainWindow : public QMainWindow {
 
   app::ServiceController& controller_;
   SnapshotTableModel* logModel_ = nullptr;
+  SnapshotTableModel* retidosModel_ = nullptr;
   log::LogFilter filter_;
   bool updatingFilter_ = false;
   bool inTray_ = false;

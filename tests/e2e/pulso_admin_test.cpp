@@ -572,3 +572,42 @@ TEST_F(PulsoAdminTest, DemoBacklogSpreadsBalancedCouponsOverStoresAndRegisters) 
 }
 
 }  // namespace
+
+// The held coupons of the ERP database named by DIR's NCONF.XML: listed with their data and
+// reason; --retry releases them for the next pass.
+TEST_F(PulsoAdminTest, HeldListsTheHeldCouponsAndRetryReleasesThem) {
+  const QString demo = path(QStringLiteral("demo"));
+  ASSERT_EQ(runAdmin({QStringLiteral("demo"), demo, QStringLiteral("--date"), QStringLiteral("10/12/2024")})
+                .exitCode,
+            0);
+  const pulso::test::ProcessRun vazio = runAdmin({QStringLiteral("held"), demo});
+  ASSERT_EQ(vazio.exitCode, 0) << vazio.errors.toStdString();
+  EXPECT_TRUE(vazio.output.contains(QLatin1String("Nenhum cupom retido."))) << vazio.output.toStdString();
+
+  {
+    auto erp = openDatabase(QDir(demo).absoluteFilePath(QStringLiteral("erp.fdb")));
+    pulso::sql::Query insere(erp.get());
+    insere.setSql(QStringLiteral(
+        "INSERT INTO TAB_CUPOM_RETIDO_ONLINE (COD_LOJA, NUM_PDV, NUM_CUPOM_FISCAL, DTA_CUPOM, DES_MOTIVO, "
+        "NUM_TENTATIVAS, DTA_PRIMEIRA, DTA_ULTIMA, FLG_RETIDO) VALUES (1, 2, 4321, '2024-12-10 09:15:00', "
+        "'ProcessaItens: Erro: Floating point division by zero', 2, '2024-12-10 10:00:00', '2024-12-11 "
+        "08:00:00', 'S')"));
+    pulso::sql::WriteScope escrita(*erp);
+    insere.execSql();
+    escrita.commit();
+  }
+  const pulso::test::ProcessRun lista = runAdmin({QStringLiteral("held"), demo});
+  ASSERT_EQ(lista.exitCode, 0) << lista.errors.toStdString();
+  for (const char* esperado : {"loja 1", "pdv 2", "cupom 4321", "tentativas 2", "division by zero"}) {
+    EXPECT_TRUE(lista.output.contains(QLatin1String(esperado))) << esperado << "\n"
+                                                                << lista.output.toStdString();
+  }
+
+  const pulso::test::ProcessRun libera = runAdmin({QStringLiteral("held"), demo, QStringLiteral("--retry")});
+  ASSERT_EQ(libera.exitCode, 0) << libera.errors.toStdString();
+  EXPECT_TRUE(libera.output.contains(QLatin1String("1 cupom(ns) liberado(s)")))
+      << libera.output.toStdString();
+  auto erp = openDatabase(QDir(demo).absoluteFilePath(QStringLiteral("erp.fdb")));
+  EXPECT_EQ(count(*erp, QStringLiteral("TAB_CUPOM_RETIDO_ONLINE"), QStringLiteral("WHERE FLG_RETIDO = 'N'")),
+            1);
+}

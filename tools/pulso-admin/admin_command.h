@@ -42,6 +42,7 @@ QList<Command> maintenanceCommands();
 QList<Command> reprocessCommands();
 QList<Command> statusCommands();
 QList<Command> compareCommands();
+QList<Command> heldCommands();
 
 // Parses `args` with `parser` (which gets --help added). Returns false when --help was asked
 // for (the caller prints the command's help and exits 0). Throws UsageError for an unknown

@@ -20,6 +20,7 @@ QList<Command> allCommands() {
   commands += pulso::admin::reprocessCommands();
   commands += pulso::admin::statusCommands();
   commands += pulso::admin::compareCommands();
+  commands += pulso::admin::heldCommands();
   return commands;
 }
 
