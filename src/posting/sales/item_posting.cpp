@@ -289,13 +289,26 @@ bool ProcessaItens(pass::PassContext& ctx, const ItemRetryLimits& limits) {
       ins->setParam(f("TIPO_IND_3_11"), 0);
       ins->setParam(f("TIPO_SAIDA"), tipoInd);
       ins->setParam(f("VAL_BC_ICMS"), common::Arredonda(2, valBcIcms));
+      if (quantidade == 0) {
+        // What the register left out cannot be divided by: the coupon is held, naming it.
+        throw std::invalid_argument(
+            QStringLiteral("Quantidade '%1' do item %2 (ZAN_M03.M03AO) não é válida")
+                .arg(itens.field(f("Quantidade")).asString(), QString::number(seqItem))
+                .toStdString());
+      }
       ins->setParam(f("VAL_PRECO_VENDA"), PrecoVendaDoItem(total, quantidade));
       ins->setParam(f("VAL_TOTAL_PRODUTO"), static_cast<double>(total));
       ins->setParam(f("VAL_VENDA_PDV"),
                     VendaPdvDoItem(itens.field(f("ValorUnitario")).asFloat(), valorVenda, quantidade));
       ins->setParam(f("VAL_DESCONTO"), valDesconto);
-      ins->setParam(f("TIM_HORA"),
-                    TimHoraDoItem(horaMinSeg, ctx.queries.CliCupom().field(f("DES_HORA")).asString()));
+      try {
+        ins->setParam(f("TIM_HORA"),
+                      TimHoraDoItem(horaMinSeg, ctx.queries.CliCupom().field(f("DES_HORA")).asString()));
+      } catch (const std::invalid_argument& e) {
+        throw std::invalid_argument(QStringLiteral("Hora do item %1 (ZAN_M03.M03AS): %2")
+                                        .arg(QString::number(seqItem), QString::fromStdString(e.what()))
+                                        .toStdString());
+      }
       ins->setParam(f("VAL_ACRESCIMO"), valAcrescimo);
       ins->setParam(f("COD_TRIBUTACAO"), codTributacao);
       ins->setParam(f("NUM_SEQ_ITEM"), seqItem);

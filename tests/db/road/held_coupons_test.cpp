@@ -219,6 +219,15 @@ TEST_F(HeldCoupons, HostileAndPlausibleCouponsArePostedWholeOrHeldNeverReadWithP
   EXPECT_EQ(tudoNoErp(3101), 0);
   EXPECT_EQ(tudoNoErp(3102), 0);
 
+  // A held coupon's reason names the column and the value that could not be read.
+  for (const pass::CupomRetido& r : retidos()) {
+    if (r.cupom == 3002) {
+      EXPECT_TRUE(r.motivo.contains(QLatin1String("ZAN_M03.M03AS")) &&
+                  r.motivo.contains(QLatin1String("8h3O")))
+          << r.motivo.toStdString();
+    }
+  }
+
   // The document is read by its digits; the long text is cut to its column, with a warning
   // naming the coupon and the column.
   EXPECT_EQ(
@@ -324,7 +333,10 @@ TEST_F(HeldCoupons, TheHeldListSurvivesARestartAndItsCouponsAreTriedAgain) {
     EXPECT_EQ(depois[0].tentativas, 2);
     EXPECT_EQ(depois[0].primeiraVez, antes[0].primeiraVez);
     EXPECT_GE(depois[0].ultimaVez, antes[0].ultimaVez);
-    EXPECT_TRUE(depois[0].motivo.contains(QLatin1String("ProcessaItens"))) << depois[0].motivo.toStdString();
+    // The reason names the step, the column and the value.
+    EXPECT_TRUE(depois[0].motivo.contains(QLatin1String("ProcessaItens")) &&
+                depois[0].motivo.contains(QLatin1String("Quantidade '' do item 1 (ZAN_M03.M03AO)")))
+        << depois[0].motivo.toStdString();
     segundo->close();
   }
   confereRetido(501);
