@@ -26,20 +26,30 @@ void ConfereTotaisDoCupom(pass::PassContext& ctx) {
              static_cast<long double>(cliItens.value(i, desconto).toDouble());
   }
 
-  // The same text reads on every POS kind.
-  sql::Query qry = ctx.pos.query(QStringLiteral("ZQryTotalFinalizadoras"));
-  qry.setSql(QStringLiteral(
-      "SELECT SUM(M02AK) AS VAL_RECEBIDO, SUM(M02AL) AS VAL_TROCO FROM ZAN_M02 WHERE M00ZA = :CodLoja AND "
-      "M00AC = :Pdv AND M00AD = :NroCupom AND M00AF = :DataProc"));
-  qry.setParam(QStringLiteral("CodLoja"), c.loja);
-  qry.setParam(QStringLiteral("Pdv"), c.pdv);
-  qry.setParam(QStringLiteral("NroCupom"), c.cupom);
-  qry.setParam(QStringLiteral("DataProc"), c.dataProc);
-  qry.open();
-  const double recebido =
-      qry.field(QStringLiteral("VAL_RECEBIDO")).asFloat() - qry.field(QStringLiteral("VAL_TROCO")).asFloat();
+  // Tendered: the fiscal lines, and the non-fiscal lines that pay part of the sale. The same
+  // texts read on every POS kind.
+  const auto recebido = [&](const QString& nome, const QString& texto) {
+    sql::Query qry = ctx.pos.query(nome);
+    qry.setSql(texto);
+    qry.setParam(QStringLiteral("CodLoja"), c.loja);
+    qry.setParam(QStringLiteral("Pdv"), c.pdv);
+    qry.setParam(QStringLiteral("NroCupom"), c.cupom);
+    qry.setParam(QStringLiteral("DataProc"), c.dataProc);
+    qry.open();
+    return qry.field(QStringLiteral("VAL_RECEBIDO")).asFloat() -
+           qry.field(QStringLiteral("VAL_TROCO")).asFloat();
+  };
+  const double fiscais = recebido(
+      QStringLiteral("ZQryTotalFinalizadoras"),
+      QStringLiteral("SELECT SUM(M02AK) AS VAL_RECEBIDO, SUM(M02AL) AS VAL_TROCO FROM ZAN_M02 WHERE M00ZA = "
+                     ":CodLoja AND M00AC = :Pdv AND M00AD = :NroCupom AND M00AF = :DataProc"));
+  const double naoFiscais = recebido(
+      QStringLiteral("ZQryTotalFinalizadorasNF"),
+      QStringLiteral("SELECT SUM(M04AK) AS VAL_RECEBIDO, SUM(M04AW) AS VAL_TROCO FROM ZAN_M04 WHERE M00ZA = "
+                     ":CodLoja AND M00AC = :Pdv AND M00AD = :NroCupom AND M00AF = :DataProc AND M04AE IN "
+                     "(1506, 1509)"));
   const double totalItens = common::Arredonda(2, static_cast<double>(itens));
-  const double totalRecebido = common::Arredonda(2, recebido);
+  const double totalRecebido = common::Arredonda(2, fiscais + naoFiscais);
   if (std::fabs(common::Arredonda(2, totalItens - totalRecebido)) <= 0.01) return;
   ctx.recorder.HandleError({.loja = c.loja,
                             .data = c.dataProc,
