@@ -24,8 +24,10 @@ namespace {
 // One demo folder for the file: the demo databases with their day posted by one pass.
 class SalesAnalysisTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    tmp_ = new test::TempDir;
+  // Made by the first case that needs it; a failure fails that case (not a silent skip).
+  static void preparaDemo() {
+    if (pronto_) return;
+    if (!tmp_) tmp_ = new test::TempDir;
     demo_ = tmp_->path() + QStringLiteral("/demo");
     const test::ProcessRun made =
         test::runBinary(QStringLiteral("pulso-admin"), {QStringLiteral("demo"), demo_});
@@ -34,13 +36,17 @@ class SalesAnalysisTest : public ::testing::Test {
         QStringLiteral("nrt_pulso"),
         {QStringLiteral("--config-dir"), demo_, QStringLiteral("--headless"), QStringLiteral("--once")});
     ASSERT_EQ(pass.exitCode, 0) << pass.output.toStdString();
+    pronto_ = true;
   }
   static void TearDownTestSuite() {
     delete tmp_;
     tmp_ = nullptr;
+    pronto_ = false;
   }
 
   void SetUp() override {
+    preparaDemo();
+    if (HasFatalFailure()) return;
     const common::MachineSettings machine =
         common::MachineSettings::load(demo_ + QStringLiteral("/NRT_PULSO_ZANTHUS.ini"));
     erp = std::make_unique<db::ErpDataModule>(demo_ + QLatin1Char('/'), machine.configKey, ui);
@@ -52,6 +58,7 @@ class SalesAnalysisTest : public ::testing::Test {
 
   static test::TempDir* tmp_;
   static QString demo_;
+  static bool pronto_;
   test::RecordingOperatorUi ui;
   std::unique_ptr<db::ErpDataModule> erp;
   QDate dia;
@@ -59,6 +66,7 @@ class SalesAnalysisTest : public ::testing::Test {
 
 test::TempDir* SalesAnalysisTest::tmp_ = nullptr;
 QString SalesAnalysisTest::demo_;
+bool SalesAnalysisTest::pronto_ = false;
 
 qint64 centavos(const sql::Field& f) { return std::llround(f.asFloat() * 100.0); }
 
