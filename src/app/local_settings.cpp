@@ -4,10 +4,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QList>
+#include <QRegularExpression>
 #include <QSaveFile>
 
 #include "app/service.h"
 #include "app/worker_cycle.h"
+#include "db/nconf.h"
 
 namespace pulso::app {
 
@@ -166,6 +168,44 @@ std::optional<QString> LocalSettingsFile::write(const Preferences& p) const {
   }
   if (!out.commit()) return out.errorString();
   return std::nullopt;
+}
+
+pass::ConfiguracaoEmail LeConfiguracaoEmail(const LocalSettingsFile& file, quint16 configKey) {
+  pass::ConfiguracaoEmail cfg;
+  QFile in(file.path());
+  if (!file.exists() || !in.open(QIODevice::ReadOnly)) return cfg;
+  const IniLines ini = splitLines(in.readAll());
+  const auto range = sectionRange(ini, "Email");
+  if (!range) return cfg;
+  const auto text = [&](const char* key) { return lookup(ini, *range, key).value_or(QString()).trimmed(); };
+  cfg.host = text("Host");
+  if (const QString porta = text("Porta"); !porta.isEmpty()) {
+    bool ok = false;
+    cfg.porta = porta.toInt(&ok);
+    if (!ok) cfg.porta = 0;
+  }
+  cfg.conta = text("Conta");
+  cfg.nomeExibicao = text("NomeExibicao");
+  cfg.arquivoCA = text("ArquivoCA");
+  for (const QString& r : text("Destinatarios").split(QRegularExpression(QStringLiteral("[;,]")))) {
+    if (!r.trimmed().isEmpty()) cfg.destinatarios << r.trimmed();
+  }
+  if (const QString hex = text("Senha"); !hex.isEmpty()) {
+    const QByteArray bytes = QByteArray::fromHex(hex.toLatin1());
+    if (bytes.isEmpty() || bytes.toHex().compare(hex.toLatin1(), Qt::CaseInsensitive) != 0) {
+      cfg.problemaSenha = QStringLiteral("Senha (não está em hexadecimal)");
+    } else {
+      cfg.senha = db::ScrambleText(QString::fromLatin1(bytes), configKey);
+    }
+  } else if (const QString arquivo = text("ArquivoSenha"); !arquivo.isEmpty()) {
+    QFile senha(arquivo);
+    if (senha.open(QIODevice::ReadOnly)) {
+      cfg.senha = QString::fromUtf8(senha.readLine()).remove(QLatin1Char('\r')).remove(QLatin1Char('\n'));
+    } else {
+      cfg.problemaSenha = QStringLiteral("ArquivoSenha (não pode ser lido)");
+    }
+  }
+  return cfg;
 }
 
 void LeIni(Service& service, WorkerCycle& cycle, const LocalSettingsFile& file) {

@@ -3,6 +3,8 @@
 #include <QString>
 #include <optional>
 
+#include "pass/mail_settings.h"
+
 namespace pulso::app {
 
 class Service;
@@ -47,6 +49,16 @@ class LocalSettingsFile {
  private:
   QString path_;
 };
+
+// Section [Email] of the same file: where the daily critique is mailed from and to.
+//   Host, Porta (465 when absent), Conta (login and sender address), NomeExibicao,
+//   Destinatarios (addresses separated by ';' or ','), ArquivoCA (an extra CA certificate
+//   file for a private mail server), and the password as one of
+//   Senha        the password scrambled with the configuration key, in hexadecimal
+//                ("pulso-admin scramble --key config --hex PASSWORD")
+//   ArquivoSenha a file whose first line is the password (readable by the service only).
+// Senha wins when both are set. Read afresh each time a mail goes out.
+pass::ConfiguracaoEmail LeConfiguracaoEmail(const LocalSettingsFile& file, quint16 configKey);
 
 // LeIni: when the file exists, its values become the service's preferences; the shutdown
 // switch goes through its handler when it changes (the operational log line).

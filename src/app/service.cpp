@@ -68,10 +68,10 @@ Service::Service(QString configDir, quint16 configKey, OperatorUi& operatorUi)
   // Walking the POS store list looks up the ERP store with the same CNPJ, so that every
   // loop over the stores finds the ERP code beside the POS row.
   pos.CliVerifCGC().setAfterScroll([this] { lookupErpStore(); });
-  wireSaleRoad(configDir);
+  wireSaleRoad(configDir, configKey);
 }
 
-void Service::wireSaleRoad(const QString& configDir) {
+void Service::wireSaleRoad(const QString& configDir, quint16 configKey) {
   QString iniDir = configDir;
   if (!iniDir.isEmpty() && !iniDir.endsWith(QLatin1Char('/')) && !iniDir.endsWith(QLatin1Char('\\'))) {
     iniDir += QLatin1Char('/');
@@ -84,6 +84,10 @@ void Service::wireSaleRoad(const QString& configDir) {
   status.path = iniDir + QLatin1String(StatusReport::kFileName);
   status.limiteAtrasoMinutos = machine.unreadWarningMinutes;
   saleRoad.pass.atualizaVerificacao = [this] { registry.atualizaVerificacao(); };
+  saleRoad.pass.analiseCriticas.enviarEmail = [this] { return preferences.chkEnviarEmail; };
+  saleRoad.pass.analiseCriticas.configuracao = [iniDir, configKey] {
+    return LeConfiguracaoEmail(LocalSettingsFile::inDir(iniDir), configKey);
+  };
   // The pass asks the worker cycle's shutdown check before every coupon.
   saleRoad.ctx.executaFechamentoAutomatico = [this] {
     return executaFechamentoAutomatico && executaFechamentoAutomatico();
@@ -127,6 +131,14 @@ void Service::wireSaleRoad(const QString& configDir) {
 }
 
 Service::~Service() = default;
+
+void Service::TesteEnvioEmail() {
+  saleRoad.ctx.versaoExe = VersaoNORTICA;
+  saleRoad.pass.analiseCriticas.TesteEnvio();
+  ui.messageBox(QStringLiteral("Teste de envio"),
+                QStringLiteral("Teste concluído. Verifique o LOG para certificar o resultado."),
+                OperatorUi::Icon::Information);
+}
 
 void Service::lookupErpStore() {
   try {

@@ -63,6 +63,10 @@ class Service {
 
   StartupSummary summary();
 
+  // "Testar envio": the test mail of the daily critique, then the box that sends the
+  // operator to the log for the result.
+  void TesteEnvioEmail();
+
   // Records an error that escaped every handler.
   void registraExcecaoNaoTratada(const std::exception& e);
 
@@ -121,7 +125,7 @@ class Service {
 
  private:
   void lookupErpStore();
-  void wireSaleRoad(const QString& configDir);
+  void wireSaleRoad(const QString& configDir, quint16 configKey);
 };
 
 }  // namespace pulso::app

@@ -4,6 +4,7 @@
 #include <QDateTime>
 #include <optional>
 
+#include "app/sales_analysis_launcher.h"
 #include "app/service.h"
 #include "app/worker_cycle.h"
 #include "common/control_signals.h"
@@ -302,6 +303,33 @@ void ServiceController::setStartOptions(bool iniciarOnline, bool enviarEmail, bo
     h->service->preferences.chkEnviarEmail = enviarEmail;
     h->service->preferences.CbCMC7 = chequeCmc7;
   });
+}
+
+void ServiceController::testarEnvio() {
+  invoke([h = host_] {
+    if (h->service) h->service->TesteEnvioEmail();
+  });
+}
+
+void ServiceController::abreAnaliseVendas() {
+  AnaliseVendasLauncher launcher;
+  if (!options_.analiseVendasRecurso.isEmpty()) launcher.recurso = options_.analiseVendasRecurso;
+  launcher.pastaDestino = options_.analiseVendasPasta;
+  launcher.pastaTrabalho = options_.configDir;
+  const QString titulo = QStringLiteral("Pulso Zanthus - Análise de Vendas");
+  switch (launcher.abre()) {
+    case AnaliseVendasLauncher::Resultado::Iniciado:
+      break;
+    case AnaliseVendasLauncher::Resultado::JaEmExecucao:
+      if (options_.showBox) {
+        options_.showBox(titulo, QStringLiteral("Aplicativo Análise de Vendas já se encontra em execução"),
+                         OperatorUi::Icon::Information);
+      }
+      break;
+    case AnaliseVendasLauncher::Resultado::Falhou:
+      if (options_.showBox) options_.showBox(titulo, launcher.erro(), OperatorUi::Icon::Warning);
+      break;
+  }
 }
 
 void ServiceController::lblIniDiaDblClick() {

@@ -56,6 +56,10 @@ class ServiceController : public QObject {
     Startup startup;
     // Shows a box on the window's thread and returns when the operator answered.
     BoxFunction showBox;
+    // "Análise de Vendas": where the companion comes from and where it is written (empty:
+    // the resource inside nrt_pulso, the application's data folder).
+    QString analiseVendasRecurso;
+    QString analiseVendasPasta;
   };
 
   explicit ServiceController(Options options, QObject* parent = nullptr);
@@ -76,6 +80,11 @@ class ServiceController : public QObject {
   void setShutdownSwitch(bool on, const QString& hora, const QString& minuto);
   void setShutdownTime(const QString& hora, const QString& minuto);
   void setStartOptions(bool iniciarOnline, bool enviarEmail, bool chequeCmc7);
+  // "Testar envio": the test mail goes out on the service thread; its box follows.
+  void testarEnvio();
+  // "Análise de Vendas" (off-line only): writes out and starts the companion, on the
+  // window's thread (no database is involved), unless a copy is running.
+  void abreAnaliseVendas();
   // A double click on the day-opening label: today and the store's last day opening, once
   // the day-opening check has read it.
   void lblIniDiaDblClick();

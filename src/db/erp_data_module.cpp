@@ -120,6 +120,7 @@ bool ErpDataModule::ConectaBD(int Tipo) {
       params[QStringLiteral("User_Name")] = erpUserName;
       params[QStringLiteral("Password")] = erpPassword;
     }
+    if (somenteLeitura) params[QStringLiteral("ReadOnly")] = QStringLiteral("True");
     connection().configure(kind, params);
     connection().open();
     if (kind == sql::DbKind::Oracle) {

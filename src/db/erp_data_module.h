@@ -39,6 +39,8 @@ class ErpDataModule : public DataModule {
   static sql::ConnectionParams settingsForKind(sql::DbKind kind, const NConfStore& conf);
 
   QString vErro;
+  // Set before ConectaBD: the session cannot write (the sales-analysis companion only looks).
+  bool somenteLeitura = false;
   BusinessDefaults defaults;
   std::atomic<sql::DbKind> erpDbKind{sql::DbKind::Firebird};
   QString erpUserName;

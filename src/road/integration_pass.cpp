@@ -33,7 +33,6 @@
 #include "posting/sales/fiscal_register.h"
 #include "posting/sales/item_posting.h"
 #include "posting/sales/order_commissions.h"
-#include "road/later_steps.h"
 
 namespace pulso::road {
 
@@ -81,6 +80,7 @@ IntegrationPass::IntegrationPass(PassContext& ctx, CouponCursor& cursor, DayOpen
       mapaResumo(ctx),
       chaveNFCe(ctx),
       cancelaNFCe(ctx),
+      analiseCriticas(ctx),
       ctx_(ctx),
       cursor_(cursor),
       dayOpening_(dayOpening),
@@ -512,7 +512,7 @@ void IntegrationPass::seguimentos(int TipoProc) {
     cancelaNFCe.PR_CancelaCupomNFCe(retornaPedidoCancelado, estornaComissaoCancelada);
   }
   ctx_.debug.ModoDepuracao(QStringLiteral("27 - Análise de críticas"));
-  envioAnaliseCriticas(ctx_);
+  analiseCriticas.envioAnaliseCriticas();
   ctx_.debug.ModoDepuracao(QStringLiteral("28 - Reprocessos agendados de cupom"));
   if (atualizaVerificacao) atualizaVerificacao();
 }

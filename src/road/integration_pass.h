@@ -9,6 +9,7 @@
 
 #include "pass/coupon_key.h"
 #include "posting/cancellation/coupon_cancellation.h"
+#include "posting/critique/critique.h"
 #include "posting/nfce/nfce_keys.h"
 #include "posting/reprocessing/automatic_repair.h"
 #include "posting/summary/summary_map.h"
@@ -83,6 +84,8 @@ class IntegrationPass {
   // The automatic repairs: the ten-day run at the start of a pass (once per program run), and
   // what the worker checks after each pass.
   posting::ReprocessoAutomatico reprocessoAutomatico;
+  // The daily critique holds the operator's mail preference and settings.
+  posting::AnaliseCriticas analiseCriticas;
 
  private:
   // Aguarda: skipped and left unread (the day opening is missing).

@@ -12,6 +12,8 @@
 //                   otherwise WaitOnLocks: "False" = no wait (0), anything else = wait
 //                   without limit (-1)
 //   Transactions are always read committed, record versions.
+//   ReadOnly     -> "True": every transaction is read-only (also for SQL Server and Oracle,
+//                   whose session is then opened in read-only access mode)
 //
 // SQL Server (DbKind::SqlServer), ODBC through Qt's QODBC:
 //   "DRIVER={<OdbcDriver, default FreeTDS>};SERVER=<HostName>;[PORT=<Port>;]DATABASE=<DataBase>;"
@@ -73,6 +75,12 @@ QString scrub(QString message, const QString& password) {
   return message;
 }
 
+// "ReadOnly" = "True": a session that cannot write.
+bool readOnlyParam(const ConnectionParams& p) {
+  return p.value(QStringLiteral("ReadOnly")).trimmed().compare(QLatin1String("True"), Qt::CaseInsensitive) ==
+         0;
+}
+
 }  // namespace
 
 BackendFactory Connection::defaultBackendFactory() {
@@ -99,6 +107,7 @@ BackendFactory Connection::defaultBackendFactory() {
         }
         s.connectTimeoutSeconds = intParam(p, QStringLiteral("ConnectTimeout"), s.connectTimeoutSeconds);
         s.sessionTimeoutSeconds = intParam(p, QStringLiteral("SessionTimeout"), s.sessionTimeoutSeconds);
+        s.readOnly = readOnlyParam(p);
         return makeFirebirdBackend(s, log);
       }
       case DbKind::SqlServer: {
@@ -117,6 +126,7 @@ BackendFactory Connection::defaultBackendFactory() {
         s.password = p.value(QStringLiteral("Password"));
         s.loginTimeoutSeconds =
             intParam(p, QStringLiteral("LoginTimeout"), intParam(p, QStringLiteral("ConnectTimeout"), 10));
+        s.readOnly = readOnlyParam(p);
         return makeOdbcBackend(s);
       }
       case DbKind::Oracle: {
@@ -128,6 +138,7 @@ BackendFactory Connection::defaultBackendFactory() {
         s.password = p.value(QStringLiteral("Password"));
         s.loginTimeoutSeconds =
             intParam(p, QStringLiteral("LoginTimeout"), intParam(p, QStringLiteral("ConnectTimeout"), 10));
+        s.readOnly = readOnlyParam(p);
         return makeOdbcBackend(s);
       }
       case DbKind::None:

@@ -432,7 +432,7 @@ void FirebirdBackend::begin() {
   if (tr_) throw DbError(QStringLiteral("Firebird: já existe uma transação ativa"));
   QByteArray tpb;
   tpb.append(static_cast<char>(isc_tpb_version3));
-  tpb.append(static_cast<char>(isc_tpb_write));
+  tpb.append(static_cast<char>(settings_.readOnly ? isc_tpb_read : isc_tpb_write));
   tpb.append(static_cast<char>(isc_tpb_read_committed));
   tpb.append(static_cast<char>(isc_tpb_rec_version));
   if (settings_.lockTimeoutSeconds == 0) {

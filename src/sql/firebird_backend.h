@@ -30,6 +30,8 @@ struct FirebirdSettings {
   // fresh connection shows the server answering, in which case the call goes on waiting.
   int connectTimeoutSeconds = 15;
   int sessionTimeoutSeconds = 60;
+  // Every transaction is read-only: the engine refuses any write (tools that only look).
+  bool readOnly = false;
 };
 
 using LogSink = std::function<void(const QString&)>;

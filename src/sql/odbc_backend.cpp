@@ -86,7 +86,8 @@ class OdbcBackend final : public Backend {
       db.setUserName(settings_.user);
       db.setPassword(settings_.password);
       db.setConnectOptions(
-          QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=%1").arg(std::max(1, settings_.loginTimeoutSeconds)));
+          QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=%1").arg(std::max(1, settings_.loginTimeoutSeconds)) +
+          (settings_.readOnly ? QStringLiteral(";SQL_ATTR_ACCESS_MODE=SQL_MODE_READ_ONLY") : QString()));
       db.setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
       if (!db.open()) {
         const QSqlError e = db.lastError();

@@ -15,6 +15,7 @@ struct OdbcSettings {
   QString password;
   int loginTimeoutSeconds = 10;  // a silent listener would otherwise hang open()
   bool readCommitted = true;
+  bool readOnly = false;  // the session refuses writes (tools that only look)
 };
 
 // A session through Qt's QODBC driver (SQL Server and Oracle).

@@ -332,6 +332,7 @@ QWidget* MainWindow::buildDebugTab() {
   connect(chkDepStep, &QCheckBox::toggled, this, [this](bool on) { controller_.setStepByStep(on); });
   connect(btnDepAvancar, &QPushButton::clicked, this, [this] { controller_.avancar(); });
   connect(btnLimparDepuracao, &QPushButton::clicked, memoDepuracao, &QPlainTextEdit::clear);
+  connect(btnAnaliseVendas, &QPushButton::clicked, this, [this] { controller_.abreAnaliseVendas(); });
   return page;
 }
 
@@ -401,8 +402,15 @@ QWidget* MainWindow::buildParametersTab() {
   Cb_IniciarOn->setObjectName(QStringLiteral("Cb_IniciarOn"));
   chkEnviarEmail->setObjectName(QStringLiteral("chkEnviarEmail"));
   CbCMC7->setObjectName(QStringLiteral("CbCMC7"));
+  btnTestarEnvio = new QPushButton(QStringLiteral("Testar envio"), page);
+  btnTestarEnvio->setObjectName(QStringLiteral("btnTestarEnvio"));
+  btnTestarEnvio->setEnabled(false);
+  auto* mail = new QHBoxLayout;
+  mail->addWidget(chkEnviarEmail);
+  mail->addWidget(btnTestarEnvio);
+  mail->addStretch(1);
   v->addWidget(Cb_IniciarOn);
-  v->addWidget(chkEnviarEmail);
+  v->addLayout(mail);
   v->addWidget(CbCMC7);
   v->addStretch(1);
 
@@ -414,6 +422,8 @@ QWidget* MainWindow::buildParametersTab() {
   for (QCheckBox* box : {Cb_IniciarOn, chkEnviarEmail, CbCMC7}) {
     connect(box, &QCheckBox::clicked, this, [this] { startOptionsChanged(); });
   }
+  connect(chkEnviarEmail, &QCheckBox::toggled, btnTestarEnvio, &QWidget::setEnabled);
+  connect(btnTestarEnvio, &QPushButton::clicked, this, [this] { controller_.testarEnvio(); });
   return page;
 }
 

@@ -93,6 +93,7 @@ class MainWindow : public QMainWindow {
   QLineEdit* nbMin = nullptr;
   QCheckBox* Cb_IniciarOn = nullptr;
   QCheckBox* chkEnviarEmail = nullptr;
+  QPushButton* btnTestarEnvio = nullptr;
   QCheckBox* CbCMC7 = nullptr;
   // "Monitoramento"
   QCheckBox* chkMonitorBD = nullptr;

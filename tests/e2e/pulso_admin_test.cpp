@@ -8,6 +8,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include "app/local_settings.h"
 #include "common/file_version.h"
 #include "db/nconf.h"
 #include "sql/connection.h"
@@ -230,6 +231,23 @@ TEST_F(PulsoAdminTest, ScrambleUsesTheChosenKey) {
                   .output.chopped(1),
               text);
   }
+}
+
+// The mail password of [Email] Senha: scrambled with the configuration key, in hexadecimal,
+// which is what the service reads back.
+TEST_F(PulsoAdminTest, ScrambleHexWritesTheMailPassword) {
+  const QString senha = QStringLiteral("p@ss;w=rd");
+  const pulso::test::ProcessRun run = runAdmin({QStringLiteral("scramble"), QStringLiteral("--key"),
+                                                QStringLiteral("config"), QStringLiteral("--hex"), senha});
+  ASSERT_EQ(run.exitCode, 0) << run.errors.toStdString();
+  const QString hex = run.output.trimmed();
+  EXPECT_EQ(hex,
+            QString::fromLatin1(ScrambleText(senha, ScrambleKeys::kDefaultConfigKey).toLatin1().toHex()));
+  const QString ini = writeIni("[Email]\nHost=h\nConta=c\nDestinatarios=d\nSenha=" + hex.toLatin1() + "\n");
+  EXPECT_EQ(
+      pulso::app::LeConfiguracaoEmail(pulso::app::LocalSettingsFile(ini), ScrambleKeys::kDefaultConfigKey)
+          .senha,
+      senha);
 }
 
 TEST_F(PulsoAdminTest, StoreDatesAreStoredScrambledInTheMachineFormat) {

@@ -355,6 +355,35 @@ TEST_F(WindowTest, DayOpeningLabelDoubleClickTellsTheLastDayOpening) {
                         common::formatShortDateTime(abertura) + QStringLiteral(" \r")});
 }
 
+// "Testar envio" follows the mail box; its test mail goes out on the service thread (here
+// without mail settings, so one occurrence and nothing sent) and its box follows.
+TEST_F(WindowTest, TestarEnvioFollowsTheMailBoxAndShowsItsBox) {
+  ui::MainWindow& w = *window;
+  EXPECT_EQ(w.btnTestarEnvio->text(), QStringLiteral("Testar envio"));
+  EXPECT_FALSE(w.btnTestarEnvio->isEnabled());
+  w.chkEnviarEmail->click();
+  EXPECT_TRUE(w.btnTestarEnvio->isEnabled());
+  w.btnTestarEnvio->click();
+  ASSERT_TRUE(waitUntil([&] {
+    QMutexLocker lock(&boxMutex);
+    return !boxes.isEmpty();
+  }));
+  {
+    QMutexLocker lock(&boxMutex);
+    EXPECT_EQ(boxes,
+              QStringList{QStringLiteral("Teste concluído. Verifique o LOG para certificar o resultado.")});
+  }
+  const QList<QVariantList> rows =
+      dbs
+          .erp(QStringLiteral(
+              "SELECT DES_TEXTO FROM TAB_OCORRENCIA_ONLINE WHERE DES_TITULO = 'Encaminhamento de análise'"))
+          .rows;
+  ASSERT_EQ(rows.size(), 1);
+  EXPECT_EQ(rows.at(0).value(0).toString(), QStringLiteral("Configuração de envio incompleta"));
+  w.chkEnviarEmail->click();
+  EXPECT_FALSE(w.btnTestarEnvio->isEnabled());
+}
+
 // The service's boxes: "\r" breaks lines, the text is shown as typed, an empty title is the
 // application's.
 TEST(ShowBox, ShowsTheServiceTextsAsTheyAreMeant) {

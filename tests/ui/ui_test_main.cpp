@@ -3,6 +3,7 @@
 
 #include <QApplication>
 
+#include "support/private_runtime_dir.h"
 #include "ui/window_style.h"
 
 int main(int argc, char** argv) {
@@ -13,6 +14,8 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
   }
   QApplication app(argc, argv);
+  // The programs the tests start refuse a copy of themselves running beside them.
+  const pulso::test::PrivateRuntimeDir runtimeDir;
   pulso::ui::applyWindowStyle(app);  // the screenshots show the look of the service
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();

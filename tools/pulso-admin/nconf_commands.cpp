@@ -169,8 +169,10 @@ int runWriteNConf(const QStringList& args) {
 }
 
 const QString kScrambleHelp = QStringLiteral(
-    "Usage: pulso-admin scramble --key config|date TEXT [--ini FILE]\n"
+    "Usage: pulso-admin scramble --key config|date TEXT [--ini FILE] [--hex]\n"
     "Prints TEXT passed through the scrambler with the configuration key or the date key.\n"
+    "--hex prints the scrambled text's bytes in hexadecimal, as the mail password of\n"
+    "[Email] Senha in NRT_PULSO_ZANTHUS.ini is written.\n"
     "The same call unscrambles a scrambled text. The keys come from [Chaves] of --ini FILE,\n"
     "or the built-in ones.");
 
@@ -178,6 +180,8 @@ int runScramble(const QStringList& args) {
   QCommandLineParser parser;
   parser.addOption(
       QCommandLineOption(QStringLiteral("key"), QStringLiteral("config or date"), QStringLiteral("KIND")));
+  parser.addOption(
+      QCommandLineOption(QStringLiteral("hex"), QStringLiteral("print the bytes in hexadecimal")));
   addIniOption(parser);
   if (!parseCommandLine(parser, args, 1)) {
     printOut(kScrambleHelp);
@@ -189,7 +193,9 @@ int runScramble(const QStringList& args) {
   }
   const common::MachineSettings settings = settingsFrom(parser);
   const quint16 key = kind == QLatin1String("config") ? settings.configKey : settings.dateKey;
-  printOut(db::ScrambleText(parser.positionalArguments().first(), key));
+  const QString scrambled = db::ScrambleText(parser.positionalArguments().first(), key);
+  printOut(parser.isSet(QStringLiteral("hex")) ? QString::fromLatin1(scrambled.toLatin1().toHex())
+                                               : scrambled);
   return kExitOk;
 }
 

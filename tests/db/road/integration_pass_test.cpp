@@ -317,6 +317,34 @@ TEST_F(IntegrationPassTest, SwitchOffAndShutdownTimeStopBetweenCoupons) {
   EXPECT_EQ(errosPulso(), 0) << todasOcorrencias().join(u'\n').toStdString();
 }
 
+// The daily critique follows a complete pass only, and once a day: a pass the switch-off cut
+// writes no marker; the first complete one writes it; later passes of the day do nothing.
+TEST_F(IntegrationPassTest, TheDailyCritiqueFollowsACompletePassOnceADay) {
+  const auto marcadores = [&] {
+    return dbs
+        .erp(QStringLiteral("SELECT COUNT(*) FROM TAB_LOG_ONLINE WHERE COD_LOJA = 0 AND NUM_TIPO_LOG = 3 "
+                            "AND DES_LOG = 'Analise de críticas efetuada.'"))
+        .rows.value(0)
+        .value(0)
+        .toInt();
+  };
+  cupom(901, dia(0));
+  item(901, dia(0), 1, 2.0);
+  cupom(902, dia(0));
+  item(902, dia(0), 1, 3.0);
+  ui.onProcessEvents = [&] { service.online = false; };
+  passa();
+  ui.onProcessEvents = nullptr;
+  EXPECT_EQ(marcadores(), 0);
+
+  service.online = true;
+  passa();
+  EXPECT_EQ(marcadores(), 1);
+  passa();
+  EXPECT_EQ(marcadores(), 1);
+  EXPECT_EQ(errosPulso(), 0) << todasOcorrencias().join(u'\n').toStdString();
+}
+
 // A coupon whose item insert keeps being refused as a deadlock is tried a bounded number of
 // times; then whatever reached the ERP is taken back, the coupon is left unread and recorded,
 // and the pass goes on with the next coupon. A refusal that clears up between two tries only
