@@ -1,8 +1,5 @@
 // nrt_pulso against a Firebird server that stops answering, and installed as a service.
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -14,32 +11,12 @@
 #include "db/nconf.h"
 #include "support/firebird_server.h"
 #include "support/process_runner.h"
+#include "support/silent_listener.h"
 
 namespace pulso {
 namespace {
 
-// A port that takes connections and never says a word.
-class SilentListener {
- public:
-  SilentListener() {
-    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (::bind(fd_, reinterpret_cast<sockaddr*>(&address), length) != 0 || ::listen(fd_, 16) != 0 ||
-        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-      throw std::runtime_error("SilentListener: no socket");
-    }
-    port_ = ntohs(address.sin_port);
-  }
-  ~SilentListener() { ::close(fd_); }
-  int port() const { return port_; }
-
- private:
-  int fd_ = -1;
-  int port_ = 0;
-};
+using test::SilentListener;
 
 class ServiceFaults : public ::testing::Test {
  protected:

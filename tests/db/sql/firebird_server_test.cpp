@@ -1,14 +1,12 @@
 #include "support/firebird_server.h"
 
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <QElapsedTimer>
 
 #include "sql/db_error.h"
 #include "sql/firebird_backend.h"
+#include "support/silent_listener.h"
 
 using pulso::sql::DbError;
 using pulso::test::FirebirdServer;
@@ -71,29 +69,7 @@ TEST(FirebirdServer, LostServerIsReportedAndANewSessionWorksAfterRestart) {
   EXPECT_EQ(backend->execute("SELECT COUNT(*) FROM T", {}).rows[0][0].toInt(), 1);
 }
 
-// A port that takes connections and never says a word: the kernel completes the handshake
-// on a listening socket, nobody ever reads.
-class SilentListener {
- public:
-  SilentListener() {
-    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (::bind(fd_, reinterpret_cast<sockaddr*>(&address), length) != 0 || ::listen(fd_, 16) != 0 ||
-        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-      throw std::runtime_error("SilentListener: no socket");
-    }
-    port_ = ntohs(address.sin_port);
-  }
-  ~SilentListener() { ::close(fd_); }
-  int port() const { return port_; }
-
- private:
-  int fd_ = -1;
-  int port_ = 0;
-};
+using pulso::test::SilentListener;
 
 TEST(FirebirdServer, ConnectingToAServerThatNeverAnswersEndsWithinTheBoundNamingHostAndPort) {
   SilentListener listener;
