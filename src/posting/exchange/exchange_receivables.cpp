@@ -60,29 +60,6 @@ class Insercao {
   std::vector<std::pair<QString, QVariant>> valores_;
 };
 
-struct Condicao {
-  int numero = 0;
-  int codigo = 0;
-  int diaBase = 0;
-  bool doCliente = false;
-};
-
-Condicao condicaoDoCliente(pass::PassContext& ctx, int codCliente, const sql::RecordSet& entidade,
-                           int codEntidade) {
-  sql::Query QryVerifDPF = ctx.erp.query(QStringLiteral("QryVerifDPF"));
-  QryVerifDPF.setSql(QStringLiteral("SELECT * FROM VW_CONDICAO_CLIENTE WHERE COD_CLIENTE = :COD_CLIENTE"));
-  QryVerifDPF.setParam(QStringLiteral("COD_CLIENTE"), codCliente);
-  QryVerifDPF.open();
-  if (!QryVerifDPF.isEmpty() &&
-      QryVerifDPF.field(QStringLiteral("COD_ENTIDADE")).asInteger() == codEntidade) {
-    return {QryVerifDPF.field(QStringLiteral("NUM_CONDICAO")).asInteger(),
-            QryVerifDPF.field(QStringLiteral("COD_CONDICAO")).asInteger(), 0, true};
-  }
-  return {entidade.field(QStringLiteral("NUM_CONDICAO")).asInteger(),
-          entidade.field(QStringLiteral("COD_CONDICAO")).asInteger(),
-          entidade.field(QStringLiteral("NUM_DIA_BASE")).asInteger(), false};
-}
-
 // The bank of a cheque: the number when TAB_BANCO has it, 999 when not.
 qint64 bancoConsultado(pass::PassContext& ctx, qint64 banco) {
   return BancoCadastrado(ctx.erp, banco) ? banco : 999;
@@ -200,7 +177,7 @@ void recebivel(pass::PassContext& ctx, pass::FinancialPostingContext& fin, const
   const int codCliente = l.field(QStringLiteral("CODCLI_NORTICA")).asInteger();
   const QDate dataVenda = l.field(QStringLiteral("DATAPROC")).asDateTime().date();
   const double valorFin = l.field(QStringLiteral("VAL_RECEB_FIN")).asFloat();
-  const Condicao cond = condicaoDoCliente(ctx, codCliente, entidade, fin.entityCode);
+  const receivable::Condicao cond = receivable::condicaoDoCliente(ctx, codCliente, entidade, fin.entityCode);
 
   Insercao ins;
   ins.valor(QStringLiteral("COD_LOJA"), loja);

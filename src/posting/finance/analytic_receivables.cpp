@@ -116,6 +116,30 @@ sql::Field campo(const sql::RecordSet& rs, const QString& nome) {
   return rs.hasColumn(nome) ? rs.field(nome) : sql::Field();
 }
 
+}  // namespace
+
+namespace receivable {
+
+Condicao condicaoDoCliente(pass::PassContext& ctx, int codCliente, const sql::RecordSet& entidade,
+                           int codEntidade) {
+  sql::Query QryVerifDPF = ctx.erp.query(QStringLiteral("QryVerifDPF"));
+  QryVerifDPF.setSql(QStringLiteral("SELECT * FROM VW_CONDICAO_CLIENTE WHERE COD_CLIENTE = :COD_CLIENTE"));
+  QryVerifDPF.setParam(QStringLiteral("COD_CLIENTE"), codCliente);
+  QryVerifDPF.open();
+  if (!QryVerifDPF.isEmpty() &&
+      QryVerifDPF.field(QStringLiteral("COD_ENTIDADE")).asInteger() == codEntidade) {
+    return {QryVerifDPF.field(QStringLiteral("NUM_CONDICAO")).asInteger(),
+            QryVerifDPF.field(QStringLiteral("COD_CONDICAO")).asInteger(), 0, true};
+  }
+  return {campo(entidade, QStringLiteral("NUM_CONDICAO")).asInteger(),
+          campo(entidade, QStringLiteral("COD_CONDICAO")).asInteger(),
+          campo(entidade, QStringLiteral("NUM_DIA_BASE")).asInteger(), false};
+}
+
+}  // namespace receivable
+
+namespace {
+
 void garanteColuna(sql::RecordSet& rs, const QString& nome) {
   if (!rs.hasColumn(nome)) rs.addColumn(nome);
 }
@@ -154,30 +178,6 @@ class InsercaoFluxo {
   QStringList valores_;
   std::vector<std::pair<QString, QVariant>> params_;
 };
-
-struct Condicao {
-  int numero = 0;
-  int codigo = 0;
-  int diaBase = 0;
-  bool doCliente = false;
-};
-
-// The customer's own condition for this entity, else the entity's.
-Condicao condicaoDoCliente(pass::PassContext& ctx, int codCliente, const sql::RecordSet& entidade,
-                           int codEntidade) {
-  sql::Query QryVerifDPF = ctx.erp.query(QStringLiteral("QryVerifDPF"));
-  QryVerifDPF.setSql(QStringLiteral("SELECT * FROM VW_CONDICAO_CLIENTE WHERE COD_CLIENTE = :COD_CLIENTE"));
-  QryVerifDPF.setParam(QStringLiteral("COD_CLIENTE"), codCliente);
-  QryVerifDPF.open();
-  if (!QryVerifDPF.isEmpty() &&
-      QryVerifDPF.field(QStringLiteral("COD_ENTIDADE")).asInteger() == codEntidade) {
-    return {QryVerifDPF.field(QStringLiteral("NUM_CONDICAO")).asInteger(),
-            QryVerifDPF.field(QStringLiteral("COD_CONDICAO")).asInteger(), 0, true};
-  }
-  return {campo(entidade, QStringLiteral("NUM_CONDICAO")).asInteger(),
-          campo(entidade, QStringLiteral("COD_CONDICAO")).asInteger(),
-          campo(entidade, QStringLiteral("NUM_DIA_BASE")).asInteger(), false};
-}
 
 struct Loja {
   QString descricao;
@@ -325,7 +325,8 @@ void ProcessaFinAnalitico(pass::PassContext& ctx, pass::FinancialPostingContext&
         }
       }
       const int codCliente = campo(linha, QStringLiteral("CODCLI_NORTICA")).asInteger();
-      const Condicao cond = condicaoDoCliente(ctx, codCliente, entidade, fin.entityCode);
+      const receivable::Condicao cond =
+          receivable::condicaoDoCliente(ctx, codCliente, entidade, fin.entityCode);
 
       const QString sufixo = parcelas > 1 ? QLatin1Char('/') + QString::number(i) : QString();
       // The condition's due date is worked out only where it is used: a deposit date stands

@@ -57,6 +57,17 @@ double parcelaDe(double total, int parcelas, int parcela);
 // A DATADEP that names a day (not null, not the empty date).
 bool temData(const QVariant& valor);
 
+// The payment condition of a receivable: the customer's own for this entity when it has one,
+// else the entity's (with its base day).
+struct Condicao {
+  int numero = 0;
+  int codigo = 0;
+  int diaBase = 0;
+  bool doCliente = false;
+};
+Condicao condicaoDoCliente(pass::PassContext& ctx, int codCliente, const sql::RecordSet& entidade,
+                           int codEntidade);
+
 // The cheque data of a receivable, by what the register recorded: a TEF bank without a
 // CMC-7 line (A), a CMC-7 line (B), or a typed bank (C). With none of them the cheque is still
 // written, of an unknown bank (999) under the register's cheque number. `parcela` is the
