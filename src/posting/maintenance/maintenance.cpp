@@ -353,7 +353,7 @@ void Manutencao::atualizaCancelamentoSatNfce(const PedidoManutencao& pedido, Res
         // The record is replaced whole or not at all.
         sql::WriteScope escrita = ctx_.erp.writeScope();
         sql::Query apaga = ctx_.erp.query(QStringLiteral("QryDeletaCancelado"));
-        apaga.setSql(TextoDeletaCancelado());
+        apaga.setSql(TextoDeletaCancelado(ctx_.erp.erpDbKind));
         apaga.setParam(QStringLiteral("pLoja"), loja);
         apaga.setParam(QStringLiteral("pData"), momento.date());
         apaga.setParam(QStringLiteral("pPdv"), pdv);

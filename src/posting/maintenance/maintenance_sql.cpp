@@ -1,7 +1,8 @@
 /*
   Statements of the maintenance and of the coupon picker
   ------------------------------------------------------
-  Every text here reads the same on every POS kind (Firebird, SQL Server, Oracle).
+  Every text here reads the same on every database kind (Firebird, SQL Server, Oracle), but
+  the delete of a cancellation record: SQL Server refuses an alias after "delete from <table>".
 
   The marking statements compare the movement date with "<" and are given the day after the
   chosen one at 00:00: the day chosen is marked in full whatever time its rows carry (the
@@ -46,10 +47,12 @@ QString TextoQryCanceladoComDocumento() {
       "s.num_chave_cfe =:pChave");
 }
 
-QString TextoDeletaCancelado() {
-  return QStringLiteral(
-      "delete from tab_cupom_cancelado s where s.cod_loja =:pLoja and s.dta_seq =:pData and s.num_pdv =:pPdv "
-      "and s.num_seq =:pCoo");
+QString TextoDeletaCancelado(sql::DbKind erpKind) {
+  const QString condicao = QStringLiteral(
+      "tab_cupom_cancelado s where s.cod_loja =:pLoja and s.dta_seq =:pData and s.num_pdv =:pPdv and "
+      "s.num_seq =:pCoo");
+  if (erpKind == sql::DbKind::SqlServer) return QStringLiteral("delete s from ") + condicao;
+  return QStringLiteral("delete from ") + condicao;
 }
 
 QString TextoQryBuscaPDVs() {

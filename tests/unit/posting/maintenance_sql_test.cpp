@@ -45,10 +45,17 @@ TEST(MaintenanceSql, FiscalDocumentStatementsAreTheQuotedOnes) {
        "select Coalesce(count(*),0) as QUANT from tab_cupom_cancelado s where s.cod_loja =:pLoja and "
        "s.dta_seq =:pData and s.num_pdv =:pPdv and s.num_seq =:pCoo and s.num_cfe =:pNumCfe and "
        "s.num_chave_cfe =:pChave"},
-      {TextoDeletaCancelado(),
+      {TextoDeletaCancelado(sql::DbKind::Firebird),
        "delete from tab_cupom_cancelado s where s.cod_loja =:pLoja and s.dta_seq =:pData and s.num_pdv "
        "=:pPdv "
        "and s.num_seq =:pCoo"},
+      {TextoDeletaCancelado(sql::DbKind::Oracle),
+       "delete from tab_cupom_cancelado s where s.cod_loja =:pLoja and s.dta_seq =:pData and s.num_pdv "
+       "=:pPdv and s.num_seq =:pCoo"},
+      // SQL Server names the alias of the deleted table before FROM.
+      {TextoDeletaCancelado(sql::DbKind::SqlServer),
+       "delete s from tab_cupom_cancelado s where s.cod_loja =:pLoja and s.dta_seq =:pData and s.num_pdv "
+       "=:pPdv and s.num_seq =:pCoo"},
       {TextoInsereCancelado(),
        "INSERT INTO TAB_CUPOM_CANCELADO ( COD_LOJA, DTA_SEQ, NUM_PDV, NUM_SEQ, FLG_ESTORNO, NUM_CHAVE_CFE, "
        "NUM_CFE, TIPO_CUPOM) VALUES ( :COD_LOJA, :DTA_SEQ, :NUM_PDV, :NUM_SEQ, 'S' , :NUM_CHAVE_CFE, "
