@@ -85,6 +85,20 @@ int contaNoErp(pass::PassContext& ctx, const QString& texto,
   return qry.field(coluna).asInteger();
 }
 
+// The coupon's tender records and treasury entries of a movement type. SQL Server wants a name
+// for the derived table; Firebird and Oracle take it as it stands.
+QString textoQuantidadeTipoMov(sql::DbKind erpKind) {
+  QString texto = QStringLiteral(
+      "select sum(QTD_FIN+QTD_TEMP) as QUANT from( select count(*) AS QTD_FIN, 0 AS QTD_TEMP from "
+      "tab_cupom_finalizadora b where b.dta_venda = :PDate and b.cod_loja = :pCodLoja and "
+      "b.num_cupom_fiscal = :pCupomFiscal and b.num_pdv = :pnum_pdv and b.cod_tipo = :pcod_tipo UNION ALL "
+      "select 0 AS QTD_FIN, count(*) AS QTD_TEMP from tab_caixa_mov_temp c where c.dta_mov = :Pdate and "
+      "c.cod_caixa = :pnum_pdv and c.cod_loja = :pCodLoja and c.num_cupom_fiscal = :pCupomFiscal and "
+      "c.cod_tipo = :pcod_tipo)");
+  if (erpKind == sql::DbKind::SqlServer) texto += QStringLiteral(" X");
+  return texto;
+}
+
 int tipoErpDaFuncao(pass::PassContext& ctx, int funcao) {
   sql::Query qry = ctx.erp.query();
   qry.setSql(QStringLiteral(
@@ -318,23 +332,13 @@ bool ReprocessoAutomatico::executaReprocessoTipoMovimento(pass::PassContext& ctx
     }
     for (const Registro& r : lista) {
       // The ERP keeps its own movement type on the tender records and treasury entries.
-      const int quantidade = contaNoErp(
-          ctx,
-          QStringLiteral(
-              "select sum(QTD_FIN+QTD_TEMP) as QUANT from( select count(*) AS QTD_FIN, 0 AS QTD_TEMP from "
-              "tab_cupom_finalizadora b where b.dta_venda = :PDate and b.cod_loja = :pCodLoja and "
-              "b.num_cupom_fiscal = :pCupomFiscal and b.num_pdv = :pnum_pdv and b.cod_tipo = :pcod_tipo "
-              "UNION ALL "
-              "select 0 AS QTD_FIN, count(*) AS QTD_TEMP from tab_caixa_mov_temp c where c.dta_mov = :Pdate "
-              "and "
-              "c.cod_caixa = :pnum_pdv and c.cod_loja = :pCodLoja and c.num_cupom_fiscal = :pCupomFiscal and "
-              "c.cod_tipo = :pcod_tipo)"),
-          {{"PDate", pData},
-           {"pCodLoja", r.loja},
-           {"pCupomFiscal", r.cupom},
-           {"pnum_pdv", r.pdv},
-           {"pcod_tipo", pTipo}},
-          QStringLiteral("QUANT"));
+      const int quantidade = contaNoErp(ctx, textoQuantidadeTipoMov(ctx.erp.erpDbKind),
+                                        {{"PDate", pData},
+                                         {"pCodLoja", r.loja},
+                                         {"pCupomFiscal", r.cupom},
+                                         {"pnum_pdv", r.pdv},
+                                         {"pcod_tipo", pTipo}},
+                                        QStringLiteral("QUANT"));
       if (quantidade <= 1) ReprocessaRecarga(ctx, pData, r.loja, r.pdv, r.cupom, funcaoPos);
     }
     return true;
