@@ -14,6 +14,7 @@
 #include "posting/maintenance/maintenance_sql.h"
 #include "posting/nfce/nfce_keys.h"
 #include "posting/nfce/nfce_sql.h"
+#include "posting/reprocessing/reprocess_log.h"
 #include "posting/sales/fiscal_register.h"
 #include "sql/connection.h"
 #include "sql/query.h"
@@ -381,16 +382,9 @@ void Manutencao::atualizaCancelamentoSatNfce(const PedidoManutencao& pedido, Res
 }
 
 void Manutencao::PR_InsereLogReproc(int loja, TipoManutencao tipo, const QDate& dia) {
-  try {
-    ctx_.recorder.registraLogOnline(loja, 1, 5, 0, QStringLiteral("Manutenção"),
-                                    QStringLiteral("Data Informada: ") + common::formatShortDate(dia) +
-                                        QStringLiteral(" | Tipo de Manutenção: ") + NomeTipoManutencao(tipo),
-                                    QDate::currentDate());
-  } catch (const std::exception& e) {
-    ctx_.recorder.HandleError({.loja = loja,
-                               .titulo = QStringLiteral("1- Erro Rotina de Log PR_InsereLogReproc."),
-                               .mensagem = QStringLiteral("1- Erro : ") + pass::errorText(e)});
-  }
+  posting::PR_InsereLogReproc(
+      ctx_, QString(), 0, loja,
+      {AbaProcessos::Manutencao, descricaoLogManutencao(dia, NomeTipoManutencao(tipo))});
 }
 
 // ---- the coupon picker's lists

@@ -78,7 +78,8 @@ class Manutencao {
   void atualizaCancelamentoSatNfce(const PedidoManutencao& pedido, ResultadoManutencao& r);
   bool marca(const QString& rotina, const QString& consulta, const QString& texto, const QString& status,
              int loja, const QDate& dia);
-  // The maintenance entry of the operational log.
+  // The maintenance entry of the operational log, written by the reprocessing log's routine as
+  // the "Manutenção" tab's.
   void PR_InsereLogReproc(int loja, TipoManutencao tipo, const QDate& dia);
   void statusLinha(int lidos, int cupom, int pdv, const QDateTime& momento, int loja);
   void erro(const QString& texto);
