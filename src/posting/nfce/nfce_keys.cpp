@@ -135,7 +135,7 @@ void ChaveNFCe::reconciliaPdv(int loja, int pdv, bool pManutencao, const QDate& 
   // Documents whose note has no header: the register row (when there is one) takes the key
   // and number printed on the coupon.
   sql::Query qrChaveM45 = ctx.pos.query(QStringLiteral("qrChaveM45"));
-  qrChaveM45.sql() = TextoQrChaveM45();
+  qrChaveM45.sql() = TextoQrChaveM45(ctx.pos.posDbKind);
   qrChaveM45.setParam(QStringLiteral("pLOJA"), loja);
   qrChaveM45.setParam(QStringLiteral("pPDV"), pdv);
   qrChaveM45.setParam(QStringLiteral("PDATAINI"), QDateTime(inicio, QTime(0, 0)));

@@ -12,10 +12,11 @@
   On every kind the coupon row of ZAN_M00 is joined on the day as well: a coupon number the
   register uses again on another day must not lend its day to this document.
 
-  qrChaveM45 and the ERP statements read the same on every kind. qrChaveM45 is bounded by the
-  same first day as the divergent documents (PDATAINI), and QryUpdateTab_seq_Cupom sets only
-  the key and the note number: the serial number and PIS/COFINS the register row already
-  holds are the coupon's own and stay.
+  qrChaveM45 asks for a key that is not empty: Oracle reads '' as NULL, so "<> ''" holds for
+  no row there, and it reads TRIM(Zan_M45.M45XB) IS NOT NULL instead. The ERP statements read
+  the same on every kind. qrChaveM45 is bounded by the same first day as the divergent
+  documents (PDATAINI), and QryUpdateTab_seq_Cupom sets only the key and the note number: the
+  serial number and PIS/COFINS the register row already holds are the coupon's own and stay.
 */
 #include "posting/nfce/nfce_sql.h"
 
@@ -86,12 +87,15 @@ QStringList TextoQrChaveDivergNFCE(sql::DbKind posKind, bool pManutencao) {
   return s;
 }
 
-QStringList TextoQrChaveM45() {
+QStringList TextoQrChaveM45(sql::DbKind posKind) {
+  const QString chaveNaoVazia =
+      posKind == sql::DbKind::Oracle ? L("TRIM(Zan_M45.M45XB) IS NOT NULL") : L("Zan_M45.M45XB <> ''");
   return {
       L("select Zan_M45.M45XB  as CHAVE , Zan_M45.M45XD  as NOTA , Zan_M45.M00AD  AS CUPOM , Zan_M45.M00AF  "
-        "as DATA from   Zan_M45 where  Zan_M45.M00ZA=:pLOJA and    Zan_M45.M00AC=:pPDV and    Zan_M45.M45XB "
-        "<> '' and    Zan_M45.M45XD NOT IN(select tab_nota_header.numnota from tab_nota_header where "
-        "tab_nota_header.codloja =:pLOJA and tab_nota_header.numpdv  =:pPDV)"),
+        "as DATA from   Zan_M45 where  Zan_M45.M00ZA=:pLOJA and    Zan_M45.M00AC=:pPDV and    ") +
+          chaveNaoVazia +
+          L(" and    Zan_M45.M45XD NOT IN(select tab_nota_header.numnota from tab_nota_header where "
+            "tab_nota_header.codloja =:pLOJA and tab_nota_header.numpdv  =:pPDV)"),
       L("and    Zan_M45.M00AF >= :PDATAINI")};
 }
 

@@ -14,7 +14,7 @@ QStringList TextoQryTodosNFCe(sql::DbKind posKind);
 QStringList TextoQrChaveDivergNFCE(sql::DbKind posKind, bool pManutencao);
 // qrChaveM45 (POS): the register's documents with a key whose note has no header, from
 // PDATAINI on.
-QStringList TextoQrChaveM45();
+QStringList TextoQrChaveM45(sql::DbKind posKind);
 // The read flag of a coupon (POS; pLoja, pPdv, pCupom, pData).
 QStringList TextoQryCupomLido();
 

@@ -63,7 +63,8 @@ class MaintenanceLiterals : public ::testing::Test {
 TEST_F(MaintenanceLiterals, MarkingKindsPerKind) {
   const QString mr = L("UPDATE ZAN_M05 SET LV = 1 WHERE M00AF < :DataProc AND M00ZA = :CodLoja");
   const QString cp = L("UPDATE ZAN_M00 SET LV = 1 WHERE M00AF < :DataProc AND M00ZA = :CodLoja");
-  const QString fin = L("UPDATE tab_troca_item_dev SET LV = 1 WHERE DATA_CADASTRO< :DataProc AND COD_LOJA= :CodLoja");
+  const QString fin =
+      L("UPDATE tab_troca_item_dev SET LV = 1 WHERE DATA_CADASTRO< :DataProc AND COD_LOJA= :CodLoja");
   const struct {
     TipoManutencao tipo;
     QStringList pos;
@@ -86,7 +87,8 @@ TEST_F(MaintenanceLiterals, MarkingKindsPerKind) {
         return t;
       }());
       for (const QString& s : c.pos) {
-        EXPECT_EQ(db->pos->paramsOf(positional(s)), (QVariantList{QDateTime(kDia.addDays(1), QTime(0, 0)), kLoja}));
+        EXPECT_EQ(db->pos->paramsOf(positional(s)),
+                  (QVariantList{QDateTime(kDia.addDays(1), QTime(0, 0)), kLoja}));
       }
       EXPECT_TRUE(registrado(NomeTipoManutencao(c.tipo)));
       expectEveryReadAnswered();
@@ -122,16 +124,17 @@ TEST_F(MaintenanceLiterals, CancelledDocumentsPerKind) {
     EXPECT_TRUE(ReceivedInOrder(
         *db->pos,
         {L("select zan_m45.m00za as LOJA , zan_m45.m00ac as PDV , zan_m45.m00ad as CUPOM , zan_m45.m00af as "
-           "DTA_CUPOM , Zan_M45.M45XD as NUM_NOTA , Zan_M45.M45XB as NUM_CHAVE from zan_m45 where M45ZZA03 = 9 "
+           "DTA_CUPOM , Zan_M45.M45XD as NUM_NOTA , Zan_M45.M45XB as NUM_CHAVE from zan_m45 where M45ZZA03 = "
+           "9 "
            "and M45ZZA08 = 1 and M00AF >=:pData")}));
     const QString conta =
         L("select Coalesce(count(*),0) as QUANT from tab_cupom_cancelado s where s.cod_loja =:pLoja and "
           "s.dta_seq =:pData and s.num_pdv =:pPdv and s.num_seq =:pCoo and s.num_cfe =:pNumCfe and "
           "s.num_chave_cfe =:pChave");
-    const QString insere =
-        L("INSERT INTO TAB_CUPOM_CANCELADO ( COD_LOJA, DTA_SEQ, NUM_PDV, NUM_SEQ, FLG_ESTORNO, NUM_CHAVE_CFE, "
-          "NUM_CFE, TIPO_CUPOM) VALUES ( :COD_LOJA, :DTA_SEQ, :NUM_PDV, :NUM_SEQ, 'S' , :NUM_CHAVE_CFE, "
-          ":NUM_CFE, 0)");
+    const QString insere = L(
+        "INSERT INTO TAB_CUPOM_CANCELADO ( COD_LOJA, DTA_SEQ, NUM_PDV, NUM_SEQ, FLG_ESTORNO, NUM_CHAVE_CFE, "
+        "NUM_CFE, TIPO_CUPOM) VALUES ( :COD_LOJA, :DTA_SEQ, :NUM_PDV, :NUM_SEQ, 'S' , :NUM_CHAVE_CFE, "
+        ":NUM_CFE, 0)");
     EXPECT_TRUE(ReceivedInOrder(*db->erp, {conta, c.apaga, insere}));
     EXPECT_EQ(db->erp->paramsOf(positional(conta)), (QVariantList{kLoja, kDia, 2, 1234, 88, kChave}));
     EXPECT_EQ(db->erp->paramsOf(positional(c.apaga)), (QVariantList{kLoja, kDia, 2, 1234}));
@@ -158,7 +161,8 @@ TEST_F(MaintenanceLiterals, SatDocumentsPerKind) {
           L("numnota"), L("SERIESAT")},
          {{kLoja, 1234, 2, QDateTime(kDia, QTime(0, 0)), L("1.25"), L("5.80"), kChave, 88, L("")}}},
     };
-    db->erp->answers = {{L("from   tab_seq_cupom where"), {L("NUM_SEQ"), L("NUM_CHAVE_CFE")}, {{1234, L("0")}}}};
+    db->erp->answers = {
+        {L("from   tab_seq_cupom where"), {L("NUM_SEQ"), L("NUM_CHAVE_CFE")}, {{1234, L("0")}}}};
     const ResultadoManutencao r = executa(TipoManutencao::SatNfce);
     EXPECT_EQ(r.lidos, 1);
     EXPECT_EQ(r.falhas, 0);
@@ -167,11 +171,11 @@ TEST_F(MaintenanceLiterals, SatDocumentsPerKind) {
         L("update tab_seq_cupom set NUM_CFE =:PNUM_CFE , NUM_SERIE_SAT =:PNUM_SERIE_SAT , NUM_CHAVE_CFE "
           "=:PNUM_CHAVE_CFE , VAL_PIS_SAT =:PVAL_PIS_SAT , VAL_COFINS_SAT =:PVAL_COFINS_SAT where cod_loja "
           "=:pCod_Loja and dta_Seq =:pDta_Seq and num_pdv =:pNum_pdv and num_seq =:pNum_seq");
-    EXPECT_TRUE(ReceivedInOrder(
-        *db->erp,
-        {L("select NUM_SEQ , coalesce(num_chave_cfe,'0') as NUM_CHAVE_CFE from   tab_seq_cupom where  cod_loja "
-           "= :pCod_Loja and    dta_Seq  = :pDta_Seq and    num_pdv  = :pNum_pdv and    num_seq  = :pNum_seq"),
-         atualiza}));
+    EXPECT_TRUE(ReceivedInOrder(*db->erp, {L("select NUM_SEQ , coalesce(num_chave_cfe,'0') as NUM_CHAVE_CFE "
+                                             "from   tab_seq_cupom where  cod_loja "
+                                             "= :pCod_Loja and    dta_Seq  = :pDta_Seq and    num_pdv  = "
+                                             ":pNum_pdv and    num_seq  = :pNum_seq"),
+                                           atualiza}));
     EXPECT_EQ(db->erp->paramsOf(positional(atualiza)),
               (QVariantList{88, kChave.mid(22, 9), kChave, 1.25, 5.80, kLoja, kDia, 2, 1234}));
     EXPECT_TRUE(registrado(L("SAT/NFCe")));
@@ -215,29 +219,39 @@ TEST_F(MaintenanceLiterals, DivergentKeysFromTheChosenDayPerKind) {
                            L("and"),
                            L("Zan_M45.M45XB  <> tab_nota_header.id_nfe"),
                            L("and")};
+  // Oracle reads '' as NULL: a key that is not empty is asked with TRIM(...) IS NOT NULL.
+  const auto semCabecalho = [](const QString& chaveNaoVazia) {
+    return L("select Zan_M45.M45XB  as CHAVE , Zan_M45.M45XD  as NOTA , Zan_M45.M00AD  AS CUPOM , "
+             "Zan_M45.M00AF  "
+             "as DATA from   Zan_M45 where  Zan_M45.M00ZA=:pLOJA and    Zan_M45.M00AC=:pPDV and    ") +
+           chaveNaoVazia +
+           L(" and    Zan_M45.M45XD NOT IN(select tab_nota_header.numnota from tab_nota_header where "
+             "tab_nota_header.codloja =:pLOJA and tab_nota_header.numpdv  =:pPDV)\r\nand    Zan_M45.M00AF >= "
+             ":PDATAINI");
+  };
   const struct {
     sql::DbKind kind;
     QStringList pdvs;
     QString janela;
+    QString semCabecalho;
   } cases[] = {
       {kSqlServer,
        {L("select  cod_loja "), L("    ,    cod_pdv "), L("from   tab_pdv"), L("where   numero_nfce > 1"),
         L("and    coalesce(serie_nfce,0) > 0")},
-       L("CAST(tab_nota_header.dataemissao AS DATE) BETWEEN CAST(:PDATAM as date) AND CAST(GETDATE() as date) ")},
+       L("CAST(tab_nota_header.dataemissao AS DATE) BETWEEN CAST(:PDATAM as date) AND CAST(GETDATE() as "
+         "date) "),
+       semCabecalho(L("Zan_M45.M45XB <> ''"))},
       {kOracle,
        {L("select  cod_loja "), L("    ,    cod_pdv "), L("from   tab_pdv"), L("where   numero_nfce > 1"),
         L("and    NVL(serie_nfce,0) > 0")},
-       L("TRUNC(tab_nota_header.dataemissao) BETWEEN TRUNC(:PDATAM) AND TRUNC(SYSDATE) ")},
+       L("TRUNC(tab_nota_header.dataemissao) BETWEEN TRUNC(:PDATAM) AND TRUNC(SYSDATE) "),
+       semCabecalho(L("TRIM(Zan_M45.M45XB) IS NOT NULL"))},
   };
-  const QString semCabecalho =
-      L("select Zan_M45.M45XB  as CHAVE , Zan_M45.M45XD  as NOTA , Zan_M45.M00AD  AS CUPOM , Zan_M45.M00AF  as "
-        "DATA from   Zan_M45 where  Zan_M45.M00ZA=:pLOJA and    Zan_M45.M00AC=:pPDV and    Zan_M45.M45XB <> '' "
-        "and    Zan_M45.M45XD NOT IN(select tab_nota_header.numnota from tab_nota_header where "
-        "tab_nota_header.codloja =:pLOJA and tab_nota_header.numpdv  =:pPDV)\r\nand    Zan_M45.M00AF >= "
-        ":PDATAINI");
   const QString novaChave =
-      L("update tab_seq_cupom set     NUM_CHAVE_CFE =:PNUM_CHAVE_CFE ,  NUM_CFE       =:PNUM_CFE ,  NUM_SERIE_SAT "
-        "=:PNUM_SERIE_SAT where  cod_loja =:pCod_Loja and    dta_Seq  =:pDta_Seq and    num_pdv  =:pNum_pdv and "
+      L("update tab_seq_cupom set     NUM_CHAVE_CFE =:PNUM_CHAVE_CFE ,  NUM_CFE       =:PNUM_CFE ,  "
+        "NUM_SERIE_SAT "
+        "=:PNUM_SERIE_SAT where  cod_loja =:pCod_Loja and    dta_Seq  =:pDta_Seq and    num_pdv  =:pNum_pdv "
+        "and "
         "   num_seq  =:pNum_seq");
   const QString semNota =
       L("update tab_seq_cupom set     NUM_CFE         =:PNUM_CFE , NUM_CHAVE_CFE    =:PNUM_CHAVE_CFE where  "
@@ -253,7 +267,9 @@ TEST_F(MaintenanceLiterals, DivergentKeysFromTheChosenDayPerKind) {
         {L("select tab_nota_header.id_nfe as chave"),
          {L("chave"), L("cupom"), L("PDV"), L("codloja"), L("dta_proc"), L("numnota")},
          {{kChave, 1234, 2, kLoja, meiaNoite, 88}}},
-        {L("as CHAVE , Zan_M45.M45XD"), {L("CHAVE"), L("NOTA"), L("CUPOM"), L("DATA")}, {{kChave, 89, 1235, meiaNoite}}},
+        {L("as CHAVE , Zan_M45.M45XD"),
+         {L("CHAVE"), L("NOTA"), L("CUPOM"), L("DATA")},
+         {{kChave, 89, 1235, meiaNoite}}},
     };
     db->erp->answers = {
         test::lojaDoErp(kLoja),
@@ -266,9 +282,9 @@ TEST_F(MaintenanceLiterals, DivergentKeysFromTheChosenDayPerKind) {
     EXPECT_EQ(r.falhas, 0);
 
     const QString divergentes = (comeco + QStringList{c.janela}).join(L("\r\n"));
-    EXPECT_TRUE(ReceivedInOrder(*db->pos, {c.pdvs.join(L("\r\n")), divergentes, semCabecalho}));
+    EXPECT_TRUE(ReceivedInOrder(*db->pos, {c.pdvs.join(L("\r\n")), divergentes, c.semCabecalho}));
     EXPECT_EQ(db->pos->paramsOf(positional(divergentes)), (QVariantList{kLoja, 2, kDia}));
-    EXPECT_EQ(db->pos->paramsOf(positional(semCabecalho)), (QVariantList{kLoja, 2, kLoja, 2, meiaNoite}));
+    EXPECT_EQ(db->pos->paramsOf(positional(c.semCabecalho)), (QVariantList{kLoja, 2, kLoja, 2, meiaNoite}));
     EXPECT_TRUE(ReceivedInOrder(*db->erp, {novaChave, semNota}));
     // No log entry for this kind.
     for (const QString& t : db->erp->texts()) EXPECT_FALSE(t.startsWith(L("INSERT INTO TAB_LOG_ONLINE")));

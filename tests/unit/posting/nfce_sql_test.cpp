@@ -98,7 +98,7 @@ TEST(NfceSql, FixedTexts) {
   };
   const Caso casos[] = {
       // Bounded by the first day of the run (our line after the quoted text).
-      {"qrChaveM45", TextoQrChaveM45(),
+      {"qrChaveM45", TextoQrChaveM45(sql::DbKind::SqlServer),
        "select Zan_M45.M45XB  as CHAVE , Zan_M45.M45XD  as NOTA , Zan_M45.M00AD  AS CUPOM , Zan_M45.M00AF  "
        "as DATA "
        "from   Zan_M45 where  Zan_M45.M00ZA=:pLOJA and    Zan_M45.M00AC=:pPDV and    Zan_M45.M45XB <> '' and "
@@ -106,6 +106,20 @@ TEST(NfceSql, FixedTexts) {
        "Zan_M45.M45XD NOT IN(select tab_nota_header.numnota from tab_nota_header where "
        "tab_nota_header.codloja "
        "=:pLOJA and tab_nota_header.numpdv  =:pPDV)\nand    Zan_M45.M00AF >= :PDATAINI"},
+      {"qrChaveM45, Firebird", TextoQrChaveM45(sql::DbKind::Firebird),
+       "select Zan_M45.M45XB  as CHAVE , Zan_M45.M45XD  as NOTA , Zan_M45.M00AD  AS CUPOM , Zan_M45.M00AF  "
+       "as DATA from   Zan_M45 where  Zan_M45.M00ZA=:pLOJA and    Zan_M45.M00AC=:pPDV and    Zan_M45.M45XB "
+       "<> "
+       "'' and    Zan_M45.M45XD NOT IN(select tab_nota_header.numnota from tab_nota_header where "
+       "tab_nota_header.codloja =:pLOJA and tab_nota_header.numpdv  =:pPDV)\nand    Zan_M45.M00AF >= "
+       ":PDATAINI"},
+      // Oracle reads '' as NULL: "<> ''" would hold for no row.
+      {"qrChaveM45, Oracle", TextoQrChaveM45(sql::DbKind::Oracle),
+       "select Zan_M45.M45XB  as CHAVE , Zan_M45.M45XD  as NOTA , Zan_M45.M00AD  AS CUPOM , Zan_M45.M00AF  "
+       "as DATA from   Zan_M45 where  Zan_M45.M00ZA=:pLOJA and    Zan_M45.M00AC=:pPDV and    "
+       "TRIM(Zan_M45.M45XB) IS NOT NULL and    Zan_M45.M45XD NOT IN(select tab_nota_header.numnota from "
+       "tab_nota_header where tab_nota_header.codloja =:pLOJA and tab_nota_header.numpdv  =:pPDV)\nand    "
+       "Zan_M45.M00AF >= :PDATAINI"},
       {"QryVerificaSEQ_CUPOM", TextoQryVerificaSEQ_CUPOM(),
        "select NUM_SEQ , coalesce(num_chave_cfe,'0') as NUM_CHAVE_CFE from   tab_seq_cupom where  cod_loja = "
        ":pCod_Loja and    dta_Seq  = :pDta_Seq and    num_pdv  = :pNum_pdv and    num_seq  = :pNum_seq"},
