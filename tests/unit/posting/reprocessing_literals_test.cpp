@@ -317,5 +317,64 @@ TEST_F(ReprocessingLiterals, PeriodKindsPerKind) {
   }
 }
 
+// The kinds that repair instead of reversing run the repairs over the chosen store's movement
+// already read (LV 1), one day at a time.
+TEST_F(ReprocessingLiterals, PeriodRepairKindsPerKind) {
+  const QString registros =
+      L("select zan_m04.M00ZA as loja , zan_m04.M00AC as PDV , Zan_M04.M00AD as NroCupom FROM ZAN_M04 where "
+        "ZAN_M04.M00AF =:pData and zan_m04.M04AE = :pTipoMov and zan_m04.LV =:pLV");
+  const QString aberturas = L(
+      "SELECT ZAN_M00.M00AD AS NUM_CUPOM , ZAN_M00.M00AC AS PDV , ZAN_M00.M00ZA AS LOJA , ZAN_M00.M00AF AS "
+      "DATA_CUPOM , ZAN_M04.M04AE AS FUNCAO , ZAN_M04.M04AJ AS QTD_DOC FROM ZAN_M04 INNER JOIN ZAN_M00 ON ( "
+      "ZAN_M04.M00AF = ZAN_M00.M00AF AND ZAN_M04.M00ZA = ZAN_M00.M00ZA AND ZAN_M04.M00AC = ZAN_M00.M00AC "
+      "AND ZAN_M04.M00_CRO = ZAN_M00.M00_CRO AND ZAN_M04.M00AD = ZAN_M00.M00AD AND ZAN_M04.M00_TRN = "
+      "ZAN_M00.M00_TRN) WHERE ZAN_M04.M04AE IN(154,155) AND ZAN_M00.M00AF =:pDate AND ZAN_M00.LV =:pLV");
+  const QString registradores = L(
+      "select a.cod_loja , a.dta_seq , a.num_pdv from tab_seq_cupom a where a.dta_seq =:pData and a.cod_loja "
+      "=:pLOJA group by a.cod_loja , a.dta_seq , a.num_pdv");
+  const QDateTime meiaNoite(kDia, QTime(0, 0));
+  const struct {
+    const char* label;
+    TipoReprocesso tipo;
+    bool naPos;
+    QString texto;
+    QVariantList valores;
+  } cases[] = {
+      {"Recarga", TipoReprocesso::Recarga, true, registros, {meiaNoite, 39, 1}},
+      {"Abertura", TipoReprocesso::Abertura, true, aberturas, {meiaNoite, 1}},
+      {"Cupons que Não Subiram", TipoReprocesso::CuponsNaoSubiram, false, registradores, {kDia, kLoja}},
+  };
+  for (const sql::DbKind kind : {kSqlServer, kOracle}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(sql::dbKindName(kind)) + ", " + c.label);
+      use(kind);
+      db->erp->answers.prepend({L("FROM TAB_TIPO_MOV WHERE COD_TIPO ="), {L("COD_TIPO_PDV")}, {{39}}});
+      db->erp->answers.prepend(
+          {L("from tab_seq_cupom a where"), {L("cod_loja"), L("dta_seq"), L("num_pdv")}, {}});
+      db->pos->answers = {
+          {L("FROM ZAN_M04 INNER JOIN ZAN_M00"),
+           {L("NUM_CUPOM"), L("PDV"), L("LOJA"), L("DATA_CUPOM"), L("FUNCAO"), L("QTD_DOC")},
+           {}},
+          {L("FROM ZAN_M04 where"), {L("loja"), L("PDV"), L("NroCupom")}, {}},
+      };
+      ReprocessRequest pedido;
+      pedido.loja = kLoja;
+      pedido.inicio = kDia;
+      pedido.fim = kDia;
+      pedido.tipo = c.tipo;
+      QStringList memo;
+      const ReprocessOutcome saida = executaReprocesso(
+          ctx(), pedido, {[&](const QString& l) { memo << l; }, [](const QString&) { return true; }},
+          automatico);
+      EXPECT_FALSE(saida.recusado) << saida.motivo.toStdString();
+      EXPECT_EQ(saida.erros, 0) << memo.join(L("|")).toStdString();
+      const test::Session& sessao = c.naPos ? *db->pos : *db->erp;
+      EXPECT_TRUE(ReceivedInOrder(sessao, {c.texto}));
+      EXPECT_EQ(sessao.paramsOf(positional(c.texto)), c.valores);
+      expectEveryReadAnswered();
+    }
+  }
+}
+
 }  // namespace
 }  // namespace pulso::posting
