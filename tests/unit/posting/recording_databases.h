@@ -36,7 +36,8 @@ struct Session {
   QList<Statement> statements;
   QStringList calls;  // begin, execute, commit, rollback
   QList<Answer> answers;
-  QStringList unanswered;  // reads no rule answered (each one failed in the routine)
+  QStringList unanswered;       // reads no rule answered (each one failed in the routine)
+  bool upperCaseNames = false;  // Oracle reports unquoted column names in capitals
   bool inTransaction = false;
   bool open = false;
 
@@ -89,6 +90,9 @@ class ScriptedBackend final : public sql::Backend {
       } else {
         r.hasResultSet = true;
         r.columns = a.columns;
+        if (s_->upperCaseNames) {
+          for (QString& c : r.columns) c = c.toUpper();
+        }
         r.rows = a.rows;
       }
       return r;
@@ -147,12 +151,14 @@ class RecordingDatabases {
         },
         erpKind == sql::DbKind::Oracle ? sql::DbKind::Oracle : sql::DbKind::SqlServer);
     service->erp.erpDbKind = erpKind;
+    erp->upperCaseNames = erpKind == sql::DbKind::Oracle;
     service->pos.connectThrough(
         [s = pos](sql::DbKind, const sql::ConnectionParams&, const std::function<void(const QString&)>&) {
           return std::make_unique<ScriptedBackend>(s);
         },
         posKind == sql::DbKind::Oracle ? sql::DbKind::Oracle : sql::DbKind::SqlServer);
     service->pos.posDbKind = posKind;
+    pos->upperCaseNames = posKind == sql::DbKind::Oracle;
   }
   pass::PassContext& ctx() { return service->saleRoad.ctx; }
 
