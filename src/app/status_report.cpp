@@ -6,6 +6,7 @@
 
 #include "app/service.h"
 #include "common/dates.h"
+#include "pass/held_coupons.h"
 #include "sql/query.h"
 
 namespace pulso::app {
@@ -37,58 +38,119 @@ QString isoTime(const QDateTime& t) { return t.toString(Qt::ISODate); }
 
 }  // namespace
 
+QJsonObject RelatorioStatus::toJson() const {
+  QJsonObject passagem{{QStringLiteral("inicio"), isoTime(inicio)},
+                       {QStringLiteral("duracaoMs"), duracaoMs},
+                       {QStringLiteral("lote"), lote},
+                       {QStringLiteral("avancados"), avancados},
+                       {QStringLiteral("completa"), completa}};
+  QJsonObject doc{{QStringLiteral("versao"), versao},
+                  {QStringLiteral("gerado"), isoTime(gerado)},
+                  {QStringLiteral("ultimaPassagem"), passagem},
+                  {QStringLiteral("reconexoesHoje"), reconexoesHoje},
+                  {QStringLiteral("limiteAtrasoMinutos"), limiteAtrasoMinutos}};
+  if (!erro.isEmpty()) doc.insert(QStringLiteral("erro"), erro);
+  QJsonArray lista;
+  for (const LojaStatus& l : lojas) {
+    QJsonArray retidosListados;
+    for (const CupomRetidoStatus& r : l.cuponsRetidos) {
+      retidosListados.append(QJsonObject{{QStringLiteral("pdv"), r.pdv},
+                                         {QStringLiteral("cupom"), r.cupom},
+                                         {QStringLiteral("dataCupom"), isoTime(r.dataProc)},
+                                         {QStringLiteral("motivo"), r.motivo},
+                                         {QStringLiteral("tentativas"), r.tentativas}});
+    }
+    lista.append(QJsonObject{{QStringLiteral("loja"), l.loja},
+                             {QStringLiteral("naoLidos"), l.naoLidos},
+                             {QStringLiteral("maisAntigoNaoLido"), isoTime(l.maisAntigoNaoLido)},
+                             {QStringLiteral("idadeMaisAntigoSegundos"), l.idadeMaisAntigoSegundos},
+                             {QStringLiteral("emAtraso"), l.emAtraso},
+                             {QStringLiteral("retidos"), l.retidos},
+                             {QStringLiteral("cuponsRetidos"), retidosListados}});
+  }
+  doc.insert(QStringLiteral("lojas"), lista);
+  return doc;
+}
+
 void StatusReport::passou(Service& service, const QDateTime& inicio, qint64 duracaoMs) {
   const QDateTime agora = QDateTime::currentDateTime();
   const road::ResumoPassagem& resumo = service.saleRoad.pass.ultimaPassagem();
-  QJsonObject passagem{{QStringLiteral("inicio"), isoTime(inicio)},
-                       {QStringLiteral("duracaoMs"), duracaoMs},
-                       {QStringLiteral("lote"), resumo.lote},
-                       {QStringLiteral("avancados"), resumo.avancados},
-                       {QStringLiteral("completa"), resumo.completa}};
-  QJsonObject doc{{QStringLiteral("versao"), service.versaoExe ? service.versaoExe() : QString()},
-                  {QStringLiteral("gerado"), isoTime(agora)},
-                  {QStringLiteral("ultimaPassagem"), passagem},
-                  {QStringLiteral("reconexoesHoje"), service.guard.reconexoesHoje()}};
+  RelatorioStatus r;
+  r.versao = service.versaoExe ? service.versaoExe() : QString();
+  r.gerado = agora;
+  r.inicio = inicio;
+  r.duracaoMs = duracaoMs;
+  r.lote = resumo.lote;
+  r.avancados = resumo.avancados;
+  r.completa = resumo.completa;
+  r.reconexoesHoje = service.guard.reconexoesHoje();
+  r.limiteAtrasoMinutos = limiteAtrasoMinutos;
 
-  QJsonArray lojas;
+  QMap<int, LojaStatus> lojas;
+  QStringList erros;
   try {
     for (const Pendentes& p : pendentesPorLoja(service)) {
-      const qint64 idade = p.maisAntigo.isValid() ? qMax<qint64>(0, p.maisAntigo.secsTo(agora)) : 0;
-      lojas.append(QJsonObject{{QStringLiteral("loja"), p.loja},
-                               {QStringLiteral("naoLidos"), p.naoLidos},
-                               {QStringLiteral("maisAntigoNaoLido"), isoTime(p.maisAntigo)},
-                               {QStringLiteral("idadeMaisAntigoSegundos"), idade}});
-      if (limiteAtrasoMinutos > 0 && idade > qint64{limiteAtrasoMinutos} * 60 &&
-          avisado_.value(p.loja) != agora.date()) {
-        avisado_.insert(p.loja, agora.date());
-        service.recorder.HandleError(
-            {.loja = p.loja,
-             .titulo = QStringLiteral("Cupons não lidos em atraso"),
-             .texto =
-                 QStringLiteral("Loja %1: %2 cupom(ns) não lido(s); o mais antigo é de %3, há %4 minutos "
-                                "(limite %5 minutos).")
-                     .arg(p.loja)
-                     .arg(p.naoLidos)
-                     .arg(common::formatShortDateTime(p.maisAntigo))
-                     .arg(idade / 60)
-                     .arg(limiteAtrasoMinutos),
-             .tipo = log::kAvisoPulso,
-             .verificaConexao = false});
-      }
+      LojaStatus& l = lojas[p.loja];
+      l.loja = p.loja;
+      l.naoLidos = p.naoLidos;
+      l.maisAntigoNaoLido = p.maisAntigo;
+      l.idadeMaisAntigoSegundos = p.maisAntigo.isValid() ? qMax<qint64>(0, p.maisAntigo.secsTo(agora)) : 0;
+      l.emAtraso = limiteAtrasoMinutos > 0 && l.idadeMaisAntigoSegundos > qint64{limiteAtrasoMinutos} * 60;
+      if (l.emAtraso) avisaAtraso(service, l, agora);
     }
   } catch (const std::exception& e) {
     // The pass already recorded what went wrong with the POS database; the file says it too.
-    doc.insert(QStringLiteral("erro"), QString::fromUtf8(e.what()));
+    erros << QString::fromUtf8(e.what());
   }
-  doc.insert(QStringLiteral("lojas"), lojas);
-  ultimo_ = doc;
+  try {
+    for (const pass::RetidosDaLoja& h : service.saleRoad.retidos.resumoPorLoja(kRetidosListados)) {
+      LojaStatus& l = lojas[h.loja];
+      l.loja = h.loja;
+      l.retidos = h.total;
+      for (const pass::CupomRetido& c : h.primeiros) {
+        l.cuponsRetidos.append({.pdv = c.pdv,
+                                .cupom = c.cupom,
+                                .dataProc = c.dataProc,
+                                .motivo = c.motivo.simplified().left(kTamanhoMotivo),
+                                .tentativas = c.tentativas});
+      }
+    }
+  } catch (const std::exception& e) {
+    erros << QString::fromUtf8(e.what());
+  }
+  r.erro = erros.join(QStringLiteral("; "));
+  r.lojas = lojas.values();
+  relatorio_ = r;
+  ultimo_ = r.toJson();
+  if (publica) publica(relatorio_);
 
   if (path.isEmpty()) return;
   QSaveFile file(path);
   if (file.open(QIODevice::WriteOnly)) {
-    file.write(QJsonDocument(doc).toJson(QJsonDocument::Indented));
+    file.write(QJsonDocument(ultimo_).toJson(QJsonDocument::Indented));
     file.commit();
   }
+}
+
+void StatusReport::avisaAtraso(Service& service, const LojaStatus& l, const QDateTime& agora) {
+  if (avisado_.value(l.loja) == agora.date()) return;
+  avisado_.insert(l.loja, agora.date());
+  service.recorder.HandleError(
+      {.loja = l.loja,
+       .titulo = QStringLiteral("Cupons não lidos em atraso"),
+       .texto = QStringLiteral("Loja %1: %2 cupom(ns) não lido(s); o mais antigo é de %3, há %4 minutos "
+                               "(limite %5 minutos).")
+                    .arg(l.loja)
+                    .arg(l.naoLidos)
+                    .arg(common::formatShortDateTime(l.maisAntigoNaoLido))
+                    .arg(l.idadeMaisAntigoSegundos / 60)
+                    .arg(limiteAtrasoMinutos),
+       .tipo = log::kAvisoPulso,
+       .verificaConexao = false});
+}
+
+QString idadeTexto(qint64 segundos) {
+  return QStringLiteral("%1h%2m").arg(segundos / 3600).arg((segundos / 60) % 60, 2, 10, QLatin1Char('0'));
 }
 
 QString statusTable(const QByteArray& json) {
@@ -113,25 +175,50 @@ QString statusTable(const QByteArray& json) {
     lines << QStringLiteral("Erro ao contar os cupons: ") + doc.value(QStringLiteral("erro")).toString();
   }
   lines << QString();
-  lines << QStringLiteral("%1  %2  %3  %4")
+  lines << QStringLiteral("%1  %2  %3  %4  %5")
                .arg(QStringLiteral("Loja"), 6)
                .arg(QStringLiteral("Não lidos"), 10)
                .arg(QStringLiteral("Mais antigo"), -19)
-               .arg(QStringLiteral("Idade"), 10);
-  for (const QJsonValue& value : doc.value(QStringLiteral("lojas")).toArray()) {
+               .arg(QStringLiteral("Idade"), 10)
+               .arg(QStringLiteral("Retidos"), 8);
+  const QJsonArray lojas = doc.value(QStringLiteral("lojas")).toArray();
+  QStringList retidos;
+  for (const QJsonValue& value : lojas) {
     const QJsonObject loja = value.toObject();
+    const qint64 codigo = loja.value(QStringLiteral("loja")).toInteger();
+    const qint64 naoLidos = loja.value(QStringLiteral("naoLidos")).toInteger();
     const qint64 idade = loja.value(QStringLiteral("idadeMaisAntigoSegundos")).toInteger();
-    lines
-        << QStringLiteral("%1  %2  %3  %4")
-               .arg(loja.value(QStringLiteral("loja")).toInteger(), 6)
-               .arg(loja.value(QStringLiteral("naoLidos")).toInteger(), 10)
-               .arg(loja.value(QStringLiteral("maisAntigoNaoLido")).toString(), -19)
-               .arg(
-                   QStringLiteral("%1h%2m").arg(idade / 3600).arg((idade / 60) % 60, 2, 10, QLatin1Char('0')),
-                   10);
+    const qint64 qtdRetidos = loja.value(QStringLiteral("retidos")).toInteger();
+    QString linha = QStringLiteral("%1  %2  %3  %4  %5")
+                        .arg(codigo, 6)
+                        .arg(naoLidos, 10)
+                        .arg(loja.value(QStringLiteral("maisAntigoNaoLido")).toString(), -19)
+                        .arg(naoLidos > 0 ? idadeTexto(idade) : QString(), 10)
+                        .arg(qtdRetidos, 8);
+    if (loja.value(QStringLiteral("emAtraso")).toBool()) linha += QStringLiteral("  em atraso");
+    lines << linha;
+    const QJsonArray listados = loja.value(QStringLiteral("cuponsRetidos")).toArray();
+    for (const QJsonValue& r : listados) {
+      const QJsonObject c = r.toObject();
+      retidos << QStringLiteral("  loja %1, pdv %2, cupom %3, %4, %5 tentativa(s): %6")
+                     .arg(codigo)
+                     .arg(c.value(QStringLiteral("pdv")).toInteger())
+                     .arg(c.value(QStringLiteral("cupom")).toInteger())
+                     .arg(c.value(QStringLiteral("dataCupom")).toString())
+                     .arg(c.value(QStringLiteral("tentativas")).toInteger())
+                     .arg(c.value(QStringLiteral("motivo")).toString().left(100));
+    }
+    if (qtdRetidos > listados.size()) {
+      retidos << QStringLiteral("  loja %1: mais %2 cupom(ns) retido(s)")
+                     .arg(codigo)
+                     .arg(qtdRetidos - listados.size());
+    }
   }
-  if (doc.value(QStringLiteral("lojas")).toArray().isEmpty())
-    lines << QStringLiteral("(nenhum cupom não lido)");
+  if (lojas.isEmpty()) lines << QStringLiteral("(nenhum cupom não lido)");
+  if (!retidos.isEmpty()) {
+    lines << QString() << QStringLiteral("Cupons retidos:");
+    lines << retidos;
+  }
   return lines.join(QLatin1Char('\n'));
 }
 

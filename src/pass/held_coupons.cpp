@@ -20,6 +20,19 @@ void defineChave(sql::Query& qry, const CouponKey& c) {
   qry.setParam(QStringLiteral("DTA_CUPOM"), c.dataProc);
 }
 
+// A row of TAB_CUPOM_RETIDO_ONLINE.
+CupomRetido cupomDaLinha(const sql::Query& qry) {
+  return {.loja = qry.field(QStringLiteral("COD_LOJA")).asInteger(),
+          .pdv = qry.field(QStringLiteral("NUM_PDV")).asInteger(),
+          .cupom = qry.field(QStringLiteral("NUM_CUPOM_FISCAL")).asInteger(),
+          .dataProc = qry.field(QStringLiteral("DTA_CUPOM")).asDateTime(),
+          .motivo = qry.field(QStringLiteral("DES_MOTIVO")).asString(),
+          .tentativas = qry.field(QStringLiteral("NUM_TENTATIVAS")).asInteger(),
+          .primeiraVez = qry.field(QStringLiteral("DTA_PRIMEIRA")).asDateTime(),
+          .ultimaVez = qry.field(QStringLiteral("DTA_ULTIMA")).asDateTime(),
+          .retido = qry.field(QStringLiteral("FLG_RETIDO")).asString() == QLatin1String("S")};
+}
+
 }  // namespace
 
 QString CuponsRetidos::TextoExisteTabela(sql::DbKind erpDbKind) {
@@ -153,18 +166,34 @@ QList<CupomRetido> CuponsRetidos::leLista() {
       "NUM_CUPOM_FISCAL"));
   qry.open();
   QList<CupomRetido> lista;
-  for (qry.first(); !qry.eof(); qry.next()) {
-    lista.append({.loja = qry.field(QStringLiteral("COD_LOJA")).asInteger(),
-                  .pdv = qry.field(QStringLiteral("NUM_PDV")).asInteger(),
-                  .cupom = qry.field(QStringLiteral("NUM_CUPOM_FISCAL")).asInteger(),
-                  .dataProc = qry.field(QStringLiteral("DTA_CUPOM")).asDateTime(),
-                  .motivo = qry.field(QStringLiteral("DES_MOTIVO")).asString(),
-                  .tentativas = qry.field(QStringLiteral("NUM_TENTATIVAS")).asInteger(),
-                  .primeiraVez = qry.field(QStringLiteral("DTA_PRIMEIRA")).asDateTime(),
-                  .ultimaVez = qry.field(QStringLiteral("DTA_ULTIMA")).asDateTime(),
-                  .retido = qry.field(QStringLiteral("FLG_RETIDO")).asString() == QLatin1String("S")});
-  }
+  for (qry.first(); !qry.eof(); qry.next()) lista.append(cupomDaLinha(qry));
   return lista;
+}
+
+QList<RetidosDaLoja> CuponsRetidos::resumoPorLoja(int porLoja) {
+  garanteTabela();
+  sql::Query qry = erp_.query(QStringLiteral("QryResumoCuponsRetidos"));
+  // The bound is a whole number of ours, written into the text: every kind reads it the same.
+  qry.setSql(
+      QStringLiteral(
+          "SELECT COD_LOJA, NUM_PDV, NUM_CUPOM_FISCAL, DTA_CUPOM, DES_MOTIVO, NUM_TENTATIVAS, "
+          "DTA_PRIMEIRA, DTA_ULTIMA, FLG_RETIDO, QTD FROM (SELECT R.COD_LOJA, R.NUM_PDV, "
+          "R.NUM_CUPOM_FISCAL, R.DTA_CUPOM, R.DES_MOTIVO, R.NUM_TENTATIVAS, R.DTA_PRIMEIRA, R.DTA_ULTIMA, "
+          "R.FLG_RETIDO, COUNT(*) OVER "
+          "(PARTITION BY R.COD_LOJA) AS QTD, ROW_NUMBER() OVER (PARTITION BY R.COD_LOJA ORDER BY "
+          "R.DTA_PRIMEIRA, R.NUM_PDV, R.NUM_CUPOM_FISCAL) AS ORDEM FROM TAB_CUPOM_RETIDO_ONLINE R "
+          "WHERE R.FLG_RETIDO = 'S') X WHERE X.ORDEM <= %1 ORDER BY X.COD_LOJA, X.ORDEM")
+          .arg(qMax(1, porLoja)));
+  qry.open();
+  QList<RetidosDaLoja> lojas;
+  for (qry.first(); !qry.eof(); qry.next()) {
+    const int loja = qry.field(QStringLiteral("COD_LOJA")).asInteger();
+    if (lojas.isEmpty() || lojas.last().loja != loja) {
+      lojas.append({.loja = loja, .total = qry.field(QStringLiteral("QTD")).asInteger(), .primeiros = {}});
+    }
+    if (porLoja > 0) lojas.last().primeiros.append(cupomDaLinha(qry));
+  }
+  return lojas;
 }
 
 int CuponsRetidos::liberaTodos(int loja) {

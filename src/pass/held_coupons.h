@@ -27,6 +27,13 @@ struct CupomRetido {
   bool retido = true;  // false once the operator asked for it to be tried again
 };
 
+// The coupons a store has held: how many, and the oldest of them.
+struct RetidosDaLoja {
+  int loja = 0;
+  int total = 0;
+  QList<CupomRetido> primeiros;  // oldest first, at most the number asked for
+};
+
 // The coupons whose posting kept failing, kept in a table of the service's own in the ERP
 // database (TAB_CUPOM_RETIDO_ONLINE, created on first use). A held coupon stays unread; the
 // pass skips the coupons this program run held, so that they do not fill its batches, and
@@ -52,6 +59,10 @@ class CuponsRetidos {
   QSet<QString> pulaNestaExecucao();
   // Every coupon on the list, oldest first.
   QList<CupomRetido> lista();
+  // The held coupons of every store (released ones are not held any more): the count and the
+  // `porLoja` oldest of each, by store code. One statement whatever the list's size, so the
+  // status written after every pass costs little even on a day of many failures.
+  QList<RetidosDaLoja> resumoPorLoja(int porLoja);
   // The operator's "try them again": every held coupon (or one store's) is released and the
   // next pass tries it. Returns how many were released.
   int liberaTodos(int loja = 0);

@@ -65,6 +65,44 @@ TEST_F(Operations, APassLeavesAStatusFileThatPulsoAdminPrints) {
   EXPECT_TRUE(none.output.contains(QStringLiteral("nrt_pulso.status.json"))) << none.output.toStdString();
 }
 
+// A coupon whose item the register left without a quantity is held by the pass; the status
+// file counts it for its store and pulso-admin shows it in its column and in the list below.
+TEST_F(Operations, StatusShowsTheHeldCouponsOfEachStore) {
+  QVariant loja;
+  QVariant pdv;
+  QVariant cupom;
+  {
+    auto pos = openErp(tmp.filePath(QStringLiteral("a/pos.fdb")));
+    const sql::ResultData first = pos->execute(
+        QStringLiteral("SELECT FIRST 1 M00ZA, M00AC, M00AD FROM ZAN_M03 ORDER BY M00ZA, M00AC, M00AD"), {});
+    ASSERT_EQ(first.rows.size(), 1);
+    loja = first.rows[0][0];
+    pdv = first.rows[0][1];
+    cupom = first.rows[0][2];
+    pos->execute(QStringLiteral("UPDATE ZAN_M03 SET M03AO = 0 WHERE M00ZA = ? AND M00AC = ? AND M00AD = ?"),
+                 {loja, pdv, cupom});
+  }
+  const test::ProcessRun run = once(QStringLiteral("a"));
+  ASSERT_EQ(run.exitCode, 0) << run.output.toStdString();
+  const test::ProcessRun status = test::runBinary(
+      QStringLiteral("pulso-admin"), {QStringLiteral("status"), tmp.filePath(QStringLiteral("a"))});
+  ASSERT_EQ(status.exitCode, 0) << status.output.toStdString();
+  const QString out = status.output;
+  EXPECT_TRUE(out.contains(QStringLiteral("Retidos"))) << out.toStdString();
+  EXPECT_TRUE(out.contains(QStringLiteral("Cupons retidos:"))) << out.toStdString();
+  EXPECT_TRUE(out.contains(
+      QStringLiteral("  loja %1, pdv %2, cupom %3, ").arg(loja.toInt()).arg(pdv.toInt()).arg(cupom.toInt())))
+      << out.toStdString();
+  EXPECT_TRUE(out.contains(QStringLiteral("(ZAN_M03.M03AO) não é válida"))) << out.toStdString();
+  // The store's row (store, unread, oldest, age, held): the held coupon is also still unread.
+  bool row = false;
+  for (const QString& line : out.split(QLatin1Char('\n'))) {
+    const QStringList cells = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    if (cells.size() >= 5 && cells.at(0) == loja.toString() && cells.at(4) == QStringLiteral("1")) row = true;
+  }
+  EXPECT_TRUE(row) << out.toStdString();
+}
+
 TEST_F(Operations, CompareErpCountsLostAndDoubledRowsAndMoneyPerCoupon) {
   ASSERT_EQ(once(QStringLiteral("a")).exitCode, 0);
   ASSERT_EQ(once(QStringLiteral("b")).exitCode, 0);

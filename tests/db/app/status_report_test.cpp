@@ -9,6 +9,7 @@
 #include <QJsonObject>
 
 #include "db/service_fixture.h"
+#include "pass/held_coupons.h"
 
 namespace pulso {
 namespace {
@@ -84,6 +85,104 @@ TEST_F(StatusReportTest, NoThresholdNoWarningAndAnEmptyPosSaysSo) {
   EXPECT_TRUE(app::statusTable(QJsonDocument(written()).toJson())
                   .contains(QStringLiteral("(nenhum cupom não lido)")));
   EXPECT_TRUE(app::statusTable("{x").startsWith(QStringLiteral("not a status file")));
+}
+
+// Held coupons: each store's count and its oldest coupons go into the file beside the unread
+// figures; a released coupon or one that posted leaves them; readers of the fields the file
+// had before find them unchanged.
+TEST_F(StatusReportTest, ListsTheHeldCouponsOfEachStoreAndDropsReleasedAndPostedOnes) {
+  const QDateTime now = QDateTime::currentDateTime();
+  const QDateTime day(QDate(2024, 3, 12), QTime(9, 0));
+  unread(3, 10, now.addSecs(-600));
+  unread(3, 777, day);
+  pass::CuponsRetidos& retidos = service->saleRoad.retidos;
+  retidos.retem({3, 2, 777, day},
+                QStringLiteral("ProcessaItens: Erro: Quantidade '' do item 1 não é válida"));
+  retidos.retem({3, 2, 777, day}, QStringLiteral("ProcessaItens: Erro: de novo"));
+  // Store 8 has nothing unread left but still a held coupon, and one that was released.
+  retidos.retem({8, 1, 5, day}, QStringLiteral("Erro: um"));
+  retidos.retem({8, 1, 6, day}, QStringLiteral("Erro: dois"));
+  ASSERT_EQ(retidos.liberaTodos(8), 2);
+  retidos.retem({8, 1, 5, day}, QStringLiteral("Erro: um"));
+
+  app::RelatorioStatus publicado;
+  service->status.publica = [&](const app::RelatorioStatus& r) { publicado = r; };
+  service->status.limiteAtrasoMinutos = 60;
+  service->status.passou(*service, now, 5);
+
+  const QJsonObject doc = written();
+  EXPECT_EQ(doc, publicado.toJson());
+  // The fields readers had before keep their names and kinds.
+  for (const char* key : {"versao", "gerado"}) EXPECT_TRUE(doc.value(QLatin1String(key)).isString()) << key;
+  EXPECT_TRUE(doc.value(QStringLiteral("ultimaPassagem")).isObject());
+  EXPECT_TRUE(doc.value(QStringLiteral("reconexoesHoje")).isDouble());
+  const QJsonArray stores = doc.value(QStringLiteral("lojas")).toArray();
+  ASSERT_EQ(stores.size(), 2);
+  const QJsonObject three = stores.at(0).toObject();
+  const QJsonObject eight = stores.at(1).toObject();
+  EXPECT_EQ(three.value(QStringLiteral("loja")).toInt(), 3);
+  EXPECT_EQ(three.value(QStringLiteral("naoLidos")).toInt(), 2);
+  EXPECT_EQ(three.value(QStringLiteral("maisAntigoNaoLido")).toString(), day.toString(Qt::ISODate));
+  EXPECT_TRUE(three.value(QStringLiteral("idadeMaisAntigoSegundos")).isDouble());
+  EXPECT_TRUE(three.value(QStringLiteral("emAtraso")).toBool());
+  EXPECT_EQ(three.value(QStringLiteral("retidos")).toInt(), 1);
+  const QJsonArray heldThree = three.value(QStringLiteral("cuponsRetidos")).toArray();
+  ASSERT_EQ(heldThree.size(), 1);
+  const QJsonObject held = heldThree.at(0).toObject();
+  EXPECT_EQ(held.value(QStringLiteral("pdv")).toInt(), 2);
+  EXPECT_EQ(held.value(QStringLiteral("cupom")).toInt(), 777);
+  EXPECT_EQ(held.value(QStringLiteral("dataCupom")).toString(), day.toString(Qt::ISODate));
+  EXPECT_EQ(held.value(QStringLiteral("tentativas")).toInt(), 2);
+  EXPECT_EQ(held.value(QStringLiteral("motivo")).toString(), QStringLiteral("ProcessaItens: Erro: de novo"));
+  EXPECT_EQ(eight.value(QStringLiteral("loja")).toInt(), 8);
+  EXPECT_EQ(eight.value(QStringLiteral("naoLidos")).toInt(), 0);
+  EXPECT_FALSE(eight.value(QStringLiteral("emAtraso")).toBool());
+  EXPECT_EQ(eight.value(QStringLiteral("retidos")).toInt(), 1);  // the released one is not held
+  EXPECT_EQ(eight.value(QStringLiteral("cuponsRetidos"))
+                .toArray()
+                .at(0)
+                .toObject()
+                .value(QStringLiteral("cupom"))
+                .toInt(),
+            5);
+
+  const QString table = app::statusTable(QJsonDocument(doc).toJson());
+  EXPECT_TRUE(table.contains(QStringLiteral("Retidos"))) << table.toStdString();
+  EXPECT_TRUE(table.contains(QStringLiteral("em atraso"))) << table.toStdString();
+  EXPECT_TRUE(table.contains(QStringLiteral("Cupons retidos:"))) << table.toStdString();
+  EXPECT_TRUE(table.contains(QStringLiteral(
+      "  loja 3, pdv 2, cupom 777, 2024-03-12T09:00:00, 2 tentativa(s): ProcessaItens: Erro: de novo")))
+      << table.toStdString();
+
+  // The held coupon of store 3 posts, the one of store 8 is released: both leave the status.
+  retidos.retira({3, 2, 777, day});
+  retidos.liberaTodos(8);
+  service->status.passou(*service, now, 5);
+  const QJsonArray after = written().value(QStringLiteral("lojas")).toArray();
+  ASSERT_EQ(after.size(), 1);
+  EXPECT_EQ(after.at(0).toObject().value(QStringLiteral("retidos")).toInt(), 0);
+  EXPECT_TRUE(after.at(0).toObject().value(QStringLiteral("cuponsRetidos")).toArray().isEmpty());
+  EXPECT_FALSE(
+      app::statusTable(QJsonDocument(written()).toJson()).contains(QStringLiteral("Cupons retidos:")));
+}
+
+// A day of many failures: the file lists the oldest few held coupons of the store and keeps
+// the count of all of them.
+TEST_F(StatusReportTest, ListsAFewHeldCouponsAndCountsThemAll) {
+  const QDateTime day(QDate(2024, 3, 12), QTime(9, 0));
+  const int total = app::StatusReport::kRetidosListados + 3;
+  for (int i = 0; i < total; ++i) {
+    unread(3, 100 + i, day);
+    service->saleRoad.retidos.retem({3, 1, 100 + i, day}, QStringLiteral("Erro: %1").arg(i));
+  }
+  service->status.passou(*service, QDateTime::currentDateTime(), 5);
+  const QJsonObject store = written().value(QStringLiteral("lojas")).toArray().at(0).toObject();
+  EXPECT_EQ(store.value(QStringLiteral("retidos")).toInt(), total);
+  const QJsonArray listed = store.value(QStringLiteral("cuponsRetidos")).toArray();
+  ASSERT_EQ(listed.size(), app::StatusReport::kRetidosListados);
+  EXPECT_EQ(listed.at(0).toObject().value(QStringLiteral("cupom")).toInt(), 100);
+  EXPECT_TRUE(app::statusTable(QJsonDocument(written()).toJson())
+                  .contains(QStringLiteral("  loja 3: mais 3 cupom(ns) retido(s)")));
 }
 
 }  // namespace
