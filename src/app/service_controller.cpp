@@ -95,6 +95,7 @@ class ServiceHost : public QObject {
       Q_EMIT c_.inicioDiaPendente(visible);
     };
     service->saleRoad.pass.atualizaDataLog = [this] { Q_EMIT c_.logDateToday(); };
+    service->status.publica = [this](const RelatorioStatus& r) { Q_EMIT c_.statusReport(r); };
     monitor.setListener([this](const QStringList& entries) { Q_EMIT c_.monitorEntries(entries); });
     // The log date picker starts on today, which loads that day's list.
     lastFilter = log::LogFilter();
@@ -220,6 +221,7 @@ void ServiceController::Bridge::occurrencesChanged() {
 ServiceController::ServiceController(Options options, QObject* parent)
     : QObject(parent), options_(std::move(options)), bridge_(std::make_unique<Bridge>(*this)) {
   qRegisterMetaType<TableSnapshot>();
+  qRegisterMetaType<RelatorioStatus>();
   qRegisterMetaType<StartupView>();
   qRegisterMetaType<log::LogFilter>();
   // Worker runs execute on this thread, so it carries the worker's name.

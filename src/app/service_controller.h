@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "app/local_settings.h"
+#include "app/status_report.h"
 #include "common/operator_ui.h"
 #include "log/log_filter.h"
 #include "posting/reprocessing/reprocess_request.h"
@@ -138,6 +139,8 @@ class ServiceController : public QObject {
   void logLoaded(const pulso::app::TableSnapshot& rows, const pulso::log::LogFilter& filter);
   // CUPOM, LOJA, PDV, DATA, TENTATIVAS, ULTIMA, MOTIVO of every held coupon.
   void cuponsRetidosLoaded(const pulso::app::TableSnapshot& rows);
+  // After every pass: the figures the status file was written from (the status strip).
+  void statusReport(const pulso::app::RelatorioStatus& relatorio);
   void statusLine(const QString& text);
   void progress(int value, int maximum);
   void debugLine(const QString& line);

@@ -34,6 +34,7 @@
 #include "ui/maintenance_tab.h"
 #include "ui/reprocess_tab.h"
 #include "ui/snapshot_table_model.h"
+#include "ui/status_strip.h"
 #include "ui/toggle_switch.h"
 
 namespace pulso::ui {
@@ -95,6 +96,8 @@ MainWindow::MainWindow(app::ServiceController& controller, QWidget* parent)
   pcAbas->addTab(processesPage_, QStringLiteral("Processos"));
   pcAbas->addTab(buildMonitorTab(), QStringLiteral("Monitoramento"));
   layout->addWidget(pcAbas, 1);
+  pnlStatus = new StatusStrip(central);
+  layout->addWidget(pnlStatus);
   layout->addWidget(buildBottomBar());
   setCentralWidget(central);
   setFixedSize(kClientWidth, kClientHeight);
@@ -114,6 +117,7 @@ MainWindow::MainWindow(app::ServiceController& controller, QWidget* parent)
     if (cpDataLog->date() != QDate::currentDate()) cpDataLog->setDate(QDate::currentDate());
   });
   connect(&controller_, &app::ServiceController::logLoaded, this, &MainWindow::logLoaded);
+  connect(&controller_, &app::ServiceController::statusReport, pnlStatus, &StatusStrip::mostra);
   // While the window waits for the run to end, clearing the status line (a reconnection that
   // succeeded, the end of a step) brings the waiting text back instead of an empty line.
   connect(&controller_, &app::ServiceController::statusLine, this, [this](const QString& text) {

@@ -28,6 +28,7 @@ namespace pulso::ui {
 class MaintenanceTab;
 class ReprocessTab;
 class SnapshotTableModel;
+class StatusStrip;
 class ToggleSwitch;
 
 // TFrmPrincipal: the status bar on top, the tabs, the bottom bar and the tray icon. It shows
@@ -99,6 +100,9 @@ class MainWindow : public QMainWindow {
   QCheckBox* chkMonitorBD = nullptr;
   QPlainTextEdit* memoMonitor = nullptr;
   QPushButton* btnLimparMonitor = nullptr;
+
+  // The strip at the bottom: the figures of the status file after every pass.
+  StatusStrip* pnlStatus = nullptr;
 
   QSystemTrayIcon* trayIcon = nullptr;
 
