@@ -51,7 +51,8 @@ QString dicaLojaStatus(const app::LojaStatus& l, int limiteAtrasoMinutos) {
     linhas << QStringLiteral("Loja %1: %2 cupom(ns) não lido(s); o mais antigo é de %3, há %4.")
                   .arg(l.loja)
                   .arg(l.naoLidos)
-                  .arg(common::formatShortDateTime(l.maisAntigoNaoLido), app::idadeTexto(l.idadeMaisAntigoSegundos));
+                  .arg(common::formatShortDateTime(l.maisAntigoNaoLido),
+                       app::idadeTexto(l.idadeMaisAntigoSegundos));
   } else {
     linhas << QStringLiteral("Loja %1: nenhum cupom não lido.").arg(l.loja);
   }

@@ -54,8 +54,9 @@ TEST_F(StatusStripTest, APassShowsUnreadLateAndHeldCouponsPerStore) {
   controller->post([&](app::Service& s) {
     // The last day opening two days ago: the pass leaves every coupon of the seed unread.
     dbs.erp(QStringLiteral("UPDATE TAB_LOJA SET DTA_ABRE_DIA = ?"),
-            {db::ScrambleText(common::formatShortDateTime(QDateTime(QDate::currentDate().addDays(-2), QTime(7, 30))),
-                              s.saleRoad.ctx.dateKey)});
+            {db::ScrambleText(
+                common::formatShortDateTime(QDateTime(QDate::currentDate().addDays(-2), QTime(7, 30))),
+                s.saleRoad.ctx.dateKey)});
     s.saleRoad.retidos.retem({1, 1, 50, heldDay},
                              QStringLiteral("ProcessaItens: Erro: Quantidade '' do item 1 não é válida"));
     held = true;
@@ -87,7 +88,8 @@ TEST_F(StatusStripTest, APassShowsUnreadLateAndHeldCouponsPerStore) {
   EXPECT_TRUE(strip.emAlerta(1));
   EXPECT_EQ(strip.textoLoja(1), QStringLiteral("Loja 1: 2 não lido(s), há 3h00m, 1 retido(s)"));
   const QString dica = strip.loja(1)->toolTip();
-  EXPECT_TRUE(dica.contains(QStringLiteral("Em atraso: o cupom não lido mais antigo passou do limite de 60 minutos.")))
+  EXPECT_TRUE(dica.contains(
+      QStringLiteral("Em atraso: o cupom não lido mais antigo passou do limite de 60 minutos.")))
       << dica.toStdString();
   EXPECT_TRUE(dica.contains(QStringLiteral("1 cupom(ns) retido(s)"))) << dica.toStdString();
   EXPECT_TRUE(dica.contains(QStringLiteral("PDV 1, cupom 50"))) << dica.toStdString();
@@ -101,9 +103,8 @@ TEST_F(StatusStripTest, APassShowsUnreadLateAndHeldCouponsPerStore) {
   EXPECT_TRUE(strip.lblPassagem->text().startsWith(
       QStringLiteral("Última passagem: %1").arg(report.inicio.time().toString(QStringLiteral("HH:mm:ss")))))
       << strip.lblPassagem->text().toStdString();
-  EXPECT_TRUE(strip.lblPassagem->text().contains(QStringLiteral("lote %1, avançados %2")
-                                                     .arg(report.lote)
-                                                     .arg(report.avancados)))
+  EXPECT_TRUE(strip.lblPassagem->text().contains(
+      QStringLiteral("lote %1, avançados %2").arg(report.lote).arg(report.avancados)))
       << strip.lblPassagem->text().toStdString();
   EXPECT_EQ(strip.lblReconexoes->text(), QStringLiteral("Reconexões hoje: 0"));
 
@@ -124,7 +125,8 @@ TEST_F(StatusStripTest, APassShowsUnreadLateAndHeldCouponsPerStore) {
   EXPECT_FALSE(strip.emAlerta(1));
   EXPECT_TRUE(strip.textoLoja(1).startsWith(QStringLiteral("Loja 1: 1 não lido(s), há 0h0")))
       << strip.textoLoja(1).toStdString();
-  EXPECT_FALSE(strip.loja(1)->toolTip().contains(QStringLiteral("retido"))) << strip.loja(1)->toolTip().toStdString();
+  EXPECT_FALSE(strip.loja(1)->toolTip().contains(QStringLiteral("retido")))
+      << strip.loja(1)->toolTip().toStdString();
 }
 
 // More stores than the strip has room for: those that need the operator are shown, the rest
@@ -151,7 +153,8 @@ TEST(StatusStripLayout, StoresNeedingAttentionAreNeverHidden) {
   EXPECT_EQ(resto->objectName(), QStringLiteral("lblOutrasLojas"));
   EXPECT_EQ(resto->findChild<QLabel*>()->text(),
             QStringLiteral("+%1 loja(s)").arg(6 - (ui::StatusStrip::kLojasVisiveis - 1)));
-  EXPECT_TRUE(resto->toolTip().contains(QStringLiteral("Loja 5: 5 não lido(s)"))) << resto->toolTip().toStdString();
+  EXPECT_TRUE(resto->toolTip().contains(QStringLiteral("Loja 5: 5 não lido(s)")))
+      << resto->toolTip().toStdString();
 
   // Nothing pending, and a failure to count, say so.
   r.lojas.clear();

@@ -12,8 +12,9 @@ namespace {
 const QString kStatusHelp = QStringLiteral(
     "Usage: pulso-admin status DIR\n"
     "Prints DIR/nrt_pulso.status.json, which the service writes after every pass beside its log:\n"
-    "per store the unread coupons and the age of the oldest, the last pass, reconnections today\n"
-    "and the version.\n");
+    "per store the unread coupons and the age of the oldest, the held coupons (a column with\n"
+    "their count, the oldest of each store listed below the table), the last pass,\n"
+    "reconnections today and the version.\n");
 
 int runStatus(const QStringList& args) {
   QCommandLineParser parser;
