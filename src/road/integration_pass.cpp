@@ -280,7 +280,10 @@ void IntegrationPass::retiraDosRetidos(const pass::CouponKey& c) {
 
 void IntegrationPass::verificaFalhas(const QString& passo) {
   if (ctx_.recorder.falhasDoCupom() == 0) return;
-  throw sql::DbError(passo + QStringLiteral(": ") + ctx_.recorder.primeiraFalhaDoCupom());
+  // A step that records its own failure under its name already says where it failed.
+  const QString& falha = ctx_.recorder.primeiraFalhaDoCupom();
+  const QString prefixo = passo + QStringLiteral(": ");
+  throw sql::DbError(falha.startsWith(prefixo) ? falha : prefixo + falha);
 }
 
 void IntegrationPass::avisoBloqueio(const QString& titulo, const QString& texto) {

@@ -333,8 +333,9 @@ TEST_F(HeldCoupons, TheHeldListSurvivesARestartAndItsCouponsAreTriedAgain) {
     EXPECT_EQ(depois[0].tentativas, 2);
     EXPECT_EQ(depois[0].primeiraVez, antes[0].primeiraVez);
     EXPECT_GE(depois[0].ultimaVez, antes[0].ultimaVez);
-    // The reason names the step, the column and the value.
-    EXPECT_TRUE(depois[0].motivo.contains(QLatin1String("ProcessaItens")) &&
+    // The reason names the step once, the column and the value.
+    EXPECT_TRUE(depois[0].motivo.startsWith(QLatin1String("ProcessaItens: ")) &&
+                depois[0].motivo.count(QLatin1String("ProcessaItens")) == 1 &&
                 depois[0].motivo.contains(QLatin1String("Quantidade '' do item 1 (ZAN_M03.M03AO)")))
         << depois[0].motivo.toStdString();
     segundo->close();
