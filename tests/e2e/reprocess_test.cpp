@@ -206,6 +206,69 @@ TEST_F(Reprocess, SingleCouponsComeBackExactlyWithOrWithoutTheirMoney) {
   idaEVolta(QStringList{QStringLiteral("--kind"), QStringLiteral("cupom")} + cupons, 4);
 }
 
+TEST_F(Reprocess, ACouponComesBackWithTheCancellationsAndExchangesThatChangedIt) {
+  // Register 2: 208 paid by card, exchanged for cash by 209; 210 paid by cheque, 20.00 of it
+  // moved to a card by 211; 213 cancelled by the cancellation coupon 214. Register 3: 303's
+  // NFC-e was cancelled (no coupon of its own). Whichever of them is picked, the sale and the
+  // coupons that changed it are posted again in their first order, and come back changed.
+  struct Caso {
+    const char* rotulo;
+    QString cupom;
+    int naoLidos;
+    QStringList linhas;  // what the run's log says, besides each coupon's own line
+  };
+  const QString dia = QStringLiteral("Data: ") + hoje();
+  const Caso casos[] = {
+      {"sale cancelled by a cancellation coupon",
+       QStringLiteral("2:213"),
+       2,
+       {dia + QStringLiteral(" PDV: 2 Cupom: 214 (cancelamento do cupom 213) Concluído."),
+        dia + QStringLiteral(" PDV: 2 Cupom: 213 Concluído.")}},
+      {"card sale exchanged for cash",
+       QStringLiteral("2:208"),
+       2,
+       {dia + QStringLiteral(" PDV: 2 Cupom: 209 (troca de finalizadora do cupom 208) Concluído."),
+        dia + QStringLiteral(" PDV: 2 Cupom: 208 Concluído.")}},
+      {"cheque sale partly exchanged for a card",
+       QStringLiteral("2:210"),
+       2,
+       {dia + QStringLiteral(" PDV: 2 Cupom: 211 (troca de finalizadora do cupom 210) Concluído.")}},
+      {"sale cancelled through its NFC-e",
+       QStringLiteral("3:303"),
+       1,
+       {dia + QStringLiteral(" PDV: 3 Cupom: 303 Concluído.")}},
+      {"the cancellation coupon picked alone brings its sale",
+       QStringLiteral("2:214"),
+       2,
+       {dia + QStringLiteral(" PDV: 2 Cupom: 214 (cancelamento do cupom 213) Concluído."),
+        dia + QStringLiteral(" PDV: 2 Cupom: 213 Concluído.")}},
+      {"the exchange coupon picked alone brings its sale",
+       QStringLiteral("2:209"),
+       2,
+       {dia + QStringLiteral(" PDV: 2 Cupom: 209 (troca de finalizadora do cupom 208) Concluído."),
+        dia + QStringLiteral(" PDV: 2 Cupom: 208 Concluído.")}},
+  };
+  for (const Caso& caso : casos) {
+    for (const bool financeiro : {true, false}) {
+      SCOPED_TRACE(std::string(caso.rotulo) + (financeiro ? ", with its money" : ", keeping its money"));
+      QStringList args{QStringLiteral("--kind"), QStringLiteral("cupom"), QStringLiteral("--coupon"),
+                       caso.cupom + QLatin1Char(':') + hoje()};
+      if (financeiro) args << QStringLiteral("--delete-finance");
+      const test::ProcessRun run = reprocess(args);
+      ASSERT_EQ(run.exitCode, 0) << run.output.toStdString();
+      for (const QString& l : caso.linhas) {
+        EXPECT_TRUE(run.output.contains(l)) << l.toStdString() << "\n" << run.output.toStdString();
+      }
+      EXPECT_EQ(naoLidos(), caso.naoLidos) << run.output.toStdString();
+      const test::ProcessRun once = runOnce();
+      ASSERT_EQ(once.exitCode, 0) << once.output.toStdString();
+      EXPECT_EQ(naoLidos(), 0);
+      const QString d = diferencas(primeiro, retratoErp());
+      ASSERT_TRUE(d.isEmpty()) << d.toStdString();
+    }
+  }
+}
+
 TEST_F(Reprocess, WithoutYesADestructiveRunAsksAndChangesNothing) {
   const test::ProcessRun run = reprocess({QStringLiteral("--kind"), QStringLiteral("total")});
   EXPECT_EQ(run.exitCode, 1);

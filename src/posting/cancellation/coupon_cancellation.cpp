@@ -182,12 +182,21 @@ QString TextoUpdateNfceCancelado() {
       "=:pPDV and m00ad =:pCUPOM and m00af =:pDATA");
 }
 
-int CupomCancelado(pass::PassContext& ctx, int pLoja, int pPdv, const QDate& pData, int pNumCupomCancelamento,
-                   int codCupomCanceladoSat) {
+int CupomCanceladoSemAviso(pass::PassContext& ctx, int pLoja, int pPdv, const QDate& pData,
+                           int pNumCupomCancelamento, int codCupomCanceladoSat) {
   if (codCupomCanceladoSat > 0) return codCupomCanceladoSat;
   const int anterior = pNumCupomCancelamento - 1;
   if (ehEcf(ctx, pPdv, pLoja)) return anterior;
   if (anterior > 0 && registrado(ctx, pLoja, pPdv, anterior, pData)) return anterior;
+  return 0;
+}
+
+int CupomCancelado(pass::PassContext& ctx, int pLoja, int pPdv, const QDate& pData, int pNumCupomCancelamento,
+                   int codCupomCanceladoSat) {
+  const int cancelado =
+      CupomCanceladoSemAviso(ctx, pLoja, pPdv, pData, pNumCupomCancelamento, codCupomCanceladoSat);
+  // A fiscal printer's first coupon cancels nothing: no warning either.
+  if (cancelado != 0 || ehEcf(ctx, pPdv, pLoja)) return cancelado;
   ctx.recorder.HandleError(
       {.loja = pLoja,
        .data = QDateTime(pData, QTime(0, 0)),

@@ -32,6 +32,11 @@ using EstornaComissaoCancelada =
 int CupomCancelado(pass::PassContext& ctx, int pLoja, int pPdv, const QDate& pData, int pNumCupomCancelamento,
                    int codCupomCanceladoSat);
 
+// The same rule without the warning: what reprocessing follows to find the sale a cancellation
+// coupon changed, without recording anything. 0 when no coupon can be named.
+int CupomCanceladoSemAviso(pass::PassContext& ctx, int pLoja, int pPdv, const QDate& pData,
+                           int pNumCupomCancelamento, int codCupomCanceladoSat);
+
 // Takes a cancelled coupon's posting out of the ERP and records the cancellation. Its money
 // (receivables with its share of the daily sums, treasury entries, tender records, financial
 // header) goes in one transaction with its items and its cancellation record, unless the

@@ -245,6 +245,23 @@ void processaCupomFinalizadoraTroca(pass::PassContext& ctx, pass::FinancialPosti
   }
 }
 
+std::optional<CupomOriginal> CupomOriginalDaTroca(pass::PassContext& ctx, const CupomOriginal& troca) {
+  const QStringList texto = TextoCupomOriginalTroca(ctx.pos.posDbKind);
+  if (texto.isEmpty()) return std::nullopt;
+  sql::Query QryCupomOriginalTroca = ctx.pos.query(QStringLiteral("QryCupomOriginalTroca"));
+  for (const QString& linha : texto) QryCupomOriginalTroca.addLine(linha);
+  QryCupomOriginalTroca.setParam(QStringLiteral("DATAPROC"), troca.dataProc);
+  QryCupomOriginalTroca.setParam(QStringLiteral("COD_LOJA"), troca.loja);
+  QryCupomOriginalTroca.setParam(QStringLiteral("NUM_PDV"), troca.pdv);
+  QryCupomOriginalTroca.setParam(QStringLiteral("NUM_CUPOM_TROCA"), troca.cupom);
+  QryCupomOriginalTroca.open();
+  if (QryCupomOriginalTroca.isEmpty()) return std::nullopt;
+  return CupomOriginal{QryCupomOriginalTroca.field(QStringLiteral("DATAPROC")).asDateTime(),
+                       QryCupomOriginalTroca.field(QStringLiteral("COD_LOJA")).asInteger(),
+                       QryCupomOriginalTroca.field(QStringLiteral("NUM_PDV")).asInteger(),
+                       QryCupomOriginalTroca.field(QStringLiteral("NUM_CUPOM_ORIGINAL")).asInteger()};
+}
+
 ResultadoTroca ProcessaTrocaCupom(pass::PassContext& ctx) {
   const sql::RecordSet& c = ctx.queries.CliCupom();
   const CupomOriginal troca{
@@ -257,19 +274,9 @@ ResultadoTroca ProcessaTrocaCupom(pass::PassContext& ctx) {
     const QStringList textoSelFinc = TextoSelFincTroca(posKind);
     const QStringList textoCupomFin = TextoCupomFinalizadoraTroca(posKind);
 
-    sql::Query QryCupomOriginalTroca = ctx.pos.query(QStringLiteral("QryCupomOriginalTroca"));
-    for (const QString& linha : TextoCupomOriginalTroca(posKind)) QryCupomOriginalTroca.addLine(linha);
-    QryCupomOriginalTroca.setParam(QStringLiteral("DATAPROC"), troca.dataProc);
-    QryCupomOriginalTroca.setParam(QStringLiteral("COD_LOJA"), troca.loja);
-    QryCupomOriginalTroca.setParam(QStringLiteral("NUM_PDV"), troca.pdv);
-    QryCupomOriginalTroca.setParam(QStringLiteral("NUM_CUPOM_TROCA"), troca.cupom);
-    QryCupomOriginalTroca.open();
-    if (QryCupomOriginalTroca.isEmpty()) return ResultadoTroca::SemOriginal;
-    const CupomOriginal original{
-        QryCupomOriginalTroca.field(QStringLiteral("DATAPROC")).asDateTime(),
-        QryCupomOriginalTroca.field(QStringLiteral("COD_LOJA")).asInteger(),
-        QryCupomOriginalTroca.field(QStringLiteral("NUM_PDV")).asInteger(),
-        QryCupomOriginalTroca.field(QStringLiteral("NUM_CUPOM_ORIGINAL")).asInteger()};
+    const std::optional<CupomOriginal> lido = CupomOriginalDaTroca(ctx, troca);
+    if (!lido) return ResultadoTroca::SemOriginal;
+    const CupomOriginal original = *lido;
 
     // Applied before the original is posted, the exchange would be overwritten by the
     // original's own tenders when it comes: it waits for it, unread.

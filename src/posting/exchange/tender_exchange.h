@@ -44,6 +44,11 @@ class TrocaNaoProcessada : public std::runtime_error {
   std::optional<log::Occurrence> ocorrencia;
 };
 
+// The coupon an exchange coupon (given by its own key) changes, as its function-148 lines name
+// it; none when no line names one or the POS kind has no form of the statement. Throws on a
+// failing read.
+std::optional<CupomOriginal> CupomOriginalDaTroca(pass::PassContext& ctx, const CupomOriginal& troca);
+
 // Applies the exchange coupon under the cursor to its original coupon: the original's treasury
 // movements, coupon-tender records and open sale receivables are deleted and written again
 // from its tender list after the exchange, all in one transaction, so the original is never

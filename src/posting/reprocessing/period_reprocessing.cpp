@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QMap>
 #include <algorithm>
+#include <optional>
 #include <stdexcept>
 #include <tuple>
 #include <typeinfo>
@@ -17,7 +18,11 @@
 #include "pass/coupon_gates.h"
 #include "pass/error_text.h"
 #include "pass/pass_context.h"
+#include "pass/pos_query_set.h"
+#include "pass/pos_sql_variant.h"
+#include "posting/cancellation/coupon_cancellation.h"
 #include "posting/cancellation/sale_reversal.h"
+#include "posting/exchange/tender_exchange.h"
 #include "posting/reprocessing/automatic_repair.h"
 #include "posting/reprocessing/reprocess_log.h"
 #include "sql/connection.h"
@@ -32,6 +37,8 @@ using Icon = OperatorUi::Icon;
 QDateTime inicioDoDia(const QDate& dia) { return QDateTime(dia, QTime(0, 0)); }
 QString dataCurta(const QDate& dia) { return common::formatShortDate(dia); }
 QString tr8(const char* texto) { return QString::fromUtf8(texto); }
+
+constexpr int kFuncaoCancelamento = 147;
 
 constexpr const char* kNfceCanceladaNaoLida =
     "UPDATE ZAN_M45 SET LV = 0 WHERE M45ZZA03 = 9 AND M45ZZA08 = 1 AND M00AF = :DataProc AND M00ZA = "
@@ -82,6 +89,31 @@ class Execucao {
   void abertura();
   bool cuponsNaoSubiram();
   void cupons();
+
+  // A cancellation (147) or exchange (148) coupon of a register and day, and the sale it
+  // changes (0: it names none).
+  struct Vinculo {
+    int cupom = 0;
+    int venda = 0;
+    bool cancelamento = false;
+  };
+  // A sale of the "Cupom" run with the coupons that changed it.
+  struct Grupo {
+    int pdv = 0;
+    QDate dia;
+    int venda = 0;
+    QList<Vinculo> ligados;
+  };
+  const QList<Vinculo>& vinculosDoCaixa(int pdv, const QDate& dia);
+  // The cancelled coupon a cancellation coupon names on the POS (0: none), as the coupon
+  // reading gives it to the pass.
+  int cupomCanceladoInformado(const QDateTime& dataProc, int pdv, int numero);
+  // One coupon out of the ERP and unread; false (written to the memo) when it was not.
+  bool reverteCupom(int pdv, const QDate& dia, int numero, const QString& motivo);
+  static QString chaveDoCupom(int pdv, const QDate& dia, int numero) {
+    return QStringLiteral("Data: ") + dataCurta(dia) + QStringLiteral(" PDV: ") + QString::number(pdv) +
+           QStringLiteral(" Cupom: ") + QString::number(numero);
+  }
 
   // The store's sale log rows of one day (CliLogVenda); the day of the first, or an invalid date.
   QDate abreLogVenda(const QDate& dia);
@@ -149,6 +181,8 @@ class Execucao {
   const ReprocessHooks& h_;
   ReprocessoAutomatico& automatico_;
   ReprocessOutcome saida_;
+  QMap<std::pair<int, QDate>, QList<Vinculo>> vinculos_;
+  std::optional<bool> novoLayout_;
 };
 
 // The closings are checked against the first day of the period: a later day cannot be open
@@ -533,42 +567,133 @@ void Execucao::cupons() {
   }
   for (const auto& [pdv, dia] : caixas) registraExecucao(pdv);
 
+  // A sale goes with the coupons that cancelled it or exchanged its tenders: posted again
+  // alone, it would come back uncancelled or on its old tenders, since those coupons, left
+  // read, would never be applied to it again. Picking one of them brings its sale as well:
+  // the next pass applies them in the order they first came, sale first.
+  QList<Grupo> grupos;
   for (const pass::CouponKey& c : lista) {
     const QDate dia = c.dia().isValid() ? c.dia() : r_.inicio;
-    const QString chave = QStringLiteral("Data: ") + dataCurta(dia) + QStringLiteral(" PDV: ") +
-                          QString::number(c.pdv) + QStringLiteral(" Cupom: ") + QString::number(c.cupom);
-    // The coupon must be there to be read again: one reversed without its header would be
-    // lost from the ERP for good.
-    sql::Query cabecalho = ctx_.pos.query();
-    cabecalho.setSql(
-        QStringLiteral("SELECT M00AF FROM ZAN_M00 WHERE M00ZA = :CodLoja AND M00AC = :Pdv AND M00AD = "
-                       ":NroCupom AND M00AF >= "
-                       ":DIA AND M00AF < :DIA_SEGUINTE"));
-    cabecalho.setParam(QStringLiteral("CodLoja"), r_.loja);
-    cabecalho.setParam(QStringLiteral("Pdv"), c.pdv);
-    cabecalho.setParam(QStringLiteral("NroCupom"), c.cupom);
-    cabecalho.setParam(QStringLiteral("DIA"), inicioDoDia(dia));
-    cabecalho.setParam(QStringLiteral("DIA_SEGUINTE"), inicioDoDia(dia.addDays(1)));
-    cabecalho.open();
-    if (cabecalho.isEmpty()) {
-      erro(chave + tr8(" não encontrado no frente de caixa."));
+    const QList<Vinculo>& vinculos = vinculosDoCaixa(c.pdv, dia);
+    int venda = c.cupom;
+    for (const Vinculo& v : vinculos) {
+      if (v.cupom == c.cupom && v.venda > 0) venda = v.venda;
+    }
+    Grupo g{c.pdv, dia, venda, {}};
+    if (std::any_of(grupos.cbegin(), grupos.cend(), [&](const Grupo& outro) {
+          return outro.pdv == g.pdv && outro.dia == g.dia && outro.venda == g.venda;
+        })) {
       continue;
     }
-    const QDateTime dataProc = cabecalho.field(QStringLiteral("M00AF")).asDateTime();
-    // Unread first: a coupon unread while still posted is only marked read again by the next
-    // pass (it is registered); one reversed but left read would never be posted again.
-    if (!marcaCupom(dataProc, c, 0)) {
-      erro(chave + QStringLiteral(" Erro ao marcar o cupom como não lido; nada foi desfeito."));
-      continue;
+    for (const Vinculo& v : vinculos) {
+      if (v.venda == venda && v.cupom != venda) g.ligados.append(v);
     }
-    if (!cancelamentoVendaCOO(ctx_, dia, r_.loja, c.pdv, c.cupom, r_.deletaFinanceiro)) {
-      marcaCupom(dataProc, c, 1);
-      erro(chave + QStringLiteral(" Erro no cancelamento do cupom no retaguarda."));
-      continue;
-    }
-    reabreNfceCancelada(dataProc, c);
-    linha(chave + tr8(" Concluído."));
+    grupos.append(g);
   }
+
+  for (const Grupo& g : grupos) {
+    // The coupons that changed the sale first: one of them left read while the sale is posted
+    // again would lose the change. One reversed alone is only applied again by the next pass,
+    // which gives what it gave the first time.
+    bool ligadosRevertidos = true;
+    for (const Vinculo& v : g.ligados) {
+      const QString motivo = (v.cancelamento ? QStringLiteral(" (cancelamento do cupom ")
+                                             : QStringLiteral(" (troca de finalizadora do cupom ")) +
+                             QString::number(g.venda) + QLatin1Char(')');
+      if (!reverteCupom(g.pdv, g.dia, v.cupom, motivo)) ligadosRevertidos = false;
+    }
+    if (!ligadosRevertidos) {
+      erro(chaveDoCupom(g.pdv, g.dia, g.venda) +
+           tr8(" não reprocessado: um cupom de cancelamento ou de troca dele não foi desfeito."));
+      continue;
+    }
+    reverteCupom(g.pdv, g.dia, g.venda, QString());
+  }
+}
+
+bool Execucao::reverteCupom(int pdv, const QDate& dia, int numero, const QString& motivo) {
+  const QString chave = chaveDoCupom(pdv, dia, numero) + motivo;
+  const pass::CouponKey c{r_.loja, pdv, numero, inicioDoDia(dia)};
+  // The coupon must be there to be read again: one reversed without its header would be
+  // lost from the ERP for good.
+  sql::Query cabecalho = ctx_.pos.query();
+  cabecalho.setSql(
+      QStringLiteral("SELECT M00AF FROM ZAN_M00 WHERE M00ZA = :CodLoja AND M00AC = :Pdv AND M00AD = "
+                     ":NroCupom AND M00AF >= "
+                     ":DIA AND M00AF < :DIA_SEGUINTE"));
+  cabecalho.setParam(QStringLiteral("CodLoja"), r_.loja);
+  cabecalho.setParam(QStringLiteral("Pdv"), pdv);
+  cabecalho.setParam(QStringLiteral("NroCupom"), numero);
+  cabecalho.setParam(QStringLiteral("DIA"), inicioDoDia(dia));
+  cabecalho.setParam(QStringLiteral("DIA_SEGUINTE"), inicioDoDia(dia.addDays(1)));
+  cabecalho.open();
+  if (cabecalho.isEmpty()) {
+    erro(chave + tr8(" não encontrado no frente de caixa."));
+    return false;
+  }
+  const QDateTime dataProc = cabecalho.field(QStringLiteral("M00AF")).asDateTime();
+  // Unread first: a coupon unread while still posted is only marked read again by the next
+  // pass (it is registered); one reversed but left read would never be posted again.
+  if (!marcaCupom(dataProc, c, 0)) {
+    erro(chave + QStringLiteral(" Erro ao marcar o cupom como não lido; nada foi desfeito."));
+    return false;
+  }
+  if (!cancelamentoVendaCOO(ctx_, dia, r_.loja, pdv, numero, r_.deletaFinanceiro)) {
+    marcaCupom(dataProc, c, 1);
+    erro(chave + QStringLiteral(" Erro no cancelamento do cupom no retaguarda."));
+    return false;
+  }
+  reabreNfceCancelada(dataProc, c);
+  linha(chave + tr8(" Concluído."));
+  return true;
+}
+
+const QList<Execucao::Vinculo>& Execucao::vinculosDoCaixa(int pdv, const QDate& dia) {
+  const auto chave = std::pair(pdv, dia);
+  const auto achado = vinculos_.constFind(chave);
+  if (achado != vinculos_.cend()) return *achado;
+  QList<Vinculo> vinculos;
+  // Read with the links the pass follows when it applies them, so that what is reset is what
+  // the pass will apply again.
+  sql::Query qry = ctx_.pos.query();
+  qry.setSql(
+      QStringLiteral("SELECT M00AD, M00AE, M00AF FROM ZAN_M00 WHERE M00ZA = :CodLoja AND M00AC = :Pdv AND "
+                     "M00AF >= :DIA AND M00AF < :DIA_SEGUINTE AND M00AE IN (147, 148) ORDER BY M00AD"));
+  qry.setParam(QStringLiteral("CodLoja"), r_.loja);
+  qry.setParam(QStringLiteral("Pdv"), pdv);
+  qry.setParam(QStringLiteral("DIA"), inicioDoDia(dia));
+  qry.setParam(QStringLiteral("DIA_SEGUINTE"), inicioDoDia(dia.addDays(1)));
+  qry.open();
+  const sql::RecordSet linhas = qry.records();
+  for (const QVariantList& l : linhas.allRows()) {
+    const int numero = l.value(0).toInt();
+    const QDateTime dataProc = l.value(2).toDateTime();
+    if (l.value(1).toInt() == kFuncaoCancelamento) {
+      vinculos.append({numero,
+                       CupomCanceladoSemAviso(ctx_, r_.loja, pdv, dia, numero,
+                                              cupomCanceladoInformado(dataProc, pdv, numero)),
+                       true});
+    } else if (const auto original = CupomOriginalDaTroca(ctx_, {dataProc, r_.loja, pdv, numero})) {
+      vinculos.append({numero, original->cupom, false});
+    }
+  }
+  return *vinculos_.insert(chave, vinculos);
+}
+
+int Execucao::cupomCanceladoInformado(const QDateTime& dataProc, int pdv, int numero) {
+  // The coupon reading names it only in the POS layout with fiscal documents.
+  if (!novoLayout_) novoLayout_ = ctx_.queries.RetornaVersaoZanthus() >= pass::kZanthusNewLayout;
+  if (!*novoLayout_) return 0;
+  sql::Query qry = ctx_.pos.query();
+  qry.setSql(
+      QStringLiteral("SELECT M45BO FROM ZAN_M45 WHERE M00AF = :DataProc AND M00ZA = :CodLoja AND M00AC = "
+                     ":Pdv AND M00AD = :NroCupom"));
+  qry.setParam(QStringLiteral("DataProc"), dataProc);
+  qry.setParam(QStringLiteral("CodLoja"), r_.loja);
+  qry.setParam(QStringLiteral("Pdv"), pdv);
+  qry.setParam(QStringLiteral("NroCupom"), numero);
+  qry.open();
+  return qry.isEmpty() ? 0 : qry.field(QStringLiteral("M45BO")).asInteger();
 }
 
 }  // namespace
