@@ -11,8 +11,8 @@
 #include "pass/pos_query_set.h"
 #include "posting/cancellation/sale_reversal.h"
 #include "posting/finance/daily_receivable_marks.h"
-#include "posting/nfce/nfce_keys.h"
 #include "posting/sales/fiscal_register.h"
+#include "posting/stores.h"
 #include "sql/connection.h"
 #include "sql/dialect.h"
 #include "sql/query.h"
@@ -339,7 +339,7 @@ void CancelaNFCe::PR_CancelaCupomNFCe(const RetornaPedidoCancelado& retornaPedid
                                       const EstornaComissaoCancelada& estornaComissao) {
   pass::PassContext& ctx = ctx_;
   try {
-    const QSet<int> lojas = LojasAtendidas(ctx);
+    const QList<int> lojas = LojasAtendidas(ctx);
     sql::Query qrNfceCancelado = ctx.pos.query(QStringLiteral("qrNfceCancelado"));
     qrNfceCancelado.setSql(TextoNfceCancelado());
     qrNfceCancelado.open();

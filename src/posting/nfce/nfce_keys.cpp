@@ -1,7 +1,6 @@
 #include "posting/nfce/nfce_keys.h"
 
 #include "common/operator_ui.h"
-#include "common/text.h"
 #include "db/erp_data_module.h"
 #include "db/pos_data_module.h"
 #include "log/recorder.h"
@@ -10,6 +9,7 @@
 #include "pass/pos_query_set.h"
 #include "posting/nfce/nfce_sql.h"
 #include "posting/sales/fiscal_register.h"
+#include "posting/stores.h"
 #include "sql/connection.h"
 #include "sql/query.h"
 
@@ -26,27 +26,11 @@ bool ChaveNFCe::horaDaExecucaoAutomatica() {
   return true;
 }
 
-QSet<int> LojasAtendidas(pass::PassContext& ctx) {
-  // The list is read without moving it: its current row is the store the service works on.
-  QSet<int> lojas;
-  const sql::RecordSet& lista = ctx.pos.CliVerifCGC();
-  const int coluna = lista.columnIndex(QStringLiteral("NUM_CGC"));
-  if (coluna < 0) return lojas;
-  sql::Query qry = ctx.erp.query(QStringLiteral("QryLojaAtendidaNFCe"));
-  qry.setSql(QStringLiteral("SELECT COD_LOJA FROM TAB_LOJA WHERE NUM_CGC = :NUM_CGC ORDER BY COD_LOJA"));
-  for (const QVariantList& linha : lista.allRows()) {
-    qry.setParam(QStringLiteral("NUM_CGC"), common::SomenteNumeros(linha.value(coluna).toString()));
-    qry.open();
-    if (!qry.isEmpty()) lojas.insert(qry.field(QStringLiteral("COD_LOJA")).asInteger());
-  }
-  return lojas;
-}
-
 void ChaveNFCe::PR_AtualizaChaveNFCe(bool pManutencao, const QDate& pDataManutencao) {
   if (!pManutencao && !horaDaExecucaoAutomatica()) return;
   const QDate inicio = pManutencao ? pDataManutencao : relogio().date().addDays(-10);
   try {
-    const QSet<int> lojas = LojasAtendidas(ctx_);
+    const QList<int> lojas = LojasAtendidas(ctx_);
     sql::Query qryTodosNFCe = ctx_.pos.query(QStringLiteral("qryTodosNFCe"));
     qryTodosNFCe.sql() = TextoQryTodosNFCe(ctx_.pos.posDbKind);
     qryTodosNFCe.open();

@@ -2,7 +2,6 @@
 
 #include <QDate>
 #include <QDateTime>
-#include <QSet>
 #include <QString>
 #include <functional>
 
@@ -12,17 +11,12 @@ struct PassContext;
 
 namespace pulso::posting {
 
-// The ERP stores of the POS store list: the stores this copy of the service serves, found by
-// CNPJ as the instance registry finds the stores it registers this copy for. Steps that scan
-// the POS database's NFC-e documents of every store keep to these.
-QSet<int> LojasAtendidas(pass::PassContext& ctx);
-
 // NFC-e key reconciliation: the fiscal document register (TAB_SEQ_CUPOM) follows the notes
 // the POS issued for its NFC-e registers. Documents of coupons already read that are missing
 // from the register are added, registered documents with another key get the note's key,
 // number and serial, and documents whose note header does not exist get their key and number.
-// Only the registers of the stores this copy of the service serves (the ERP stores of its POS
-// store list) are touched.
+// Only the registers of the stores this copy of the service serves (LojasAtendidas) are
+// touched.
 class ChaveNFCe {
  public:
   explicit ChaveNFCe(pass::PassContext& ctx);

@@ -13,6 +13,7 @@
 #include "pass/pass_context.h"
 #include "posting/cancellation/sale_reversal.h"
 #include "posting/reprocessing/reprocess_log.h"
+#include "posting/stores.h"
 #include "sql/connection.h"
 #include "sql/query.h"
 #include "sql/record_set.h"
@@ -110,15 +111,6 @@ int tipoErpDaFuncao(pass::PassContext& ctx, int funcao) {
 }
 
 }  // namespace
-
-QList<int> lojasAtendidas(pass::PassContext& ctx) {
-  QList<int> lojas;
-  const sql::RecordSet& lista = ctx.pos.CliVerifCGC();
-  const int coluna = lista.columnIndex(QStringLiteral("COD_LOJA"));
-  if (coluna < 0) return lojas;
-  for (int i = 0; i < lista.recordCount(); ++i) lojas.append(lista.value(i, coluna).toInt());
-  return lojas;
-}
 
 bool ReprocessaRecarga(pass::PassContext& ctx, const QDate& pData, int pLoja, int pPdv, int pCupom,
                        int pTipoMov) {
@@ -258,7 +250,7 @@ void ReprocessoAutomatico::executaReprocessosDiarios(pass::PassContext& ctx) {
   ctx.ui.setOnlineSwitchEnabled(false);
   try {
     const QDate dataHoje = hoje();
-    for (const int loja : lojasAtendidas(ctx)) {
+    for (const int loja : LojasAtendidas(ctx)) {
       const int feitos = contaNoErp(
           ctx,
           QStringLiteral(
@@ -441,7 +433,7 @@ bool ReprocessoAutomatico::ReprocessaAbertura(pass::PassContext& ctx, int pLV, c
 }
 
 void ReprocessoAutomatico::reprocessaAposPassagem(pass::PassContext& ctx, const QDate& dia) {
-  const QList<int> lojas = lojasAtendidas(ctx);
+  const QList<int> lojas = LojasAtendidas(ctx);
   QString erro;
   executaReprocessoTipoMovimento(ctx, 0, dia, erro, kTipoMovRecarga, lojas);
   executaReprocessoTipoMovimento(ctx, 0, dia, erro, kTipoMovRecebimento, lojas);

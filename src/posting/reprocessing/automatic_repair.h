@@ -16,10 +16,6 @@ namespace pulso::posting {
 inline constexpr int kTipoMovRecarga = 90;
 inline constexpr int kTipoMovRecebimento = 500;
 
-// The stores this instance serves: the POS store list's codes (CliVerifCGC), the same code on
-// both sides. The repairs touch no other store's movement.
-QList<int> lojasAtendidas(pass::PassContext& ctx);
-
 // Makes one coupon readable again: its register row out of the ERP and its header unread, in
 // one POS and one ERP transaction. Its money comes out with it (daily-sum marks included) unless
 // the register's treasury of the day is checked, so the next pass posts it as the first time.

@@ -235,6 +235,10 @@ TEST_F(NfceKeysTest, AFailureIsRecordedAndEndsTheRun) {
 TEST_F(NfceKeysTest, ThePassRunsTheReconciliationOnlyWhenSomeRegisterIssuesNfce) {
   documento(12, hoje(), kChaveNota);
   registro(12, hoje(), kChaveCupom);
+  // The register row has no items: the pass's ten-day repair would read the coupon again.
+  // Today's repair of the store is done already.
+  service->recorder.registraLogOnline(kStore, 1, 2, 0, QStringLiteral("Rep. Automatico"),
+                                      QStringLiteral("Reprocesso automático feito."), hoje());
   service->online = true;
   chaves().relogio = [] { return QDateTime(hoje(), QTime(23, 10)); };
 

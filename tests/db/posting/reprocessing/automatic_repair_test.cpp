@@ -12,6 +12,7 @@
 #include "common/dates.h"
 #include "db/pass_fixture.h"
 #include "pass/pass_context.h"
+#include "posting/stores.h"
 
 namespace pulso::test {
 namespace {
@@ -208,6 +209,22 @@ TEST_F(TopUpRepair, AnIncompleteTopUpOfThisInstancesStoresIsReadAgainACompleteOn
             0);
   EXPECT_EQ(conta(QStringLiteral("SELECT COUNT(*) FROM TAB_CUPOM_FINALIZADORA WHERE NUM_CUPOM_FISCAL = 501")),
             1);
+}
+
+// The POS list may know a store by another code than the ERP gives its CNPJ: the store is
+// served by its ERP code, the one this copy is registered for and its movement was posted
+// under, and the code of the POS list serves nothing.
+TEST_F(TopUpRepair, AStoreTheListKnowsByAnotherCodeIsServedByItsErpCode) {
+  constexpr int kCodigoNaLista = 3;
+  dbs.pos(QStringLiteral("UPDATE TAB_LOJA SET COD_LOJA = ? WHERE COD_LOJA = ?"), {kCodigoNaLista, kLoja});
+  service.pos.AbreCliVerifCGC();
+  ASSERT_EQ(posting::LojasAtendidas(ctx()), QList<int>{kLoja});
+  recarga(503, false, false);
+  recarga(504, false, false, kCodigoNaLista);
+  service.reprocessamentoAutomatico(hoje.date());
+  EXPECT_EQ(errosPulso(), 0) << todasOcorrencias().join(u'\n').toStdString();
+  EXPECT_EQ(lv(503, kPdv, kLoja), 0) << "the served store's incomplete top-up is read again";
+  EXPECT_EQ(lv(504, kPdv, kCodigoNaLista), 1) << "the list's code is no store of this copy";
 }
 
 TEST_F(TopUpRepair, AMissingMovementTypeIsWarnedOnceAndReportedOnEveryCall) {

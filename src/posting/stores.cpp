@@ -1,0 +1,33 @@
+#include "posting/stores.h"
+
+#include "common/text.h"
+#include "db/erp_data_module.h"
+#include "db/pos_data_module.h"
+#include "pass/pass_context.h"
+#include "sql/query.h"
+#include "sql/record_set.h"
+
+namespace pulso::posting {
+
+QList<int> LojasAtendidas(pass::PassContext& ctx) {
+  // The list is read without moving it: its current row is the store the service works on.
+  QList<int> lojas;
+  const sql::RecordSet& lista = ctx.pos.CliVerifCGC();
+  const int coluna = lista.columnIndex(QStringLiteral("NUM_CGC"));
+  if (coluna < 0) return lojas;
+  // The look-up that moving the list makes (QryVerifCGCNortica), on a statement of its own.
+  sql::Query qry = ctx.erp.query(QStringLiteral("QryLojaAtendida"));
+  qry.setSql(
+      QStringLiteral("SELECT TAB_LOJA.COD_LOJA, TAB_LOJA.NUM_CGC, TAB_LOJA.DES_LOJA, TAB_LOJA.DES_FANTASIA, "
+                     "TAB_LOJA.NUM_VER_BD_R FROM TAB_LOJA WHERE NUM_CGC = :NUM_CGC ORDER BY COD_LOJA"));
+  for (const QVariantList& linha : lista.allRows()) {
+    qry.setParam(QStringLiteral("NUM_CGC"), common::SomenteNumeros(linha.value(coluna).toString()));
+    qry.open();
+    if (qry.isEmpty()) continue;
+    const int loja = qry.field(QStringLiteral("COD_LOJA")).asInteger();
+    if (!lojas.contains(loja)) lojas.append(loja);
+  }
+  return lojas;
+}
+
+}  // namespace pulso::posting
