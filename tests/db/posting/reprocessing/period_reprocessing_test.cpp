@@ -236,6 +236,68 @@ TEST_F(PeriodReprocessing, RegistersDaysAndCouponsArePostedAgainAsTheFirstTime) 
   EXPECT_TRUE(memo.contains(QStringLiteral("PDV: 002 Concluído.")));
 }
 
+// A single coupon goes with the cancellation coupon that cancelled it, found by the link the
+// pass follows (on a fiscal printer, the coupon just below the cancellation's number), and
+// with no other: posted again, the sale comes back cancelled and the others as they were.
+TEST_F(PeriodReprocessing, ASaleGoesWithItsOwnCancellationCouponAndNoOther) {
+  for (const int numero : {211, 212, 214}) {
+    cupom(numero, hoje, kVenda);
+    item(numero, hoje, 1, numero / 10.0);
+  }
+  cupom(213, hoje, 147);  // cancels 212
+  service.online = true;
+  passa();
+  service.online = false;
+  ASSERT_EQ(errosPulso(), 0) << todasOcorrencias().join(u'\n').toStdString();
+  const auto postado = [this] {
+    return QList<QList<QVariantList>>{
+        dbs.erp(QStringLiteral("SELECT NUM_PDV, NUM_CUPOM_FISCAL, DTA_SAIDA, VAL_TOTAL_PRODUTO, "
+                               "FLG_CUPOM_CANCELADO FROM TAB_PRODUTO_PDV ORDER BY 1, 2"))
+            .rows,
+        dbs.erp(QStringLiteral(
+                    "SELECT NUM_PDV, NUM_SEQ, DTA_SEQ, FLG_CANCELADO FROM TAB_SEQ_CUPOM ORDER BY 1, 2"))
+            .rows,
+        dbs.erp(QStringLiteral("SELECT NUM_PDV, NUM_SEQ, DTA_SEQ FROM TAB_CUPOM_CANCELADO ORDER BY 1, 2"))
+            .rows};
+  };
+  const auto antes = postado();
+  ASSERT_EQ(antes[2].size(), 1);
+  const auto naoLidosDoCaixa = [this] {
+    QList<int> numeros;
+    for (const QVariantList& l :
+         dbs.pos(QStringLiteral("SELECT M00AD FROM ZAN_M00 WHERE LV = 0 ORDER BY M00AD")).rows) {
+      numeros << l.value(0).toInt();
+    }
+    return numeros;
+  };
+  const QString chave = QStringLiteral("Data: ") + common::formatShortDate(hoje.date()) +
+                        QStringLiteral(" PDV: ") + QString::number(kPdv) + QStringLiteral(" Cupom: ");
+  struct Caso {
+    int escolhido;
+    QList<int> naoLidos;
+    bool comCancelamento;
+  };
+  for (const Caso& c : {Caso{211, {211}, false}, Caso{212, {212, 213}, true}, Caso{213, {212, 213}, true},
+                        Caso{214, {214}, false}}) {
+    SCOPED_TRACE(c.escolhido);
+    memo.clear();
+    ReprocessRequest r = pedido(TipoReprocesso::Cupom, hoje, hoje);
+    r.cupons = {{kLoja, kPdv, c.escolhido, hoje}};
+    const posting::ReprocessOutcome saida = executa(r);
+    EXPECT_EQ(saida.erros, 0) << memo.join(u'\n').toStdString();
+    EXPECT_EQ(naoLidosDoCaixa(), c.naoLidos);
+    EXPECT_EQ(memo.contains(chave + QStringLiteral("213 (cancelamento do cupom 212) Concluído.")),
+              c.comCancelamento)
+        << memo.join(u'\n').toStdString();
+    service.online = true;
+    passa();
+    service.online = false;
+    EXPECT_TRUE(naoLidosDoCaixa().isEmpty());
+    EXPECT_EQ(postado(), antes);
+    EXPECT_EQ(errosPulso(), 0) << todasOcorrencias().join(u'\n').toStdString();
+  }
+}
+
 TEST_F(PeriodReprocessing, ARegisterWhoseReversalFailsKeepsItsFlagsAndTheRunSaysSo) {
   // The ERP refuses to forget register 2's coupons.
   dbs.erp(QStringLiteral("CREATE EXCEPTION EXC_TESTE_RECUSA 'recusado'"));
