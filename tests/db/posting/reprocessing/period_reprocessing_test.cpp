@@ -240,6 +240,12 @@ TEST_F(PeriodReprocessing, RegistersDaysAndCouponsArePostedAgainAsTheFirstTime) 
 // pass follows (on a fiscal printer, the coupon just below the cancellation's number), and
 // with no other: posted again, the sale comes back cancelled and the others as they were.
 TEST_F(PeriodReprocessing, ASaleGoesWithItsOwnCancellationCouponAndNoOther) {
+  // A refusal switched on at the end, made before the deletes are first prepared.
+  dbs.erp(QStringLiteral("CREATE TABLE TESTE_RECUSA (X INTEGER)"));
+  dbs.erp(QStringLiteral("CREATE EXCEPTION EXC_TESTE_RECUSA 'recusado'"));
+  dbs.erp(QStringLiteral(
+      "CREATE TRIGGER TRG_TESTE_RECUSA FOR TAB_SEQ_CUPOM BEFORE DELETE AS BEGIN IF (OLD.NUM_SEQ = 213 AND "
+      "EXISTS(SELECT 1 FROM TESTE_RECUSA)) THEN EXCEPTION EXC_TESTE_RECUSA; END"));
   for (const int numero : {211, 212, 214}) {
     cupom(numero, hoje, kVenda);
     item(numero, hoje, 1, numero / 10.0);
@@ -296,6 +302,23 @@ TEST_F(PeriodReprocessing, ASaleGoesWithItsOwnCancellationCouponAndNoOther) {
     EXPECT_EQ(postado(), antes);
     EXPECT_EQ(errosPulso(), 0) << todasOcorrencias().join(u'\n').toStdString();
   }
+
+  // The ERP refuses to forget the cancellation coupon: the sale is left as it is, posted and
+  // read, since posted again without its cancellation it would come back valid.
+  dbs.erp(QStringLiteral("INSERT INTO TESTE_RECUSA (X) VALUES (1)"));
+  memo.clear();
+  ui.boxes.clear();
+  ReprocessRequest r = pedido(TipoReprocesso::Cupom, hoje, hoje);
+  r.cupons = {{kLoja, kPdv, 212, hoje}};
+  EXPECT_EQ(executa(r).erros, 2) << memo.join(u'\n').toStdString();
+  EXPECT_TRUE(naoLidosDoCaixa().isEmpty());
+  EXPECT_EQ(postado(), antes);
+  EXPECT_TRUE(
+      memo.contains(chave + QStringLiteral("212 não reprocessado: um cupom de cancelamento ou de troca "
+                                           "dele não foi desfeito.")))
+      << memo.join(u'\n').toStdString();
+  EXPECT_EQ(ui.boxTexts(),
+            QStringList{QStringLiteral("Processo concluído com erros. Verifique o LOG de reprocessamento.")});
 }
 
 TEST_F(PeriodReprocessing, ARegisterWhoseReversalFailsKeepsItsFlagsAndTheRunSaysSo) {
