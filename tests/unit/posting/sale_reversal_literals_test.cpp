@@ -5,14 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <QRegularExpression>
-#include <QTemporaryDir>
 #include <memory>
 
-#include "app/service.h"
 #include "common/dates.h"
 #include "posting/cancellation/sale_reversal.h"
 #include "posting/finance/daily_receivable_marks.h"
-#include "support/recording_operator_ui.h"
+#include "recording_databases.h"
 
 namespace pulso::posting {
 namespace {
@@ -53,90 +51,34 @@ TEST(SaleReversalLiterals, DateAndPeriodPerProcedureAndKind) {
   EXPECT_EQ(LiteralPeriodo(dezembro), QStringLiteral("'122019'"));
 }
 
-// Answers the reads of the reversal (treasury state, last inventory, the marks table and the
-// coupon's marks: none) and records the rest.
-struct Session {
-  QStringList statements;
-  QStringList calls;
-  bool inTransaction = false;
-  bool open = false;
-  int marksTable = 1;  // how many tables the catalog finds by the marks table's name
-};
-
-class RecordingSession final : public sql::Backend {
- public:
-  explicit RecordingSession(std::shared_ptr<Session> s) : s_(std::move(s)) {}
-  void open() override { s_->open = true; }
-  void close() noexcept override { s_->open = false; }
-  bool isOpen() const override { return s_->open; }
-  bool inTransaction() const override { return s_->inTransaction; }
-  void begin() override {
-    s_->calls << QStringLiteral("begin");
-    s_->inTransaction = true;
-  }
-  void commit() override {
-    s_->calls << QStringLiteral("commit");
-    s_->inTransaction = false;
-  }
-  void rollback() override {
-    s_->calls << QStringLiteral("rollback");
-    s_->inTransaction = false;
-  }
-  sql::ResultData execute(const QString& sql, const QVariantList&) override {
-    s_->calls << QStringLiteral("execute");
-    s_->statements << sql;
-    sql::ResultData r;
-    if (sql.contains(QStringLiteral("COUNT(*) AS REG"))) {
-      r.hasResultSet = true;
-      r.columns = QStringList{QStringLiteral("REG")};
-      r.rows = {QVariantList{0}};
-    } else if (sql.contains(QStringLiteral("DTA_INVENTARIO"))) {
-      r.hasResultSet = true;
-      r.columns = QStringList{QStringLiteral("DTA_INVENTARIO")};
-      r.rows = {QVariantList{QVariant()}};
-    } else if (sql.contains(QStringLiteral("COUNT(*) AS QTD"))) {
-      r.hasResultSet = true;
-      r.columns = QStringList{QStringLiteral("QTD")};
-      r.rows = {QVariantList{s_->marksTable}};
-    } else if (sql.startsWith(QStringLiteral("SELECT"))) {
-      r.hasResultSet = true;
-      r.columns = QStringList{QStringLiteral("COD_ENTIDADE"), QStringLiteral("COD_PARCEIRO"),
-                              QStringLiteral("VAL_PARCELA")};
-    }
-    return r;
-  }
-  QString describe() const override { return QStringLiteral("recording"); }
-
- private:
-  std::shared_ptr<Session> s_;
-};
-
 class SaleReversalTexts : public ::testing::Test {
  protected:
-  void use(sql::DbKind kind) {
-    service = std::make_unique<app::Service>(dir.path() + QLatin1Char('/'), quint16(0), ui);
-    session = std::make_shared<Session>();
-    service->erp.connectThrough(
-        [this](sql::DbKind, const sql::ConnectionParams&, const std::function<void(const QString&)>&) {
-          return std::make_unique<RecordingSession>(session);
-        },
-        kind == kOracle ? sql::DbKind::Oracle : sql::DbKind::SqlServer);
-    service->erp.erpDbKind = kind;
+  // The ERP answers the reversal's reads: treasury not checked, no inventory, the marks table
+  // found `marksTable` times, and the coupon or day has no marks.
+  void use(sql::DbKind kind, int marksTable = 1) {
+    dbs = std::make_unique<test::RecordingDatabases>(kind, kSqlServer);
+    session = dbs->erp;
+    session->answers = {
+        {QStringLiteral("COUNT(*) AS REG"), {QStringLiteral("REG")}, {{0}}},
+        {QStringLiteral("DTA_INVENTARIO"), {QStringLiteral("DTA_INVENTARIO")}, {{QVariant()}}},
+        {QStringLiteral("COUNT(*) AS QTD"), {QStringLiteral("QTD")}, {{marksTable}}},
+        {QStringLiteral("FROM TAB_FLUXO_SINTETICO_CUPOM"),
+         {QStringLiteral("COD_ENTIDADE"), QStringLiteral("COD_PARCEIRO"), QStringLiteral("VAL_PARCELA")},
+         {}},
+    };
   }
-  pass::PassContext& ctx() { return service->saleRoad.ctx; }
+  pass::PassContext& ctx() { return dbs->ctx(); }
   // The statements that call a procedure (the deletes and reads are the same on every kind).
   QStringList procedureCalls() const {
     QStringList calls;
-    for (const QString& s : session->statements) {
+    for (const QString& s : session->texts()) {
       if (s.contains(QStringLiteral("STP_"))) calls << s;
     }
     return calls;
   }
 
-  QTemporaryDir dir;
-  test::RecordingOperatorUi ui;
-  std::unique_ptr<app::Service> service;
-  std::shared_ptr<Session> session;
+  std::unique_ptr<test::RecordingDatabases> dbs;
+  std::shared_ptr<test::Session> session;
 };
 
 TEST_F(SaleReversalTexts, CouponReversalCallPerKind) {
@@ -164,19 +106,19 @@ TEST_F(SaleReversalTexts, CouponReversalCallPerKind) {
     // (treasury read; the coupon's marks of the daily sums - the table is there, the coupon
     // has none -, receivables, the header when no receivable is left, treasury entries and
     // tender records) in another.
-    ASSERT_EQ(session->statements.size(), 10);
-    EXPECT_TRUE(session->statements[1].startsWith(QStringLiteral("delete from tab_produto_pdv")));
-    EXPECT_TRUE(session->statements[2].startsWith(QStringLiteral("delete from tab_seq_cupom")));
-    EXPECT_TRUE(session->statements[3].startsWith(
-        QStringLiteral("SELECT COUNT(*) AS REG FROM TAB_TESOURARIA_STATUS")));
-    EXPECT_EQ(session->statements[4], TextoExisteMarcasSintetico(c.kind));
-    EXPECT_TRUE(session->statements[5].startsWith(
+    ASSERT_EQ(session->statements.size(), 10) << session->unanswered.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(session->texts()[1].startsWith(QStringLiteral("delete from tab_produto_pdv")));
+    EXPECT_TRUE(session->texts()[2].startsWith(QStringLiteral("delete from tab_seq_cupom")));
+    EXPECT_TRUE(
+        session->texts()[3].startsWith(QStringLiteral("SELECT COUNT(*) AS REG FROM TAB_TESOURARIA_STATUS")));
+    EXPECT_EQ(session->texts()[4], TextoExisteMarcasSintetico(c.kind));
+    EXPECT_TRUE(session->texts()[5].startsWith(
         QStringLiteral("SELECT COD_ENTIDADE, COD_PARCEIRO, SUM(VAL_PARCELA) AS VAL_PARCELA FROM "
                        "TAB_FLUXO_SINTETICO_CUPOM WHERE")));
-    EXPECT_TRUE(session->statements[6].startsWith(QStringLiteral("DELETE FROM TAB_FLUXO WHERE")));
-    EXPECT_TRUE(session->statements[6].endsWith(
+    EXPECT_TRUE(session->texts()[6].startsWith(QStringLiteral("DELETE FROM TAB_FLUXO WHERE")));
+    EXPECT_TRUE(session->texts()[6].endsWith(
         ForaDoSintetico().replace(QRegularExpression(QStringLiteral(":[A-Z_]+")), QStringLiteral("?"))));
-    EXPECT_TRUE(session->statements[7].startsWith(QStringLiteral("DELETE FROM TAB_CUPOM_PDV WHERE")));
+    EXPECT_TRUE(session->texts()[7].startsWith(QStringLiteral("DELETE FROM TAB_CUPOM_PDV WHERE")));
     EXPECT_EQ(session->calls,
               (QStringList{"begin", "execute", "execute", "execute", "commit", "execute", "begin", "execute",
                            "execute", "execute", "execute", "execute", "execute", "commit"}));
@@ -277,11 +219,10 @@ TEST_F(SaleReversalTexts, MarksTableIsLookedUpAndCreatedPerKind) {
     SCOPED_TRACE(sql::dbKindName(c.kind));
     EXPECT_EQ(TextoExisteMarcasSintetico(c.kind), c.lookup);
     EXPECT_EQ(TextoCriaMarcasSintetico(c.kind), c.create);
-    use(c.kind);
-    session->marksTable = 0;
+    use(c.kind, 0);
     GaranteMarcasSintetico(ctx());
     GaranteMarcasSintetico(ctx());
-    EXPECT_EQ(session->statements, (QStringList{c.lookup, c.create}));
+    EXPECT_EQ(session->texts(), (QStringList{c.lookup, c.create}));
     EXPECT_EQ(session->calls, (QStringList{"execute", "begin", "execute", "commit"}));
   }
   // Firebird, as the reference database has it.
