@@ -8,6 +8,7 @@
 #include "sql/backend.h"
 #include "sql/firebird_backend.h"
 #include "support/process_runner.h"
+#include "support/test_databases.h"
 
 namespace pulso {
 namespace {
@@ -17,13 +18,7 @@ test::ProcessRun runProgram(const QString& program, const QStringList& args, int
 }
 
 std::unique_ptr<sql::Backend> openErp(const QString& dir) {
-  sql::FirebirdSettings settings;
-  settings.database = dir + QStringLiteral("/erp.fdb");
-  settings.user = QStringLiteral("SYSDBA");
-  settings.password = QStringLiteral("x");
-  auto backend = sql::makeFirebirdBackend(settings);
-  backend->open();
-  return backend;
+  return test::openEmbedded(dir + QStringLiteral("/erp.fdb"));
 }
 
 QStringList logLines(const QString& dir) {

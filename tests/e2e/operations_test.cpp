@@ -9,19 +9,12 @@
 #include "sql/backend.h"
 #include "sql/firebird_backend.h"
 #include "support/process_runner.h"
+#include "support/test_databases.h"
 
 namespace pulso {
 namespace {
 
-std::unique_ptr<sql::Backend> openErp(const QString& file) {
-  sql::FirebirdSettings settings;
-  settings.database = file;
-  settings.user = QStringLiteral("SYSDBA");
-  settings.password = QStringLiteral("x");
-  auto backend = sql::makeFirebirdBackend(settings);
-  backend->open();
-  return backend;
-}
+std::unique_ptr<sql::Backend> openErp(const QString& file) { return test::openEmbedded(file); }
 
 class Operations : public ::testing::Test {
  protected:
