@@ -11,6 +11,7 @@
 
 #include "sql/backend.h"
 #include "sql/firebird_backend.h"
+#include "support/test_databases.h"
 
 namespace pulso {
 namespace {
@@ -30,15 +31,7 @@ ProcessResult runProgram(const QString& program, const QStringList& args) {
   return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAll())};
 }
 
-std::unique_ptr<sql::Backend> openDb(const QString& file) {
-  sql::FirebirdSettings settings;
-  settings.database = file;
-  settings.user = QStringLiteral("SYSDBA");
-  settings.password = QStringLiteral("x");
-  auto backend = sql::makeFirebirdBackend(settings);
-  backend->open();
-  return backend;
-}
+std::unique_ptr<sql::Backend> openDb(const QString& file) { return test::openEmbedded(file); }
 
 qint64 value(sql::Backend& db, const QString& sql) {
   return db.execute(sql, {}).rows.value(0).value(0).toLongLong();

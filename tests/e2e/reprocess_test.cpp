@@ -16,19 +16,12 @@
 #include "sql/backend.h"
 #include "sql/firebird_backend.h"
 #include "support/process_runner.h"
+#include "support/test_databases.h"
 
 namespace pulso {
 namespace {
 
-std::unique_ptr<sql::Backend> openDb(const QString& file) {
-  sql::FirebirdSettings settings;
-  settings.database = file;
-  settings.user = QStringLiteral("SYSDBA");
-  settings.password = QStringLiteral("x");
-  auto backend = sql::makeFirebirdBackend(settings);
-  backend->open();
-  return backend;
-}
+std::unique_ptr<sql::Backend> openDb(const QString& file) { return test::openEmbedded(file); }
 
 // Logs, the registry and what a pass writes about itself: they grow with every run.
 const QStringList kTabelasDeRegistro{QStringLiteral("TAB_OCORRENCIA_ONLINE"),

@@ -27,6 +27,7 @@
 #include "sql/firebird_backend.h"
 #include "support/process_runner.h"
 #include "support/recording_operator_ui.h"
+#include "support/test_databases.h"
 
 namespace pulso {
 namespace {
@@ -35,15 +36,7 @@ test::ProcessRun runProgram(const QString& program, const QStringList& args) {
   return test::runBinary(program, args);
 }
 
-std::unique_ptr<sql::Backend> openDb(const QString& file) {
-  sql::FirebirdSettings settings;
-  settings.database = file;
-  settings.user = QStringLiteral("SYSDBA");
-  settings.password = QStringLiteral("x");
-  auto backend = sql::makeFirebirdBackend(settings);
-  backend->open();
-  return backend;
-}
+std::unique_ptr<sql::Backend> openDb(const QString& file) { return test::openEmbedded(file); }
 
 // What a demo coupon is, for what the pass leaves of it.
 enum class Kind {
