@@ -14,6 +14,7 @@
 #include "posting/finance/daily_receivable_marks.h"
 #include "posting/finance/financial_dispatch.h"
 #include "posting/finance/tender_values.h"
+#include "posting/sales/fiscal_register.h"
 #include "sql/connection.h"
 #include "sql/query.h"
 
@@ -59,21 +60,6 @@ log::Occurrence ocorrencia(const CupomOriginal& o, const QString& titulo, const 
           .mensagem = mensagem,
           .tipo = tipo,
           .verificaConexao = tipo != log::kAvisoPulso};
-}
-
-// The original coupon went through the pass (it has its fiscal register row): its own tenders
-// are in the ERP, and posting it later can no longer bring them back over the exchange.
-bool originalRegistrado(pass::PassContext& ctx, const CupomOriginal& o) {
-  sql::Query q = ctx.erp.query(QStringLiteral("QryOriginalTrocaRegistrado"));
-  q.setSql(QStringLiteral(
-      "SELECT COUNT(*) AS REG FROM TAB_SEQ_CUPOM WHERE COD_LOJA = :COD_LOJA AND DTA_SEQ = :DTA_SEQ AND "
-      "NUM_PDV = :NUM_PDV AND NUM_SEQ = :NUM_SEQ AND FLG_CANCELADO = 'N'"));
-  q.setParam(QStringLiteral("COD_LOJA"), o.loja);
-  q.setParam(QStringLiteral("DTA_SEQ"), o.dataProc.date());
-  q.setParam(QStringLiteral("NUM_PDV"), o.pdv);
-  q.setParam(QStringLiteral("NUM_SEQ"), o.cupom);
-  q.open();
-  return q.field(QStringLiteral("REG")).asInteger() > 0;
 }
 
 sql::RecordSet abreLista(pass::PassContext& ctx, const QString& nome, const QStringList& texto,
@@ -280,7 +266,7 @@ ResultadoTroca ProcessaTrocaCupom(pass::PassContext& ctx) {
 
     // Applied before the original is posted, the exchange would be overwritten by the
     // original's own tenders when it comes: it waits for it, unread.
-    if (!originalRegistrado(ctx, original)) {
+    if (!CupomRegistrado(ctx, original.loja, original.pdv, original.cupom, original.dataProc.date())) {
       const QString chave = QStringLiteral("%1/%2/%3/%4")
                                 .arg(troca.loja)
                                 .arg(troca.pdv)

@@ -109,6 +109,19 @@ bool existeTabSeqCupom(pass::PassContext& ctx) {
   }
 }
 
+bool CupomRegistrado(pass::PassContext& ctx, int loja, int pdv, int cupom, const QDate& dia) {
+  sql::Query q = ctx.erp.query(QStringLiteral("QryCupomRegistrado"));
+  q.setSql(QStringLiteral(
+      "SELECT COUNT(*) AS REG FROM TAB_SEQ_CUPOM WHERE COD_LOJA = :COD_LOJA AND DTA_SEQ = :DTA_SEQ AND "
+      "NUM_PDV = :NUM_PDV AND NUM_SEQ = :NUM_SEQ AND FLG_CANCELADO = 'N'"));
+  q.setParam(QStringLiteral("COD_LOJA"), loja);
+  q.setParam(QStringLiteral("DTA_SEQ"), dia);
+  q.setParam(QStringLiteral("NUM_PDV"), pdv);
+  q.setParam(QStringLiteral("NUM_SEQ"), cupom);
+  q.open();
+  return q.field(QStringLiteral("REG")).asInteger() > 0;
+}
+
 void InsereTabSeqCupom(pass::PassContext& ctx, int pCodLoja, int pPdv, int pCupom, int pNumCfe,
                        const QDateTime& pDtaVenda, const QString& pFlgCancelado, const QString& pNumVersao,
                        const QString& pNumSerieSat, const QString& pNumChaveCfe, const QString& pValPis,

@@ -27,6 +27,11 @@ double ValorDoTexto(const QString& texto);
 // register counts as registered (recorded).
 bool existeTabSeqCupom(pass::PassContext& ctx);
 
+// Whether the coupon went through the pass (it has its register row, not cancelled): what it
+// posted is in the ERP, and posting it later can no longer bring it back over what a later
+// coupon (an exchange, a cancellation) changed of it. Throws on a failing read.
+bool CupomRegistrado(pass::PassContext& ctx, int loja, int pdv, int cupom, const QDate& dia);
+
 // Adds a coupon to the register. A coupon already registered is refused by the ERP and that
 // refusal is not recorded; any other failure is.
 void InsereTabSeqCupom(pass::PassContext& ctx, int pCodLoja, int pPdv, int pCupom, int pNumCfe,
