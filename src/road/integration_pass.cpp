@@ -382,6 +382,14 @@ IntegrationPass::Resultado IntegrationPass::postaCupom(int funcao) {
     escrita.commit();
   }
 
+  // A cancellation whose sale is not in the ERP yet would cancel nothing, and the sale would
+  // later be posted as valid: it waits for it, unread, and counts as no progress.
+  if (funcao == kFuncaoCancelamento &&
+      posting::CancelamentoAguardaCupom(ctx_, loja, pdv, dataProc, cupom,
+                                        c.field(QStringLiteral("COD_CUPOM_CANCELADO_SAT")).asInteger(),
+                                        cancelamentosAvisados_))
+    return Resultado::Aguarda;
+
   // 18. Tender records.
   // The exchange statements have SQL Server and Firebird forms only: an Oracle POS takes the
   // ordinary tender path for an exchange coupon.

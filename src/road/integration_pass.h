@@ -2,6 +2,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QSet>
 #include <QString>
 #include <atomic>
 #include <chrono>
@@ -88,7 +89,8 @@ class IntegrationPass {
   posting::AnaliseCriticas analiseCriticas;
 
  private:
-  // Aguarda: skipped and left unread (the day opening is missing).
+  // Aguarda: skipped and left unread (the day opening is missing, or a cancellation waits for
+  // the sale it cancels).
   enum class Resultado { Postado, Pulado, Aguarda, Encerrar };
 
   // Steps 11 to 29 for the current coupon; a failing step throws.
@@ -112,6 +114,7 @@ class IntegrationPass {
   pass::CuponsRetidos& retidos_;
   std::atomic<bool>& passRunning_;
   QDate lastBlockedDay_;
+  QSet<QString> cancelamentosAvisados_;  // cancellations warned as waiting for their sale
   ResumoPassagem resumo_;
 };
 

@@ -210,6 +210,45 @@ int CupomCancelado(pass::PassContext& ctx, int pLoja, int pPdv, const QDate& pDa
   return 0;
 }
 
+bool CancelamentoAguardaCupom(pass::PassContext& ctx, int pLoja, int pPdv, const QDateTime& pDataProc,
+                              int pNumCupomCancelamento, int codCupomCanceladoSat, QSet<QString>& avisados) {
+  const QDate dia = pDataProc.date();
+  const int cancelado =
+      CupomCanceladoSemAviso(ctx, pLoja, pPdv, dia, pNumCupomCancelamento, codCupomCanceladoSat);
+  if (cancelado <= 0 || CupomRegistrado(ctx, pLoja, pPdv, cancelado, dia)) return false;
+
+  // The movement time may differ between the two coupons: the whole day is searched.
+  sql::Query naoLido = ctx.pos.query(QStringLiteral("QryCupomCanceladoNaoLido"));
+  naoLido.setSql(QStringLiteral(
+      "SELECT COUNT(*) AS QTD FROM ZAN_M00 WHERE M00ZA = :COD_LOJA AND M00AC = :NUM_PDV AND M00AD = "
+      ":NUM_CUPOM AND M00AF >= :DIA AND M00AF < :DIA_SEGUINTE AND LV = 0"));
+  naoLido.setParam(QStringLiteral("COD_LOJA"), pLoja);
+  naoLido.setParam(QStringLiteral("NUM_PDV"), pPdv);
+  naoLido.setParam(QStringLiteral("NUM_CUPOM"), cancelado);
+  naoLido.setParam(QStringLiteral("DIA"), QDateTime(dia, QTime(0, 0)));
+  naoLido.setParam(QStringLiteral("DIA_SEGUINTE"), QDateTime(dia.addDays(1), QTime(0, 0)));
+  naoLido.open();
+  if (naoLido.field(QStringLiteral("QTD")).asInteger() == 0) return false;
+
+  const QString chave =
+      QStringList{n(pLoja), n(pPdv), n(pNumCupomCancelamento), dia.toString(Qt::ISODate)}.join(
+          QLatin1Char('|'));
+  if (!avisados.contains(chave)) {
+    avisados.insert(chave);
+    ctx.recorder.HandleError({.loja = pLoja,
+                              .data = pDataProc,
+                              .pdv = pPdv,
+                              .cupom = pNumCupomCancelamento,
+                              .titulo = QStringLiteral("Cancelamento de cupom"),
+                              .texto = QStringLiteral("Cancelamento aguardando o cupom ") + n(cancelado) +
+                                       QStringLiteral(" no ERP; será lido novamente na próxima leitura."),
+                              .mensagem = QStringLiteral("Cancelamento não processado"),
+                              .tipo = log::kAvisoPulso,
+                              .verificaConexao = false});
+  }
+  return true;
+}
+
 void PR_MontaUpdInsertCancelado(pass::PassContext& ctx, sql::Query& QryCancelaCupomAnt, int pLoja,
                                 int pNumPdv, int Pcoo, const QDate& pData) {
   sql::Query qryVerificaTabCupomCanc = ctx.erp.query(QStringLiteral("qryVerificaTabCupomCanc"));

@@ -3,6 +3,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QHash>
+#include <QSet>
 #include <QString>
 #include <functional>
 
@@ -36,6 +37,15 @@ int CupomCancelado(pass::PassContext& ctx, int pLoja, int pPdv, const QDate& pDa
 // coupon changed, without recording anything. 0 when no coupon can be named.
 int CupomCanceladoSemAviso(pass::PassContext& ctx, int pLoja, int pPdv, const QDate& pData,
                            int pNumCupomCancelamento, int codCupomCanceladoSat);
+
+// Whether a cancellation coupon must wait, unread, for the coupon it cancels: that coupon is in
+// the POS (same store, register and day), still unread there (held coupons are unread too) and
+// not registered in the ERP. Applied now, the cancellation would find nothing to take out and the
+// sale, posted later, would stay as valid. A coupon missing from the POS, or read without being
+// registered, is not waited for. One warning per cancellation coupon whose key is not yet in
+// `avisados` (the pass keeps the keys for its run). Throws on a failing read.
+bool CancelamentoAguardaCupom(pass::PassContext& ctx, int pLoja, int pPdv, const QDateTime& pDataProc,
+                              int pNumCupomCancelamento, int codCupomCanceladoSat, QSet<QString>& avisados);
 
 // Takes a cancelled coupon's posting out of the ERP and records the cancellation. Its money
 // (receivables with its share of the daily sums, treasury entries, tender records, financial

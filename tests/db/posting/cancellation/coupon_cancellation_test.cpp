@@ -12,6 +12,7 @@
 #include "common/dates.h"
 #include "db/nconf.h"
 #include "db/service_test_fixture.h"
+#include "pass/held_coupons.h"
 #include "support/recording_operator_ui.h"
 
 namespace pulso::test {
@@ -414,6 +415,79 @@ TEST_P(CouponCancellation, AFailedCancellationLeavesTheCouponUnread) {
   EXPECT_EQ(dia->lv(kCupomCancelamento), 1);
   EXPECT_EQ(cancelados(kCancelada.cupom), 1);
   mesmasTabelas(dia->dinheiro(), diaSemACancelada());
+}
+
+// A cancellation read while its sale is not in the ERP waits for it, unread, when the sale is
+// still to be read in the POS (held after failing, here): cancelled before, the sale would be
+// posted later as valid. A sale the POS does not have, or one it marked read that was never
+// posted, is not waited for. Whichever way, the day ends as if the sale had never existed.
+TEST_P(CouponCancellation, WaitsForItsSaleOnlyWhileThePosStillHasItToRead) {
+  enum class Alvo { Normal, Retida, ForaDoPdv, LidaSemRegistro };
+  const struct {
+    const char* nome;
+    Alvo alvo;
+  } casos[] = {
+      {"sale and cancellation in the same pass", Alvo::Normal},
+      {"sale held by an item without quantity", Alvo::Retida},
+      {"sale not in the POS", Alvo::ForaDoPdv},
+      {"sale read and never posted", Alvo::LidaSemRegistro},
+  };
+  const Dia::Tabelas semACancelada = diaSemACancelada();
+  const QString aguardando = QStringLiteral(
+      "Cancelamento de cupom|Cancelamento aguardando o cupom 101 no ERP; será lido novamente na próxima "
+      "leitura.|Cancelamento não processado");
+  const auto avisosAguardando = [&] { return int(dia->ocorrencias(1).count(aguardando)); };
+  // SAT and NFC-e cancellations name their coupon; a fiscal printer's cancels the one below it.
+  const int nomeado = GetParam() == Registro::Ecf ? 0 : kCancelada.cupom;
+
+  for (const auto& caso : casos) {
+    SCOPED_TRACE(caso.nome);
+    dia = std::make_unique<Dia>(GetParam());
+    ASSERT_TRUE(dia->started);
+    if (caso.alvo != Alvo::ForaDoPdv) dia->registra(kCancelada);
+    if (caso.alvo == Alvo::Retida)
+      dia->dbs.pos(QStringLiteral("UPDATE ZAN_M03 SET M03AO = NULL WHERE M00AD = ?"), {kCancelada.cupom});
+    if (caso.alvo == Alvo::LidaSemRegistro)
+      dia->dbs.pos(QStringLiteral("UPDATE ZAN_M00 SET LV = 1 WHERE M00AD = ?"), {kCancelada.cupom});
+    for (const Venda& v : kOutras) dia->registra(v);
+    dia->cancela(kCupomCancelamento, nomeado);
+    dia->passa();
+
+    if (caso.alvo == Alvo::Retida) {
+      EXPECT_EQ(dia->lv(kCancelada.cupom), 0);
+      EXPECT_EQ(dia->lv(kCupomCancelamento), 0);
+      EXPECT_EQ(cancelados(kCancelada.cupom), 0);
+      EXPECT_EQ(avisosAguardando(), 1) << dia->ocorrencias(1).join(u'\n').toStdString();
+      const QList<pass::CupomRetido> retidos = dia->service.saleRoad.retidos.lista();
+      ASSERT_EQ(retidos.size(), 1) << "the sale is held, its cancellation only waits";
+      EXPECT_EQ(retidos[0].cupom, kCancelada.cupom);
+      // Another pass of the same run: still waiting, not warned again.
+      dia->passa();
+      EXPECT_EQ(dia->lv(kCupomCancelamento), 0);
+      EXPECT_EQ(avisosAguardando(), 1);
+      mesmasTabelas(dia->dinheiro(), semACancelada);
+      // The sale corrected and released: posted, then cancelled.
+      dia->dbs.pos(QStringLiteral("UPDATE ZAN_M03 SET M03AO = 1 WHERE M00AD = ?"), {kCancelada.cupom});
+      dia->service.saleRoad.retidos.liberaTodos();
+      dia->passa();
+      EXPECT_EQ(dia->lv(kCancelada.cupom), 1);
+      EXPECT_EQ(dia->conta(QStringLiteral("SELECT COUNT(*) FROM TAB_SEQ_CUPOM WHERE NUM_SEQ = ?"),
+                           {kCancelada.cupom}),
+                1);
+    } else {
+      EXPECT_EQ(avisosAguardando(), 0) << dia->ocorrencias(1).join(u'\n').toStdString();
+      EXPECT_TRUE(dia->ocorrencias(2).isEmpty()) << dia->ocorrencias(2).join(u'\n').toStdString();
+    }
+
+    EXPECT_EQ(dia->lv(kCupomCancelamento), 1);
+    EXPECT_EQ(cancelados(kCancelada.cupom), 1);
+    mesmasTabelas(dia->dinheiro(), semACancelada);
+    const bool postada = caso.alvo == Alvo::Normal || caso.alvo == Alvo::Retida;
+    if (postada && GetParam() == Registro::Ecf) {
+      EXPECT_EQ(itens(kCancelada.cupom, "S"), 1) << "a fiscal printer keeps the items, flagged";
+    }
+    EXPECT_EQ(itens(kCancelada.cupom, "N"), 0);
+  }
 }
 
 // NFC-e documents in cancelled status, found after each pass: the sale is cancelled as a
