@@ -395,9 +395,11 @@ IntegrationPass::Resultado IntegrationPass::postaCupom(int funcao) {
   // ordinary tender path for an exchange coupon.
   if (funcao == kFuncaoTroca &&
       (ctx_.pos.posDbKind == sql::DbKind::SqlServer || ctx_.pos.posDbKind == sql::DbKind::Firebird)) {
-    // An exchange whose original is not in the ERP yet waits for it, unread.
+    // An exchange whose original is not in the ERP yet waits for it, unread; like a waiting
+    // cancellation it is no progress, or a full batch of waiting coupons would be read again
+    // at once, over and over.
     if (posting::ProcessaTrocaCupom(ctx_) == posting::ResultadoTroca::AguardaOriginal)
-      return Resultado::Pulado;
+      return Resultado::Aguarda;
   } else {
     ctx_.debug.ModoDepuracao(QStringLiteral("ProcessaCupomFinalizadora"));
     posting::ProcessaCupomFinalizadora(ctx_, ctx_.financial);

@@ -89,8 +89,8 @@ class IntegrationPass {
   posting::AnaliseCriticas analiseCriticas;
 
  private:
-  // Aguarda: skipped and left unread (the day opening is missing, or a cancellation waits for
-  // the sale it cancels).
+  // Aguarda: skipped and left unread, and no progress (the day opening is missing, or a
+  // cancellation or exchange waits for the sale it refers to).
   enum class Resultado { Postado, Pulado, Aguarda, Encerrar };
 
   // Steps 11 to 29 for the current coupon; a failing step throws.

@@ -220,6 +220,8 @@ TEST_F(TenderExchange, AnExchangeReadBeforeItsOriginalWaitsUnreadAndIsAppliedAft
   passa();
   passa();
   EXPECT_EQ(lv(700), 0);
+  // Waiting is no progress: a full batch of waiting coupons must not be read again at once.
+  EXPECT_EQ(service.saleRoad.pass.ultimaPassagem().avancados, 0);
   EXPECT_EQ(ocorrencias(QStringLiteral("Troca de Finalizadora")).size(), 1) << "warned once";
   EXPECT_EQ(registros(101), Registros{});
 
