@@ -214,12 +214,16 @@ void ErpDataModule::AbreCliLoja() {
   addDescricaoColumn(QryLoja.records(), QStringLiteral("  -  "));
 }
 
+QString TextoVerifCGCNortica() {
+  return QStringLiteral(
+      "SELECT TAB_LOJA.COD_LOJA, TAB_LOJA.NUM_CGC, TAB_LOJA.DES_LOJA, TAB_LOJA.DES_FANTASIA, "
+      "TAB_LOJA.NUM_VER_BD_R "
+      "FROM TAB_LOJA WHERE NUM_CGC = :NUM_CGC ORDER BY COD_LOJA");
+}
+
 void ErpDataModule::BuscaLojaNortica(const QString& cnpjDigits) {
   QryVerifCGCNortica.close();
-  QryVerifCGCNortica.setSql(
-      QStringLiteral("SELECT TAB_LOJA.COD_LOJA, TAB_LOJA.NUM_CGC, TAB_LOJA.DES_LOJA, TAB_LOJA.DES_FANTASIA, "
-                     "TAB_LOJA.NUM_VER_BD_R "
-                     "FROM TAB_LOJA WHERE NUM_CGC = :NUM_CGC ORDER BY COD_LOJA"));
+  QryVerifCGCNortica.setSql(TextoVerifCGCNortica());
   QryVerifCGCNortica.setParam(QStringLiteral("NUM_CGC"), cnpjDigits);
   QryVerifCGCNortica.open();
 }

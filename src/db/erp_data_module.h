@@ -25,6 +25,9 @@ struct BusinessDefaults {
 
 // The ERP data module: the single ERP connection with its settings, the start-up caches and
 // the ERP-side store lists.
+// The ERP store with a CNPJ (digits only, parameter NUM_CGC): what BuscaLojaNortica reads.
+QString TextoVerifCGCNortica();
+
 class ErpDataModule : public DataModule {
  public:
   ErpDataModule(QString configDir, quint16 configKey, OperatorUi& ui);

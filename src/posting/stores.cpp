@@ -17,9 +17,7 @@ QList<int> LojasAtendidas(pass::PassContext& ctx) {
   if (coluna < 0) return lojas;
   // The look-up that moving the list makes (QryVerifCGCNortica), on a statement of its own.
   sql::Query qry = ctx.erp.query(QStringLiteral("QryLojaAtendida"));
-  qry.setSql(
-      QStringLiteral("SELECT TAB_LOJA.COD_LOJA, TAB_LOJA.NUM_CGC, TAB_LOJA.DES_LOJA, TAB_LOJA.DES_FANTASIA, "
-                     "TAB_LOJA.NUM_VER_BD_R FROM TAB_LOJA WHERE NUM_CGC = :NUM_CGC ORDER BY COD_LOJA"));
+  qry.setSql(db::TextoVerifCGCNortica());
   for (const QVariantList& linha : lista.allRows()) {
     qry.setParam(QStringLiteral("NUM_CGC"), common::SomenteNumeros(linha.value(coluna).toString()));
     qry.open();

@@ -239,13 +239,7 @@ void IntegrationPass::desisteDoCupom(int tentativas, const QString& ultimoErro) 
   try {
     novo = retidos_.retem(c, ultimoErro);
   } catch (const std::exception& e) {
-    ctx_.recorder.HandleError({.loja = c.loja,
-                               .data = c.dataProc,
-                               .pdv = c.pdv,
-                               .cupom = c.cupom,
-                               .titulo = QStringLiteral("Cupom retido"),
-                               .texto = QStringLiteral("Erro na procedure CuponsRetidos.retem"),
-                               .mensagem = QStringLiteral("Erro: ") + errorText(e)});
+    falhaNaListaDeRetidos(c, QStringLiteral("retem"), e);
   }
   if (!novo) return;  // warned when it was first held
   ctx_.recorder.HandleError({.loja = c.loja,
@@ -268,14 +262,19 @@ void IntegrationPass::retiraDosRetidos(const pass::CouponKey& c) {
     retidos_.retira(c);
   } catch (const std::exception& e) {
     // The coupon is read; the list only keeps showing it until the next removal works.
-    ctx_.recorder.HandleError({.loja = c.loja,
-                               .data = c.dataProc,
-                               .pdv = c.pdv,
-                               .cupom = c.cupom,
-                               .titulo = QStringLiteral("Cupom retido"),
-                               .texto = QStringLiteral("Erro na procedure CuponsRetidos.retira"),
-                               .mensagem = QStringLiteral("Erro: ") + errorText(e)});
+    falhaNaListaDeRetidos(c, QStringLiteral("retira"), e);
   }
+}
+
+void IntegrationPass::falhaNaListaDeRetidos(const pass::CouponKey& c, const QString& rotina,
+                                            const std::exception& e) {
+  ctx_.recorder.HandleError({.loja = c.loja,
+                             .data = c.dataProc,
+                             .pdv = c.pdv,
+                             .cupom = c.cupom,
+                             .titulo = QStringLiteral("Cupom retido"),
+                             .texto = QStringLiteral("Erro na procedure CuponsRetidos.") + rotina,
+                             .mensagem = QStringLiteral("Erro: ") + errorText(e)});
 }
 
 void IntegrationPass::verificaFalhas(const QString& passo) {

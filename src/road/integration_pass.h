@@ -6,6 +6,7 @@
 #include <QString>
 #include <atomic>
 #include <chrono>
+#include <exception>
 #include <functional>
 
 #include "pass/coupon_key.h"
@@ -101,6 +102,8 @@ class IntegrationPass {
   // the coupon would be read with that part missing.
   void verificaFalhas(const QString& passo);
   void retiraDosRetidos(const pass::CouponKey& c);
+  // The held list could not be written: recorded, the pass goes on.
+  void falhaNaListaDeRetidos(const pass::CouponKey& c, const QString& rotina, const std::exception& e);
   // The coupon loop; false when the shutdown time ended the pass.
   bool percorreCupons();
   void desisteDoCupom(int tentativas, const QString& ultimoErro);

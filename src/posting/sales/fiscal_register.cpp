@@ -87,20 +87,10 @@ bool existeTabSeqCupom(pass::PassContext& ctx) {
     const pass::CouponKey& cupom = ctx.cupomAtual();
     const int loja = cupom.loja;
     const int numCupom = cupom.cupom;
-    sql::Query QryExisteCupom = ctx.erp.query(QStringLiteral("QryExisteCupom"));
-    QryExisteCupom.setSql(
-        QStringLiteral("SELECT COUNT(*) AS REG FROM TAB_SEQ_CUPOM WHERE COD_LOJA = :COD_LOJA AND DTA_SEQ = "
-                       ":DTA_SEQ AND NUM_PDV = "
-                       ":NUM_PDV AND NUM_SEQ = :NUM_SEQ AND FLG_CANCELADO = :FLG_CANCELADO"));
-    QryExisteCupom.setParam(QStringLiteral("COD_LOJA"), loja);
-    QryExisteCupom.setParam(QStringLiteral("DTA_SEQ"), cupom.dia());
-    QryExisteCupom.setParam(QStringLiteral("NUM_PDV"), cupom.pdv);
-    QryExisteCupom.setParam(QStringLiteral("NUM_SEQ"), numCupom);
-    QryExisteCupom.setParam(QStringLiteral("FLG_CANCELADO"), QStringLiteral("N"));
-    QryExisteCupom.open();
+    const bool registrado = CupomRegistrado(ctx, loja, cupom.pdv, numCupom, cupom.dia());
     ctx.debug.ModoDepuracao(QStringLiteral("2- PESQUISANDO CUPONS JÁ PROCESSADOS! LOJA ") +
                             QString::number(loja) + QStringLiteral("COO") + QString::number(numCupom));
-    return QryExisteCupom.field(QStringLiteral("REG")).asInteger() > 0;
+    return registrado;
   } catch (const std::exception& e) {
     ctx.recorder.falhaNaFunction(QStringLiteral("existeTabSeqCupom"), e);
     // Answering "registered" here would mark an unposted coupon read and lose it; the failure
@@ -110,16 +100,18 @@ bool existeTabSeqCupom(pass::PassContext& ctx) {
 }
 
 bool CupomRegistrado(pass::PassContext& ctx, int loja, int pdv, int cupom, const QDate& dia) {
-  sql::Query q = ctx.erp.query(QStringLiteral("QryCupomRegistrado"));
-  q.setSql(QStringLiteral(
-      "SELECT COUNT(*) AS REG FROM TAB_SEQ_CUPOM WHERE COD_LOJA = :COD_LOJA AND DTA_SEQ = :DTA_SEQ AND "
-      "NUM_PDV = :NUM_PDV AND NUM_SEQ = :NUM_SEQ AND FLG_CANCELADO = 'N'"));
-  q.setParam(QStringLiteral("COD_LOJA"), loja);
-  q.setParam(QStringLiteral("DTA_SEQ"), dia);
-  q.setParam(QStringLiteral("NUM_PDV"), pdv);
-  q.setParam(QStringLiteral("NUM_SEQ"), cupom);
-  q.open();
-  return q.field(QStringLiteral("REG")).asInteger() > 0;
+  sql::Query QryExisteCupom = ctx.erp.query(QStringLiteral("QryExisteCupom"));
+  QryExisteCupom.setSql(
+      QStringLiteral("SELECT COUNT(*) AS REG FROM TAB_SEQ_CUPOM WHERE COD_LOJA = :COD_LOJA AND DTA_SEQ = "
+                     ":DTA_SEQ AND NUM_PDV = "
+                     ":NUM_PDV AND NUM_SEQ = :NUM_SEQ AND FLG_CANCELADO = :FLG_CANCELADO"));
+  QryExisteCupom.setParam(QStringLiteral("COD_LOJA"), loja);
+  QryExisteCupom.setParam(QStringLiteral("DTA_SEQ"), dia);
+  QryExisteCupom.setParam(QStringLiteral("NUM_PDV"), pdv);
+  QryExisteCupom.setParam(QStringLiteral("NUM_SEQ"), cupom);
+  QryExisteCupom.setParam(QStringLiteral("FLG_CANCELADO"), QStringLiteral("N"));
+  QryExisteCupom.open();
+  return QryExisteCupom.field(QStringLiteral("REG")).asInteger() > 0;
 }
 
 void InsereTabSeqCupom(pass::PassContext& ctx, int pCodLoja, int pPdv, int pCupom, int pNumCfe,

@@ -23,8 +23,8 @@ QString NumSerieDaChave(const QString& chave, int tamanho);
 // A POS amount text ("0.65", "0,65", "0,00") as a number: dots read as the decimal comma.
 double ValorDoTexto(const QString& texto);
 
-// Whether the current coupon of CliCupom is in the register and not cancelled. An unreadable
-// register counts as registered (recorded).
+// Whether the current coupon of CliCupom is in the register and not cancelled. A failing read
+// is recorded and thrown: the coupon is never taken for posted on a guess.
 bool existeTabSeqCupom(pass::PassContext& ctx);
 
 // Whether the coupon went through the pass (it has its register row, not cancelled): what it
